@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds Zembra and runs every test: the unit and end-to-end tests, the unit
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# support library's tests built for Windows and run under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+tools/deps.sh test
+
+echo "== Build and test (warnings are errors)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBRA_WERROR=ON >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZEMBRA_SANITIZE=ON -DZEMBRA_WERROR=ON >/dev/null
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -LE e2e
+
+if [ -x tools/windows-tests.sh ]; then
+  echo "== Support library built for Windows, run under Wine"
+  tools/windows-tests.sh
+fi
