@@ -4,6 +4,7 @@
 // sources build unchanged against the real Windows headers.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cwchar>
