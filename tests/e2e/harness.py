@@ -1,0 +1,488 @@
+"""Runs the real zembra in a private X server and desktop, and watches it.
+
+Every session gets a fresh temporary HOME with its own XDG directories, so the
+machine's own desktop entries and associations never take part. A recording
+"browser" (one script under two names) is registered through desktop entries
+and mimeapps.list: "web" for x-scheme-handler/http and https, "html" for
+text/html. Each call appends {"handler": name, "argv": [...]} as one JSON line
+to a file, so a test sees exactly what would have been opened.
+
+The page the program shows is a copy of the page under test with probe.js
+added; the probe paints a badge that says when the page is ready for typing
+(see probe.js). Everything is waited for by polling with generous bounds.
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROBE = os.path.join(HERE, "probe.js")
+
+# Bounds only; every wait returns as soon as its condition holds.
+START_BOUND = 90.0
+STEP_BOUND = 45.0
+POLL = 0.05
+
+WAITING = (0x13, 0x13, 0xF7)
+READY_FRESH = (0x13, 0xF7, 0xA1)
+READY_RELOADED = (0xA1, 0x13, 0xF7)
+FITS = (0xF7, 0xF7, 0x13)
+OVERFLOWS = (0xF7, 0x13, 0x13)
+MARKS = [(0xFE, 0x01, 0xFD), (0x01, 0xFD, 0xFE), (0xFD, 0xFE, 0x01)]
+
+
+def zembra_executable():
+    exe = os.environ.get("ZEMBRA_EXE")
+    if not exe or not os.path.isfile(exe):
+        raise RuntimeError("ZEMBRA_EXE must name the built zembra (got %r)" % exe)
+    return exe
+
+
+def default_page():
+    """The page the build placed beside the program."""
+    return os.path.join(os.path.dirname(zembra_executable()), "Zembra.xml")
+
+
+def poll(condition, bound, what):
+    """Calls condition until it gives something true; fails after bound seconds."""
+    deadline = time.monotonic() + bound
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError("gave up waiting for %s after %.0f s" % (what, bound))
+        time.sleep(POLL)
+
+
+class Screenshot:
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def bbox(self, rgb, region=None):
+        """Bounding box (x0, y0, x1, y1), inclusive, of the pixels of one colour."""
+        x0, y0, x1, y1 = region or (0, 0, self.width - 1, self.height - 1)
+        pattern = bytes(rgb)
+        found = None
+        stride = self.width * 3
+        for y in range(max(0, y0), min(self.height - 1, y1) + 1):
+            row = self.data[y * stride + x0 * 3:y * stride + (x1 + 1) * 3]
+            first = row.find(pattern)
+            while first != -1 and first % 3:
+                first = row.find(pattern, first + 1)
+            if first == -1:
+                continue
+            last = row.rfind(pattern)
+            while last % 3:
+                last = row.rfind(pattern, 0, last + 2)
+            fx, lx = x0 + first // 3, x0 + last // 3
+            if found is None:
+                found = [fx, y, lx, y]
+            else:
+                found = [min(found[0], fx), found[1], max(found[2], lx), y]
+        return tuple(found) if found else None
+
+    def colours(self, region):
+        x0, y0, x1, y1 = region
+        seen = set()
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1, 2):
+                seen.add(self.pixel(x, y))
+        return seen
+
+
+class Display:
+    """A private Xvfb, optionally with openbox managing its windows."""
+
+    def __init__(self, window_manager=False, size=(1024, 768)):
+        self.window_manager = window_manager
+        self.size = size
+        self.procs = []
+        self.name = None
+
+    def start(self):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+             "%dx%dx24" % self.size],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.procs.append(xvfb)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended before it named its display")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+        if self.window_manager:
+            self.procs.append(subprocess.Popen(
+                ["openbox", "--sm-disable"], env=self.env(),
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            poll(lambda: subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
+                capture_output=True, text=True).stdout.count("window id"),
+                START_BOUND, "openbox to manage the screen")
+        return self
+
+    def env(self, base=None):
+        env = dict(base if base is not None else os.environ)
+        env["DISPLAY"] = self.name
+        return env
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            stop_process(proc)
+        self.procs = []
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env(),
+                                capture_output=True, text=True, timeout=STEP_BOUND)
+        if check and result.returncode != 0:
+            raise AssertionError("xdotool %s failed: %s" % (" ".join(map(str, args)),
+                                                           result.stderr.strip()))
+        return result.stdout
+
+    def screenshot(self):
+        out = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env(),
+                             capture_output=True, timeout=STEP_BOUND, check=True).stdout
+        # P6 header: magic, width, height, maxval, each followed by white space.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while out[pos:pos + 1].isspace():
+                pos += 1
+            if out[pos:pos + 1] == b"#":
+                pos = out.index(b"\n", pos)
+                continue
+            end = pos
+            while not out[end:end + 1].isspace():
+                end += 1
+            fields.append(out[pos:end])
+            pos = end
+        assert fields[0] == b"P6" and fields[3] == b"255", fields
+        return Screenshot(int(fields[1]), int(fields[2]), out[pos + 1:])
+
+    def save_screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env(), check=True,
+                       timeout=STEP_BOUND)
+
+
+def stop_process(proc):
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+RECORDER = r'''#!{python}
+import fcntl, json, os, sys
+name = os.path.basename(sys.argv[0]).replace("-browser", "")
+line = json.dumps({{"handler": name, "argv": sys.argv[1:]}}) + "\n"
+with open({record!r}, "a", encoding="utf-8") as f:
+    fcntl.flock(f, fcntl.LOCK_EX)
+    f.write(line)
+'''
+
+DESKTOP_ENTRY = """[Desktop Entry]
+Type=Application
+Name={name}
+Exec={exec_path} %u
+MimeType={types}
+NoDisplay=true
+"""
+
+
+class Desktop:
+    """A temporary HOME with the XDG directories and the recording browser.
+
+    web  -- register the recorder for x-scheme-handler/http and https
+    html -- register the recorder for text/html (the program for ".html")
+    """
+
+    def __init__(self, web=True, html=True):
+        self.root = tempfile.mkdtemp(prefix="zembra-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.config = os.path.join(self.home, ".config")
+        self.data = os.path.join(self.home, ".local", "share")
+        self.cache = os.path.join(self.home, ".cache")
+        self.runtime = os.path.join(self.home, "runtime")
+        self.data_dirs = os.path.join(self.root, "xdg-data-dirs")
+        self.bin = os.path.join(self.root, "bin")
+        self.record = os.path.join(self.root, "opened.jsonl")
+        for d in (self.config, self.data, self.cache, self.runtime, self.data_dirs, self.bin,
+                  os.path.join(self.data, "applications")):
+            os.makedirs(d, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+        os.symlink("/usr/share/mime", os.path.join(self.data_dirs, "mime"))
+        script = RECORDER.format(python=sys.executable, record=self.record)
+        for name in ("web", "html"):
+            path = os.path.join(self.bin, name + "-browser")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(script)
+            os.chmod(path, 0o755)
+        defaults = []
+        if web:
+            self._entry("zembra-test-web", "Test web browser", "web-browser",
+                        "x-scheme-handler/http;x-scheme-handler/https;")
+            defaults += ["x-scheme-handler/http=zembra-test-web.desktop",
+                         "x-scheme-handler/https=zembra-test-web.desktop"]
+        if html:
+            self._entry("zembra-test-html", "Test HTML viewer", "html-browser", "text/html;")
+            defaults += ["text/html=zembra-test-html.desktop"]
+        with open(os.path.join(self.config, "mimeapps.list"), "w", encoding="utf-8") as f:
+            f.write("[Default Applications]\n" + "".join(d + "\n" for d in defaults))
+
+    def _entry(self, entry_id, name, program, types):
+        path = os.path.join(self.data, "applications", entry_id + ".desktop")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(DESKTOP_ENTRY.format(name=name, exec_path=os.path.join(self.bin, program),
+                                         types=types))
+
+    def env(self):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "DBUS_", "GIO_", "DESKTOP_", "BROWSER"))}
+        env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_DATA_HOME": self.data,
+            "XDG_CACHE_HOME": self.cache,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_DATA_DIRS": self.data_dirs,
+            "XDG_CONFIG_DIRS": os.path.join(self.root, "no-config-dirs"),
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "NO_AT_BRIDGE": "1",
+            "GTK_THEME": "Adwaita",
+        })
+        return env
+
+    def recorders_running(self):
+        """Whether a recorder started by anything is still on its way."""
+        needle = self.bin.encode()
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    if needle in f.read():
+                        return True
+            except OSError:
+                pass
+        return False
+
+    def records(self):
+        """What was opened, once every recorder that was started has finished."""
+        poll(lambda: not self.recorders_running(), STEP_BOUND, "the recorders to finish")
+        if not os.path.exists(self.record):
+            return []
+        with open(self.record, encoding="utf-8") as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def probed_page(source_text, marks=()):
+    """The page text with the probe added as the body's last child."""
+    tag = '<script src="probe.js" data-mark="%s"/>\n' % "|".join(marks).replace('"', "&quot;")
+    at = source_text.rfind("</body>")
+    if at < 0:
+        raise AssertionError("the page has no </body> to put the probe before")
+    return source_text[:at] + tag + source_text[at:]
+
+
+class Zembra:
+    """One run of the program from a folder of its own."""
+
+    def __init__(self, display, desktop, page_text=None, marks=(), extra_files=None,
+                 use_build_folder=False):
+        self.display, self.desktop = display, desktop
+        exe = zembra_executable()
+        if use_build_folder:
+            self.folder = os.path.dirname(exe)
+            self.exe = exe
+        else:
+            self.folder = os.path.join(desktop.root, "app")
+            os.makedirs(self.folder)
+            self.exe = os.path.join(self.folder, "zembra")
+            try:
+                os.link(exe, self.exe)
+            except OSError:
+                shutil.copy2(exe, self.exe)
+            if page_text is not None:
+                self.write("Zembra.xml", probed_page(page_text, marks))
+                shutil.copy(PROBE, os.path.join(self.folder, "probe.js"))
+            for name, text in (extra_files or {}).items():
+                self.write(name, text)
+        self.cwd = os.path.join(desktop.root, "cwd")
+        os.makedirs(self.cwd, exist_ok=True)
+        self.proc = None
+        self.window = None
+
+    def write(self, name, text):
+        with open(os.path.join(self.folder, name), "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def start(self):
+        self.log = open(os.path.join(self.desktop.root, "zembra.log"), "wb")
+        self.proc = subprocess.Popen([self.exe], cwd=self.cwd, env=self.display.env(self.desktop.env()),
+                                     stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
+                                     start_new_session=True)
+        self.window = self.find_dialog()
+        return self
+
+    def output(self):
+        self.log.flush()
+        with open(self.log.name, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    # Windows ---------------------------------------------------------------
+
+    def windows(self):
+        out = self.display.xdotool("search", "--onlyvisible", "--class", "zembra", check=False)
+        return [int(w) for w in out.split()]
+
+    def transient_for(self, window):
+        out = subprocess.run(["xprop", "-id", str(window), "WM_TRANSIENT_FOR"],
+                             env=self.display.env(), capture_output=True, text=True).stdout
+        return "window id" in out
+
+    def find_dialog(self):
+        def dialog():
+            self.assert_running()
+            tops = [w for w in self.windows() if not self.transient_for(w)]
+            return tops[0] if tops else None
+        return poll(dialog, START_BOUND, "the dialog window to appear")
+
+    def message_boxes(self):
+        return [w for w in self.windows() if self.transient_for(w)]
+
+    def name_of(self, window):
+        return self.display.xdotool("getwindowname", window).strip()
+
+    def geometry(self, window):
+        out = self.display.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def focus(self, window=None):
+        self.display.xdotool("windowfocus", window or self.window, check=False)
+
+    # The page ----------------------------------------------------------------
+
+    def badge(self, shot=None):
+        shot = shot or self.display.screenshot()
+        for state in (READY_FRESH, READY_RELOADED, WAITING):
+            box = shot.bbox(state)
+            if box:
+                return state, box, shot
+        return None, None, shot
+
+    def wait_ready(self, reloaded=False):
+        """Waits until the page can take typing; gives the view's origin on the screen."""
+        want = READY_RELOADED if reloaded else READY_FRESH
+
+        def ready():
+            self.assert_running()
+            state, box, _ = self.badge()
+            if state != want:
+                # Give the window the keyboard as a person's click on it would;
+                # without a window manager nothing else does.
+                self.focus()
+                return None
+            return box[0], box[1]
+        self.origin = poll(ready, START_BOUND,
+                           "the page to be ready for typing (badge %s)" % ("reloaded" if reloaded else "fresh"))
+        return self.origin
+
+    def fits(self):
+        state, box, shot = self.badge()
+        assert state is not None, "no probe badge on the screen"
+        colour = shot.pixel(box[0] + 12, box[1] + 4)
+        assert colour in (FITS, OVERFLOWS), colour
+        return colour == FITS
+
+    def mark_centre(self, index):
+        box = poll(lambda: self.display.screenshot().bbox(MARKS[index]), STEP_BOUND,
+                   "marked element %d on the screen" % index)
+        return (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+
+    def click_mark(self, index):
+        x, y = self.mark_centre(index)
+        self.display.xdotool("mousemove", "--sync", x, y)
+        self.display.xdotool("click", 1)
+
+    def type(self, text):
+        self.display.xdotool("type", "--delay", 30, "--", text)
+
+    def key(self, *keys):
+        self.display.xdotool("key", "--delay", 60, *keys)
+
+    # The process -------------------------------------------------------------
+
+    def assert_running(self):
+        if self.proc.poll() is not None:
+            raise AssertionError("zembra ended early with %s:\n%s" % (self.proc.returncode, self.output()))
+
+    def wait_exit(self):
+        try:
+            return self.proc.wait(STEP_BOUND)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("zembra did not end within %.0f s" % STEP_BOUND)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def stop(self):
+        if self.proc is not None and self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        if self.proc is not None:
+            self.log.close()
+
+
+class Session:
+    """Display + desktop + program for one test; mixes into unittest.TestCase."""
+
+    window_manager = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display(window_manager=cls.window_manager).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.stop()
+
+    def open(self, page_text=None, marks=(), web=True, html=True, extra_files=None,
+             use_build_folder=False):
+        self.desktop = Desktop(web=web, html=html)
+        self.addCleanup(self.desktop.remove)
+        if page_text is None and not use_build_folder and extra_files is None:
+            with open(default_page(), encoding="utf-8") as f:
+                page_text = f.read()
+        self.app = Zembra(self.display, self.desktop, page_text, marks, extra_files,
+                          use_build_folder)
+        self.addCleanup(self.app.stop)
+        return self.app.start()
+
+    def web(self, url):
+        return {"handler": "web", "argv": [url]}
