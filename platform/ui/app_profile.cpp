@@ -1,0 +1,183 @@
+#include "app_profile.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <memory>
+
+namespace {
+
+struct key_file_deleter {
+    void operator()(GKeyFile* f) const { g_key_file_free(f); }
+};
+using key_file_ptr = std::unique_ptr<GKeyFile, key_file_deleter>;
+
+struct gfree_deleter {
+    void operator()(void* p) const { g_free(p); }
+};
+using gchar_ptr = std::unique_ptr<gchar, gfree_deleter>;
+
+struct error_deleter {
+    void operator()(GError* e) const { g_error_free(e); }
+};
+using error_ptr = std::unique_ptr<GError, error_deleter>;
+
+bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// wchar_t is UTF-32 here; anything that is not a Unicode scalar value
+// becomes U+FFFD so the file always holds valid UTF-8.
+std::string to_utf8(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        char32_t c = static_cast<char32_t>(wc);
+        if (c > 0x10FFFF || is_surrogate(c))
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::wstring from_utf8(const char* text)
+{
+    std::wstring out;
+    if (!text)
+        return out;
+    // Key files are valid UTF-8 once loaded; still, never trust the bytes.
+    const char* p = text;
+    const char* end = text + std::char_traits<char>::length(text);
+    while (p < end) {
+        gunichar c = g_utf8_get_char_validated(p, end - p);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            out += L'\uFFFD';
+            ++p;
+            continue;
+        }
+        out += static_cast<wchar_t>(c);
+        p = g_utf8_next_char(p);
+    }
+    return out;
+}
+
+bool has_control(const std::string& s)
+{
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+// Names a key file can hold and give back unchanged.
+bool valid_group(const std::string& g)
+{
+    return !g.empty() && g.find_first_of("[]") == std::string::npos && !has_control(g);
+}
+
+bool valid_key(const std::string& k)
+{
+    return !k.empty() && k.find_first_of("=[]") == std::string::npos && !has_control(k)
+        && k.front() != ' ' && k.back() != ' ';
+}
+
+constexpr GKeyFileFlags load_flags =
+    static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS);
+
+} // namespace
+
+namespace ui {
+
+void app_profile::set_registry_key(const std::wstring& key, const std::wstring& app_name)
+{
+    m_key = key;
+    m_app_name = app_name;
+}
+
+std::string app_profile::file_path() const
+{
+    if (m_key.empty() || m_app_name.empty())
+        return {};
+    const std::string file = to_utf8(m_app_name) + ".conf";
+    gchar_ptr path(g_build_filename(g_get_user_config_dir(), to_utf8(m_key).c_str(),
+                                    file.c_str(), nullptr));
+    return path.get();
+}
+
+std::wstring app_profile::get_string(const std::wstring& section, const std::wstring& entry,
+                                     const std::wstring& default_value) const
+{
+    const std::string path = file_path();
+    const std::string group = to_utf8(section), key = to_utf8(entry);
+    if (path.empty() || !valid_group(group) || !valid_key(key))
+        return default_value;
+
+    key_file_ptr file(g_key_file_new());
+    if (!g_key_file_load_from_file(file.get(), path.c_str(), load_flags, nullptr))
+        return default_value;
+    gchar_ptr value(g_key_file_get_string(file.get(), group.c_str(), key.c_str(), nullptr));
+    if (!value)
+        return default_value;
+    return from_utf8(value.get());
+}
+
+bool app_profile::write_string(const std::wstring& section, const std::wstring& entry,
+                               const std::wstring& value)
+{
+    const std::string path = file_path();
+    const std::string group = to_utf8(section), key = to_utf8(entry);
+    if (path.empty() || !valid_group(group) || !valid_key(key))
+        return false;
+
+    gchar_ptr dir(g_path_get_dirname(path.c_str()));
+    if (g_mkdir_with_parents(dir.get(), 0700) != 0)
+        return false;
+
+    key_file_ptr file(g_key_file_new());
+    GError* raw_error = nullptr;
+    if (!g_key_file_load_from_file(file.get(), path.c_str(), load_flags, &raw_error)) {
+        error_ptr error(raw_error);
+        if (error->domain == G_KEY_FILE_ERROR) {
+            // The file is there but is not a key file we can parse. Replacing
+            // it outright would lose whatever the user had in it, so it moves
+            // aside first; if that fails, nothing is written.
+            const std::string backup = path + ".bad";
+            if (g_rename(path.c_str(), backup.c_str()) != 0)
+                return false;
+            file.reset(g_key_file_new());
+        } else if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
+            // Unreadable (permissions, a directory in its place, I/O error):
+            // we cannot keep its other contents, so leave it alone.
+            return false;
+        }
+    }
+
+    g_key_file_set_string(file.get(), group.c_str(), key.c_str(), to_utf8(value).c_str());
+
+    gsize length = 0;
+    gchar_ptr data(g_key_file_to_data(file.get(), &length, nullptr));
+    if (!data)
+        return false;
+    // Written to a temporary file in the same folder and renamed over the old
+    // one, so a crash leaves either the old or the new file, never half of one.
+    return g_file_set_contents_full(path.c_str(), data.get(), static_cast<gssize>(length),
+                                    static_cast<GFileSetContentsFlags>(
+                                        G_FILE_SET_CONTENTS_CONSISTENT
+                                        | G_FILE_SET_CONTENTS_ONLY_EXISTING),
+                                    0600, nullptr);
+}
+
+} // namespace ui

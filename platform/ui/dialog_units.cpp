@@ -1,0 +1,114 @@
+#include "dialog_units.h"
+
+#include <gdk/gdk.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// a * b / c rounded half away from zero, -1 when c is 0 or the result does
+// not fit an int: the rounding Windows uses when it scales dialog units.
+int mul_div(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const int64_t p = static_cast<int64_t>(a) * b;
+    const bool negative = (p < 0) != (c < 0);
+    const int64_t ap = p < 0 ? -p : p;
+    const int64_t ac = c < 0 ? -static_cast<int64_t>(c) : c;
+    const int64_t q = (ap + ac / 2) / ac;
+    const int64_t r = negative ? -q : q;
+    if (r > INT32_MAX || r < INT32_MIN)
+        return -1;
+    return static_cast<int>(r);
+}
+
+double screen_dpi()
+{
+    // A display is open only in the program proper; measuring without one
+    // (tools, tests) uses the usual 96 dpi.
+    if (GdkScreen* screen = gdk_screen_get_default()) {
+        const double dpi = gdk_screen_get_resolution(screen);
+        if (dpi > 0)
+            return dpi;
+    }
+    return 96.0;
+}
+
+std::string to_utf8(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t wc : text) {
+        gunichar c = static_cast<gunichar>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        char buf[6];
+        out.append(buf, g_unichar_to_utf8(c, buf));
+    }
+    return out;
+}
+
+template <typename T, void (*F)(T*)>
+struct deleter {
+    void operator()(T* p) const { F(p); }
+};
+template <typename T>
+void unref(T* p) { g_object_unref(p); }
+
+using context_ptr = std::unique_ptr<PangoContext, deleter<PangoContext, unref<PangoContext>>>;
+using layout_ptr = std::unique_ptr<PangoLayout, deleter<PangoLayout, unref<PangoLayout>>>;
+using description_ptr =
+    std::unique_ptr<PangoFontDescription, deleter<PangoFontDescription, pango_font_description_free>>;
+using metrics_ptr = std::unique_ptr<PangoFontMetrics, deleter<PangoFontMetrics, pango_font_metrics_unref>>;
+
+} // namespace
+
+namespace ui {
+
+base_units font_base_units(const std::wstring& face, int point_size, int weight, bool italic)
+{
+    const double dpi = screen_dpi();
+
+    context_ptr context(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+    pango_cairo_context_set_resolution(context.get(), dpi);
+
+    description_ptr font(pango_font_description_new());
+    pango_font_description_set_family(font.get(), to_utf8(face).c_str());
+    // The template's point size becomes a whole number of pixels first, as a
+    // Windows font's height does, so the measurements match the pixel font.
+    const int pixels = std::max(1, mul_div(std::abs(point_size), static_cast<int>(dpi + 0.5), 72));
+    pango_font_description_set_absolute_size(font.get(), pixels * PANGO_SCALE);
+    pango_font_description_set_weight(
+        font.get(), static_cast<PangoWeight>(weight > 0 ? std::clamp(weight, 100, 1000) : 400));
+    pango_font_description_set_style(font.get(), italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_context_set_font_description(context.get(), font.get());
+
+    layout_ptr layout(pango_layout_new(context.get()));
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    pango_layout_set_text(layout.get(), letters, -1);
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout.get(), &width, &height);
+
+    metrics_ptr metrics(pango_context_get_metrics(context.get(), font.get(), nullptr));
+    const int char_height = PANGO_PIXELS(pango_font_metrics_get_ascent(metrics.get()))
+        + PANGO_PIXELS(pango_font_metrics_get_descent(metrics.get()));
+
+    // The rounded average of the 52 letters: (width / 26 + 1) / 2.
+    return {(width / 26 + 1) / 2, char_height > 0 ? char_height : height};
+}
+
+int dialog_units_to_pixels_x(int units, base_units bu)
+{
+    return mul_div(units, bu.cx, 4);
+}
+
+int dialog_units_to_pixels_y(int units, base_units bu)
+{
+    return mul_div(units, bu.cy, 8);
+}
+
+} // namespace ui

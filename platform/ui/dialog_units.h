@@ -1,0 +1,23 @@
+// Dialog units: the measure of dialog templates, tied to the template font.
+// One horizontal unit is a quarter of the font's average character width,
+// one vertical unit an eighth of its height.
+#pragma once
+
+#include <string>
+
+namespace ui {
+
+struct base_units {
+    int cx; // average character width in pixels
+    int cy; // character height (ascent + descent) in pixels
+};
+
+// Measures the font at the screen's resolution (96 dpi when there is no
+// screen). weight is on the 100-900 scale, 0 meaning normal. Faces that do
+// not exist here, such as "MS Shell Dlg", get the face fontconfig substitutes.
+base_units font_base_units(const std::wstring& face, int point_size, int weight, bool italic);
+
+int dialog_units_to_pixels_x(int units, base_units bu);
+int dialog_units_to_pixels_y(int units, base_units bu);
+
+} // namespace ui

@@ -1,0 +1,269 @@
+#include "window_geometry.h"
+
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+
+namespace {
+
+bool operator_equal(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// What we know about one window beyond what X and GTK keep.
+struct tracker {
+    // The last rectangle seen in the normal state, and the one before it
+    // (see on_window_state).
+    RECT normal{};
+    RECT previous{};
+    bool have_normal = false;
+    bool have_previous = false;
+
+    // A rectangle asked for by set that the window has not reached yet.
+    RECT target{};
+    bool pending = false;
+    int corrections = 0;
+};
+
+constexpr const char* tracker_key = "zembra-normal-frame-rect";
+// GTK's compensation for the title bar and the shadow is documented as best
+// effort, so the result is measured and corrected; a window manager that
+// keeps refusing is given up on after this many tries.
+constexpr int max_corrections = 4;
+
+constexpr GdkWindowState not_normal = static_cast<GdkWindowState>(
+    GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_FULLSCREEN
+    | GDK_WINDOW_STATE_TILED);
+
+bool on_x11(GtkWindow* window)
+{
+    return window && GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)));
+}
+
+GdkWindow* x11_window(GtkWindow* window)
+{
+    GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window));
+    return w && GDK_IS_X11_WINDOW(w) ? w : nullptr;
+}
+
+bool is_normal(GdkWindow* w)
+{
+    return (gdk_window_get_state(w) & not_normal) == 0;
+}
+
+struct margins {
+    long left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// The invisible border (shadow) around a client-side decorated window that a
+// compositor draws, as GTK publishes it for window managers.
+margins frame_margins(GdkWindow* w)
+{
+    margins m;
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    GdkDisplay* display = gdk_window_get_display(w);
+    gdk_x11_display_error_trap_push(display);
+    gboolean found = gdk_property_get(w, gdk_atom_intern_static_string("_GTK_FRAME_EXTENTS"),
+                                      gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE,
+                                      &type, &format, &length, &data);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    // 32-bit items come back as longs, as Xlib hands them out.
+    if (found && data && format == 32 && length == static_cast<gint>(4 * sizeof(long))) {
+        const long* v = reinterpret_cast<const long*>(data);
+        m = {v[0], v[1], v[2], v[3]};
+    }
+    g_free(data);
+    return m;
+}
+
+// The window's visible rectangle as the X server has it now, in root
+// coordinates; asked of the server (both calls are round trips) so that no
+// event still in the queue can make it stale.
+bool live_frame_rect(GdkWindow* w, RECT* rect)
+{
+    GdkDisplay* display = gdk_window_get_display(w);
+    int x = 0, y = 0, width = 0, height = 0, rx = 0, ry = 0;
+    gdk_x11_display_error_trap_push(display);
+    gdk_window_get_geometry(w, &x, &y, &width, &height);
+    gdk_window_get_origin(w, &rx, &ry);
+    if (gdk_x11_display_error_trap_pop(display) != 0 || width <= 0 || height <= 0)
+        return false;
+
+    const margins m = frame_margins(w);
+    rect->left = rx + m.left;
+    rect->top = ry + m.top;
+    rect->right = rx + width - m.right;
+    rect->bottom = ry + height - m.bottom;
+    return true;
+}
+
+tracker* find_tracker(GtkWindow* window)
+{
+    return static_cast<tracker*>(g_object_get_data(G_OBJECT(window), tracker_key));
+}
+
+void remember(tracker* t, const RECT& r)
+{
+    if (t->have_normal && operator_equal(t->normal, r))
+        return;
+    if (t->have_normal) {
+        t->previous = t->normal;
+        t->have_previous = true;
+    }
+    t->normal = r;
+    t->have_normal = true;
+}
+
+// Asks GTK for the change that takes the window from what it is now to the
+// target, in the units gtk_window_move and gtk_window_resize take.
+void request_target(GtkWindow* window, GdkWindow* w, const RECT& target, const RECT& now)
+{
+    const int dw = (target.right - target.left) - (now.right - now.left);
+    const int dh = (target.bottom - target.top) - (now.bottom - now.top);
+    if (dw != 0 || dh != 0) {
+        int lw = 0, lh = 0;
+        gtk_window_get_size(window, &lw, &lh);
+        gtk_window_resize(window, std::max(1, lw + dw), std::max(1, lh + dh));
+    }
+    const int dx = target.left - now.left;
+    const int dy = target.top - now.top;
+    if (dx != 0 || dy != 0) {
+        int gx = 0, gy = 0;
+        gtk_window_get_position(window, &gx, &gy);
+        gtk_window_move(window, gx + dx, gy + dy);
+    }
+    (void)w;
+}
+
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data)
+{
+    auto* t = static_cast<tracker*>(data);
+    GdkWindow* w = gtk_widget_get_window(widget);
+    if (!w || !is_normal(w))
+        return FALSE;
+    RECT now{};
+    if (!live_frame_rect(w, &now))
+        return FALSE;
+
+    if (t->pending) {
+        if (operator_equal(now, t->target) || t->corrections >= max_corrections) {
+            t->pending = false;
+        } else if (gtk_widget_get_mapped(widget)) {
+            ++t->corrections;
+            request_target(GTK_WINDOW(widget), w, t->target, now);
+            // The rectangle on its way is the one to remember meanwhile.
+            remember(t, t->target);
+            return FALSE;
+        }
+    }
+    remember(t, now);
+    return FALSE;
+}
+
+gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer data)
+{
+    auto* t = static_cast<tracker*>(data);
+    const bool was_normal = ((event->new_window_state ^ event->changed_mask) & not_normal) == 0;
+    const bool now_normal = (event->new_window_state & not_normal) == 0;
+    if (!was_normal || now_normal || !t->have_normal || !t->have_previous)
+        return FALSE;
+    // Some window managers send the maximised size before they announce the
+    // state, so that size was taken for a normal one; the one before it is
+    // the real normal rectangle.
+    RECT now{};
+    GdkWindow* w = gtk_widget_get_window(widget);
+    if (w && live_frame_rect(w, &now) && operator_equal(now, t->normal)) {
+        t->normal = t->previous;
+        t->have_previous = false;
+    }
+    return FALSE;
+}
+
+tracker* ensure_tracker(GtkWindow* window)
+{
+    if (tracker* t = find_tracker(window))
+        return t;
+    auto* t = new tracker;
+    g_object_set_data_full(G_OBJECT(window), tracker_key, t,
+                           [](gpointer p) { delete static_cast<tracker*>(p); });
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), t);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), t);
+    gtk_widget_add_events(GTK_WIDGET(window), GDK_STRUCTURE_MASK);
+    return t;
+}
+
+} // namespace
+
+namespace ui {
+
+void track_normal_frame_rect(GtkWindow* window)
+{
+    if (on_x11(window))
+        ensure_tracker(window);
+}
+
+bool get_normal_frame_rect(GtkWindow* window, RECT* rect)
+{
+    if (!rect || !on_x11(window))
+        return false;
+    tracker* t = ensure_tracker(window);
+    GdkWindow* w = x11_window(window);
+
+    if (!w || !gtk_widget_get_mapped(GTK_WIDGET(window))) {
+        // Not on screen: the rectangle it will appear at, if one was set.
+        if (t->pending) {
+            *rect = t->target;
+            return true;
+        }
+        return w && live_frame_rect(w, rect);
+    }
+    if (!is_normal(w) && t->have_normal) {
+        *rect = t->normal;
+        return true;
+    }
+    return live_frame_rect(w, rect);
+}
+
+void set_normal_frame_rect(GtkWindow* window, const RECT& rect)
+{
+    if (!on_x11(window))
+        return;
+    tracker* t = ensure_tracker(window);
+    t->target = rect;
+    t->pending = true;
+    t->corrections = 0;
+    remember(t, rect);
+
+    const int width = std::max<long>(1, rect.right - rect.left);
+    const int height = std::max<long>(1, rect.bottom - rect.top);
+    GdkWindow* w = x11_window(window);
+
+    if (w && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+        RECT now{};
+        if (is_normal(w) && live_frame_rect(w, &now)) {
+            if (!operator_equal(now, rect))
+                request_target(window, w, rect, now);
+            else
+                t->pending = false;
+        }
+        // Maximised or minimised: the rectangle is applied when the window
+        // is back in the normal state (see on_configure).
+        return;
+    }
+
+    // Not shown yet. GTK takes the size without the client-side title bar;
+    // a first guess from the title bar's natural height, corrected after
+    // mapping if the theme makes it differ.
+    int titlebar = 0;
+    if (GtkWidget* bar = gtk_window_get_titlebar(window); bar && gtk_widget_get_visible(bar))
+        gtk_widget_get_preferred_height(bar, nullptr, &titlebar);
+    gtk_window_set_position(window, GTK_WIN_POS_NONE);
+    gtk_window_set_gravity(window, GDK_GRAVITY_NORTH_WEST);
+    gtk_window_move(window, rect.left, rect.top);
+    gtk_window_resize(window, width, std::max(1, height - titlebar));
+}
+
+} // namespace ui
