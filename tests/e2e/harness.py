@@ -371,6 +371,15 @@ class Zembra:
     def message_boxes(self):
         return [w for w in self.windows() if self.transient_for(w)]
 
+    def poll_message_boxes(self):
+        def boxes():
+            self.assert_running()
+            return self.message_boxes()
+        return poll(boxes, STEP_BOUND, "a message box")
+
+    def wait_message_boxes_gone(self):
+        poll(lambda: not self.message_boxes(), STEP_BOUND, "the message box to close")
+
     def name_of(self, window):
         return self.display.xdotool("getwindowname", window).strip()
 
