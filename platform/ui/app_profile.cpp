@@ -146,23 +146,32 @@ bool app_profile::write_string(const std::wstring& section, const std::wstring& 
     if (g_mkdir_with_parents(dir.get(), 0700) != 0)
         return false;
 
+    // Read the bytes first, so that a file that cannot be read (permissions,
+    // a folder in its place, I/O error) is told apart from one that reads
+    // but does not parse.
     key_file_ptr file(g_key_file_new());
+    gchar* raw_bytes = nullptr;
+    gsize byte_count = 0;
     GError* raw_error = nullptr;
-    if (!g_key_file_load_from_file(file.get(), path.c_str(), load_flags, &raw_error)) {
-        error_ptr error(raw_error);
-        if (error->domain == G_KEY_FILE_ERROR) {
-            // The file is there but is not a key file we can parse. Replacing
-            // it outright would lose whatever the user had in it, so it moves
-            // aside first; if that fails, nothing is written.
+    if (g_file_get_contents(path.c_str(), &raw_bytes, &byte_count, &raw_error)) {
+        gchar_ptr bytes(raw_bytes);
+        if (!g_key_file_load_from_data(file.get(), bytes.get(), byte_count, load_flags, nullptr)) {
+            // Not a key file we understand. Replacing it outright would lose
+            // whatever the user had in it, so a copy goes beside it first;
+            // if that cannot be made, nothing is written.
             const std::string backup = path + ".bad";
-            if (g_rename(path.c_str(), backup.c_str()) != 0)
+            if (!g_file_set_contents_full(backup.c_str(), bytes.get(),
+                                          static_cast<gssize>(byte_count),
+                                          G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr))
                 return false;
             file.reset(g_key_file_new());
-        } else if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
-            // Unreadable (permissions, a directory in its place, I/O error):
-            // we cannot keep its other contents, so leave it alone.
-            return false;
         }
+    } else {
+        error_ptr error(raw_error);
+        // Only a file that is not there yet may be created; anything else we
+        // cannot read we cannot keep, so it is left alone.
+        if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT))
+            return false;
     }
 
     g_key_file_set_string(file.get(), group.c_str(), key.c_str(), to_utf8(value).c_str());

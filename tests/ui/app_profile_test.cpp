@@ -1,0 +1,321 @@
+// The application profile against real GLib key files in a private config
+// folder.
+
+#include <platform/ui/app_profile.h>
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Set by main before anything asks GLib for the config folder: GLib reads
+// the environment once per process.
+fs::path g_config_dir;
+bool g_default_home = false;
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Each test gets its own registry key, so its own folder and file.
+class Profile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->name());
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        key = L"Varnholt Test " + std::wstring(name.begin(), name.end());
+        profile.set_registry_key(key, L"Zembra");
+        path = profile.file_path();
+        fs::remove_all(path.parent_path());
+    }
+
+    std::wstring key;
+    ui::app_profile profile;
+    fs::path path;
+};
+
+TEST(ProfileWithoutKey, ReadsDefaultAndRefusesToWrite)
+{
+    ui::app_profile never_set;
+    ui::app_profile empty_key;
+    empty_key.set_registry_key(L"", L"Zembra");
+    ui::app_profile empty_name;
+    empty_name.set_registry_key(L"Varnholt Software", L"");
+    for (ui::app_profile* p : {&never_set, &empty_key, &empty_name}) {
+        EXPECT_EQ(p->file_path(), "");
+        EXPECT_EQ(p->get_string(L"Settings", L"WndPos", L"dflt"), L"dflt");
+        EXPECT_FALSE(p->write_string(L"Settings", L"WndPos", L"1,2,3,4"));
+    }
+    // Nothing was created anywhere under the config folder.
+    EXPECT_FALSE(fs::exists(g_config_dir / "Zembra.conf"));
+    EXPECT_FALSE(fs::exists(g_config_dir / ".conf"));
+}
+
+TEST(ProfileLocation, FileIsNamedByKeyAndTitleUnderTheConfigFolder)
+{
+    ui::app_profile p;
+    p.set_registry_key(L"Varnholt Software", L"Zembra");
+    const fs::path expected = g_default_home
+        ? fs::path(std::getenv("HOME")) / ".config" / "Varnholt Software" / "Zembra.conf"
+        : g_config_dir / "Varnholt Software" / "Zembra.conf";
+    EXPECT_EQ(fs::path(p.file_path()), expected);
+
+    ASSERT_TRUE(p.write_string(L"Settings", L"WndPos", L"100,80,672,286"));
+    ASSERT_TRUE(fs::is_regular_file(expected));
+    EXPECT_EQ(read_file(expected).find("[Settings]\nWndPos=100,80,672,286\n"), 0u)
+        << read_file(expected);
+    // The folder it made is private to the user.
+    struct stat st{};
+    ASSERT_EQ(stat(expected.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(p.get_string(L"Settings", L"WndPos", L""), L"100,80,672,286");
+}
+
+TEST_F(Profile, MissingFileReadsDefault)
+{
+    ASSERT_FALSE(fs::exists(path));
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"fallback"), L"fallback");
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L""), L"");
+    EXPECT_FALSE(fs::exists(path)) << "reading must not create the file";
+}
+
+TEST_F(Profile, MissingSectionOrEntryReadsDefault)
+{
+    write_file(path, "[Settings]\nOther=1\n[Elsewhere]\nWndPos=9,9,9,9\n");
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"d");
+    EXPECT_EQ(profile.get_string(L"Nowhere", L"WndPos", L"d"), L"d");
+    EXPECT_EQ(profile.get_string(L"Elsewhere", L"WndPos", L"d"), L"9,9,9,9");
+}
+
+TEST_F(Profile, CorruptFileReadsEmptyAndIsKeptAsideOnWrite)
+{
+    const std::string cases[] = {
+        "WndPos=1,2,3,4\n",                     // an entry before any section
+        "[Settings]\nno equals sign here\n",    // a line that is neither entry nor section
+        std::string("\x89PNG\r\n\x1a\n\x00\x00junk", 14), // not text at all
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes);
+        fs::remove_all(path.parent_path());
+        write_file(path, bytes);
+        EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"d");
+
+        ASSERT_TRUE(profile.write_string(L"Settings", L"WndPos", L"5,6,7,8"));
+        EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"5,6,7,8");
+        // What the user had is still there, byte for byte.
+        const fs::path backup = path.string() + ".bad";
+        ASSERT_TRUE(fs::exists(backup));
+        EXPECT_EQ(read_file(backup), bytes);
+    }
+}
+
+TEST_F(Profile, ValueThatIsNotUtf8ReadsDefaultAndOthersSurvive)
+{
+    write_file(path, "[Settings]\nWndPos=\xff\xfe bad\nOther=\xfe raw\n");
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"d");
+    ASSERT_TRUE(profile.write_string(L"Settings", L"WndPos", L"1,2,3,4"));
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"1,2,3,4");
+    // The neighbour's bytes are kept as they were, unreadable or not.
+    EXPECT_NE(read_file(path).find("Other=\xfe raw\n"), std::string::npos);
+}
+
+TEST_F(Profile, UnreadableFileReadsEmptyAndIsNotReplaced)
+{
+    // A folder where the file should be cannot be read as a file, even by
+    // root, and a rename cannot replace it.
+    fs::create_directories(path);
+    write_file(path / "inside", "keep me");
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"d");
+    EXPECT_FALSE(profile.write_string(L"Settings", L"WndPos", L"1,2,3,4"));
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_EQ(read_file(path / "inside"), "keep me");
+    EXPECT_FALSE(fs::exists(path.string() + ".bad"));
+}
+
+TEST_F(Profile, FolderThatIsAFileFailsTheWrite)
+{
+    write_file(path.parent_path(), "not a folder");
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"d");
+    EXPECT_FALSE(profile.write_string(L"Settings", L"WndPos", L"1,2,3,4"));
+    EXPECT_EQ(read_file(path.parent_path()), "not a folder");
+}
+
+TEST_F(Profile, WriteKeepsOtherGroupsKeysAndComments)
+{
+    const std::string before =
+        "# Written by hand; keep this line\n"
+        "[Other]\n"
+        "key=value with spaces\n"
+        "\n"
+        "# about the settings\n"
+        "[Settings]\n"
+        "# the window\n"
+        "WndPos=1,1,1,1\n"
+        "Keep=yes\n"
+        "Name=plain\n"
+        "Name[de]=Deutsch\n"
+        "[Last]\n"
+        "x=1\n";
+    write_file(path, before);
+    ASSERT_TRUE(profile.write_string(L"Settings", L"WndPos", L"10,20,300,400"));
+    ASSERT_TRUE(profile.write_string(L"Added", L"New", L"n"));
+
+    const std::string after = read_file(path);
+    for (const char* line : {"# Written by hand; keep this line\n", "[Other]\n",
+                             "key=value with spaces\n", "# about the settings\n",
+                             "# the window\n", "WndPos=10,20,300,400\n", "Keep=yes\n",
+                             "Name=plain\n", "Name[de]=Deutsch\n", "[Last]\n", "x=1\n",
+                             "[Added]\n", "New=n\n"})
+        EXPECT_NE(after.find(line), std::string::npos) << "lost: " << line << "in:\n" << after;
+    EXPECT_EQ(after.find("WndPos=1,1,1,1"), std::string::npos);
+    EXPECT_EQ(profile.get_string(L"Other", L"key", L""), L"value with spaces");
+    EXPECT_EQ(profile.get_string(L"Last", L"x", L""), L"1");
+}
+
+TEST_F(Profile, WriteReplacesTheFileInsteadOfRewritingIt)
+{
+    ASSERT_TRUE(profile.write_string(L"Settings", L"WndPos", L"1,2,3,4"));
+    // A second name for the old file: an in-place rewrite would change what
+    // it shows, a replace by rename leaves it alone.
+    const fs::path old_copy = path.parent_path() / "old-link";
+    fs::create_hard_link(path, old_copy);
+    const std::string old_bytes = read_file(path);
+
+    ASSERT_TRUE(profile.write_string(L"Settings", L"WndPos", L"5,6,7,8"));
+    EXPECT_EQ(read_file(old_copy), old_bytes);
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L""), L"5,6,7,8");
+
+    // No temporary file is left behind.
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(path.parent_path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);
+}
+
+TEST_F(Profile, TextRoundTrips)
+{
+    const std::wstring values[] = {
+        L"100,80,672,286",
+        L"-1280,-20,0,400",
+        L"",
+        L"Z\u00e9mbra \u6f22\u5b57 \U0001F600",
+        L"  leading and trailing  ",
+        L"line1\nline2\r\n",
+        L"tab\there",
+        L"back\\slash \\n not a newline",
+        L"a;b;c",
+        L"=equals= [brackets] #hash",
+    };
+    int n = 0;
+    for (const std::wstring& v : values) {
+        const std::wstring entry = L"E" + std::to_wstring(n++);
+        ASSERT_TRUE(profile.write_string(L"Settings", entry, v));
+    }
+    n = 0;
+    for (const std::wstring& v : values) {
+        const std::wstring entry = L"E" + std::to_wstring(n++);
+        EXPECT_EQ(profile.get_string(L"Settings", entry, L"<default>"), v) << n;
+    }
+    // Stored as UTF-8 so that other tools read it.
+    EXPECT_NE(read_file(path).find("Z\xc3\xa9mbra \xe6\xbc\xa2\xe5\xad\x97 \xf0\x9f\x98\x80"),
+              std::string::npos);
+}
+
+TEST_F(Profile, NonAsciiSectionAndEntryNames)
+{
+    ASSERT_TRUE(profile.write_string(L"Einstellungen \u00e4", L"Fensterposition \u00f6", L"v"));
+    EXPECT_EQ(profile.get_string(L"Einstellungen \u00e4", L"Fensterposition \u00f6", L""), L"v");
+}
+
+TEST_F(Profile, NamesAKeyFileCannotHoldAreRefused)
+{
+    struct row { std::wstring section, entry; };
+    const row rows[] = {
+        {L"", L"WndPos"}, {L"Settings", L""}, {L"Set[tings", L"WndPos"}, {L"Settings", L"a=b"},
+        {L"Settings", L"line\nbreak"}, {L"Settings", L" padded "},
+    };
+    for (const row& r : rows) {
+        EXPECT_FALSE(profile.write_string(r.section, r.entry, L"x"));
+        EXPECT_EQ(profile.get_string(r.section, r.entry, L"d"), L"d");
+    }
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(Profile, InvalidCharactersBecomeReplacementCharacter)
+{
+    std::wstring v = L"a";
+    v += static_cast<wchar_t>(0xD800);
+    v += L"b";
+    ASSERT_TRUE(profile.write_string(L"Settings", L"WndPos", v));
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L""), L"a\uFFFDb");
+}
+
+TEST_F(Profile, EachReadSeesTheFileAsItIsNow)
+{
+    ASSERT_TRUE(profile.write_string(L"Settings", L"WndPos", L"1,2,3,4"));
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L""), L"1,2,3,4");
+    write_file(path, "[Settings]\nWndPos=9,8,7,6\n");
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L""), L"9,8,7,6");
+    fs::remove(path);
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"gone"), L"gone");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--default-home")
+            g_default_home = true;
+
+    char tmpl[] = "/tmp/zembra-profile-test-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return 2;
+    const fs::path root = tmpl;
+    if (g_default_home) {
+        setenv("HOME", root.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        g_config_dir = root / ".config";
+    } else {
+        g_config_dir = root / "config";
+        setenv("XDG_CONFIG_HOME", g_config_dir.c_str(), 1);
+    }
+    // The test is only meaningful if GLib agrees on the folder.
+    if (fs::path(g_get_user_config_dir()) != g_config_dir) {
+        fprintf(stderr, "GLib uses %s, expected %s\n", g_get_user_config_dir(), g_config_dir.c_str());
+        return 2;
+    }
+    const int result = RUN_ALL_TESTS();
+    fs::remove_all(root);
+    return result;
+}
