@@ -1,0 +1,298 @@
+// ShellExecuteW on the Linux desktop. A URL or file without parameters goes
+// to the desktop's default handler through GIO; a program with parameters is
+// started directly with an argument vector split by the Windows rules.
+// Nothing is ever handed to a shell.
+#include <shellapi.h>
+
+#include "platform/win32/command_line.h"
+#include "platform/win32/wide_text.h"
+
+#include <gio/gio.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr DWORD error_sharing_violation = 32;
+constexpr DWORD error_bad_pathname = 161;
+
+struct gfree_deleter {
+    void operator()(gchar* p) const { g_free(p); }
+};
+using gstring = std::unique_ptr<gchar, gfree_deleter>;
+
+DWORD win32_error_from_errno(int e)
+{
+    switch (e) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ELOOP:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+    case EAGAIN:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOEXEC:
+    case ELIBBAD:
+        return ERROR_BAD_EXE_FORMAT;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ETXTBSY:
+        return error_sharing_violation;
+    case E2BIG:
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+DWORD win32_error_from_gerror(const GError* error)
+{
+    if (!error)
+        return ERROR_GEN_FAILURE;
+    if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+        case G_IO_ERROR_NOT_FOUND:
+            return ERROR_FILE_NOT_FOUND;
+        case G_IO_ERROR_NOT_SUPPORTED:
+        case G_IO_ERROR_NOT_MOUNTED:
+            // GIO's answer when no application handles the URI's scheme or type.
+            return ERROR_NO_ASSOCIATION;
+        case G_IO_ERROR_PERMISSION_DENIED:
+            return ERROR_ACCESS_DENIED;
+        case G_IO_ERROR_INVALID_FILENAME:
+        case G_IO_ERROR_INVALID_ARGUMENT:
+            return error_bad_pathname;
+        case G_IO_ERROR_NO_SPACE:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_GEN_FAILURE;
+        }
+    }
+    if (error->domain == G_SPAWN_ERROR) {
+        switch (error->code) {
+        case G_SPAWN_ERROR_NOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case G_SPAWN_ERROR_ACCES:
+        case G_SPAWN_ERROR_PERM:
+        case G_SPAWN_ERROR_ISDIR:
+            return ERROR_ACCESS_DENIED;
+        case G_SPAWN_ERROR_NOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case G_SPAWN_ERROR_NOEXEC:
+        case G_SPAWN_ERROR_LIBBAD:
+            return ERROR_BAD_EXE_FORMAT;
+        default:
+            return ERROR_GEN_FAILURE;
+        }
+    }
+    return ERROR_GEN_FAILURE;
+}
+
+// ShellExecute's own result for a failure is one of the small codes (<= 32)
+// the original call used; the detail goes to the last error.
+HINSTANCE fail(DWORD code)
+{
+    SetLastError(code);
+    INT_PTR result = 31; // no association, the catch-all
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_ACCESS_DENIED ||
+        code == ERROR_NOT_ENOUGH_MEMORY)
+        result = static_cast<INT_PTR>(code);
+    else if (code == ERROR_BAD_EXE_FORMAT)
+        result = 11;
+    return reinterpret_cast<HINSTANCE>(result);
+}
+
+HINSTANCE succeed()
+{
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
+// scheme ":" ... with a scheme of a letter followed by letters, digits, + - .
+bool is_absolute_uri(const std::string& s)
+{
+    const std::size_t colon = s.find(':');
+    if (colon == std::string::npos || colon == 0 || !g_ascii_isalpha(s[0]))
+        return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = s[i];
+        if (!g_ascii_isalnum(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+struct launch_wait {
+    bool done = false;
+    gboolean ok = FALSE;
+    GError* error = nullptr;
+};
+
+void on_launched(GObject*, GAsyncResult* result, gpointer data)
+{
+    auto* wait = static_cast<launch_wait*>(data);
+    wait->ok = g_app_info_launch_default_for_uri_finish(result, &wait->error);
+    wait->done = true;
+}
+
+// Opens the URI with the desktop's default handler and waits for GIO to say
+// whether that worked. The wait runs a private main context, so no other
+// event of the program is dispatched meanwhile; a handler started over D-Bus
+// is therefore fully launched before the caller (which may exit at once)
+// regains control.
+HINSTANCE open_uri(const std::string& uri)
+{
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    launch_wait wait;
+    g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, on_launched, &wait);
+    while (!wait.done)
+        g_main_context_iteration(context, TRUE);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+
+    if (wait.ok)
+        return succeed();
+    const DWORD code = win32_error_from_gerror(wait.error);
+    g_clear_error(&wait.error);
+    return fail(code);
+}
+
+HINSTANCE open_path(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return fail(win32_error_from_errno(errno));
+    GFile* file = g_file_new_for_path(path.c_str());
+    gstring uri(g_file_get_uri(file));
+    g_object_unref(file);
+    return open_uri(uri.get());
+}
+
+// Starts program detached: a child that leaves the session and forks again,
+// so the program is adopted by init (no zombie here, and it outlives us),
+// with the standard streams on /dev/null. A close-on-exec pipe brings back
+// the errno of a failed exec, so a failure is reported instead of passing as
+// success.
+HINSTANCE start_program(const std::string& program, const std::vector<std::string>& args, const char* directory)
+{
+    std::string path;
+    if (program.find('/') == std::string::npos) {
+        gstring found(g_find_program_in_path(program.c_str()));
+        if (!found)
+            return fail(ERROR_FILE_NOT_FOUND);
+        path = found.get();
+    } else {
+        path = program;
+    }
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devnull < 0)
+        return fail(win32_error_from_errno(errno));
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        const int e = errno;
+        close(devnull);
+        return fail(win32_error_from_errno(e));
+    }
+
+    const pid_t child = fork();
+    if (child < 0) {
+        const int e = errno;
+        close(devnull);
+        close(report[0]);
+        close(report[1]);
+        return fail(win32_error_from_errno(e));
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        auto report_and_exit = [&](int e) {
+            ssize_t ignored = write(report[1], &e, sizeof e);
+            (void)ignored;
+            _exit(127);
+        };
+        if (setsid() < 0)
+            report_and_exit(errno);
+        const pid_t grandchild = fork();
+        if (grandchild < 0)
+            report_and_exit(errno);
+        if (grandchild > 0)
+            _exit(0);
+        if (dup2(devnull, STDIN_FILENO) < 0 || dup2(devnull, STDOUT_FILENO) < 0 || dup2(devnull, STDERR_FILENO) < 0)
+            report_and_exit(errno);
+        // Descriptors the program did not mark close-on-exec must not leak
+        // into a long-lived browser.
+#ifdef SYS_close_range
+        syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
+#endif
+        if (directory && chdir(directory) != 0)
+            report_and_exit(errno);
+        execve(path.c_str(), argv.data(), environ);
+        report_and_exit(errno);
+    }
+
+    close(report[1]);
+    close(devnull);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int exec_errno = 0;
+    ssize_t got;
+    do {
+        got = read(report[0], &exec_errno, sizeof exec_errno);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof exec_errno))
+        return fail(win32_error_from_errno(exec_errno));
+    if (got != 0)
+        return fail(ERROR_GEN_FAILURE);
+    return succeed();
+}
+
+} // namespace
+
+HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
+                               LPCWSTR lpDirectory, INT)
+{
+    // Opening is the one verb the desktop offers for everything.
+    if (lpOperation && *lpOperation && g_ascii_strcasecmp(win32::wide_to_utf8(lpOperation).c_str(), "open") != 0)
+        return fail(ERROR_NO_ASSOCIATION);
+    if (!lpFile || !*lpFile)
+        return fail(ERROR_FILE_NOT_FOUND);
+
+    const std::string file = win32::wide_to_utf8(lpFile);
+    if (!lpParameters || !*lpParameters) {
+        if (is_absolute_uri(file))
+            return open_uri(file);
+        return open_path(file);
+    }
+
+    std::vector<std::string> args;
+    for (const auto& a : win32::split_command_line(lpParameters))
+        args.push_back(win32::wide_to_utf8(a));
+    std::string directory;
+    if (lpDirectory && *lpDirectory)
+        directory = win32::wide_to_utf8(lpDirectory);
+    return start_program(file, args, directory.empty() ? nullptr : directory.c_str());
+}

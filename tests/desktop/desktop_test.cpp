@@ -1,0 +1,562 @@
+// ShellExecuteW, the HKEY_CLASSES_ROOT view, the program lookup and
+// MessageBeep against the real desktop parts: each case builds a home of
+// its own (desktop entries, mimeapps.list, shared-mime-info) and runs the
+// call in a fresh desktop_probe process there. A recording "browser" script
+// writes down the arguments it was started with, so the tests see exactly
+// what would have been opened.
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto poll_bound = std::chrono::seconds(30);
+
+void write_file(const fs::path& path, const std::string& content, fs::perms mode = fs::perms(0644))
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    fs::permissions(path, mode);
+}
+
+std::optional<std::string> read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+// How the recording browser is registered in a home.
+struct desktop_setup {
+    bool browser_installed = true;  // the desktop entry exists
+    bool browser_is_default = true; // mimeapps.list names it for http, https and text/html
+    // Exec line of the entry; {browser} is the script's absolute path.
+    std::string exec = "{browser} %u";
+    // Where the script lives, below the home's root.
+    std::string browser_path = "bin/browser";
+};
+
+class desktop_home {
+public:
+    explicit desktop_home(const desktop_setup& setup = {})
+        : m_browser_path(setup.browser_path)
+    {
+        std::string pattern = (fs::temp_directory_path() / "zembra-desktop-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_root = pattern;
+        fs::create_directories(m_root / "home");
+        fs::create_directories(m_root / "config");
+        fs::create_directories(m_root / "data" / "applications");
+        fs::create_directories(m_root / "sysconfig");
+        fs::create_directories(m_root / "cache");
+        fs::create_directories(m_root / "run");
+        fs::permissions(m_root / "run", fs::perms::owner_all);
+        fs::create_directories(m_root / "rec");
+        // System MIME data only: no system desktop entry may answer for us.
+        fs::create_directories(m_root / "sys");
+        fs::create_directory_symlink("/usr/share/mime", m_root / "sys" / "mime");
+
+        write_file(browser(), recorder_script(), fs::perms(0755));
+        if (setup.browser_installed) {
+            write_file(m_root / "data" / "applications" / "zembra-test-browser.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Recording browser\nExec=" +
+                           replace_all(setup.exec, "{browser}", browser().string()) +
+                           "\nMimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n");
+        }
+        if (setup.browser_installed && setup.browser_is_default) {
+            write_file(m_root / "config" / "mimeapps.list",
+                       "[Default Applications]\n"
+                       "x-scheme-handler/http=zembra-test-browser.desktop\n"
+                       "x-scheme-handler/https=zembra-test-browser.desktop\n"
+                       "text/html=zembra-test-browser.desktop\n");
+        }
+    }
+
+    desktop_home(const desktop_home&) = delete;
+    desktop_home& operator=(const desktop_home&) = delete;
+
+    ~desktop_home()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+
+    const fs::path& root() const { return m_root; }
+    fs::path browser() const { return m_root / m_browser_path; }
+
+    std::vector<std::string> environment(const std::map<std::string, std::string>& extra = {}) const
+    {
+        std::map<std::string, std::string> env{
+            {"HOME", (m_root / "home").string()},
+            {"XDG_CONFIG_HOME", (m_root / "config").string()},
+            {"XDG_DATA_HOME", (m_root / "data").string()},
+            {"XDG_DATA_DIRS", (m_root / "sys").string()},
+            {"XDG_CONFIG_DIRS", (m_root / "sysconfig").string()},
+            {"XDG_CACHE_HOME", (m_root / "cache").string()},
+            {"XDG_RUNTIME_DIR", (m_root / "run").string()},
+            {"PATH", (m_root / "bin").string() + ":/usr/bin:/bin"},
+            {"GIO_USE_VFS", "local"},
+            {"GSETTINGS_BACKEND", "memory"},
+            {"LANG", "C.UTF-8"},
+        };
+        for (const auto& [k, v] : extra)
+            env[k] = v;
+        std::vector<std::string> out;
+        for (const auto& [k, v] : env)
+            out.push_back(k + "=" + v);
+        return out;
+    }
+
+    // Runs the probe with args in this home and returns what it printed.
+    std::string probe(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra = {}) const
+    {
+        std::vector<std::string> argv_s{ZEMBRA_DESKTOP_PROBE};
+        argv_s.insert(argv_s.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : argv_s)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        auto env_s = environment(extra);
+        std::vector<char*> envp;
+        for (auto& e : env_s)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        gchar* out = nullptr;
+        gchar* err = nullptr;
+        gint status = 0;
+        GError* error = nullptr;
+        const std::string cwd = m_root.string();
+        const bool spawned = g_spawn_sync(cwd.c_str(), argv.data(), envp.data(), G_SPAWN_DEFAULT, nullptr, nullptr,
+                                          &out, &err, &status, &error);
+        std::string result = out ? out : "";
+        const std::string diagnostics = err ? err : "";
+        g_free(out);
+        g_free(err);
+        if (!spawned) {
+            ADD_FAILURE() << "probe did not start: " << error->message;
+            g_error_free(error);
+            return {};
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe failed; stderr: " << diagnostics;
+        return result;
+    }
+
+    // The arguments the recording browser was started with; waits for them.
+    std::optional<std::vector<std::string>> recorded_args() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + poll_bound;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto data = read_file(m_root / "rec" / "args")) {
+                std::vector<std::string> args;
+                std::size_t start = 0;
+                for (std::size_t nul = data->find('\0'); nul != std::string::npos; nul = data->find('\0', start)) {
+                    args.push_back(data->substr(start, nul - start));
+                    start = nul + 1;
+                }
+                return args;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+
+    // "key value" lines the recording browser wrote about itself.
+    std::map<std::string, std::string> recorded_meta() const
+    {
+        std::map<std::string, std::string> meta;
+        std::istringstream in(read_file(m_root / "rec" / "meta").value_or(""));
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto space = line.find(' ');
+            if (space != std::string::npos)
+                meta[line.substr(0, space)] = line.substr(space + 1);
+        }
+        return meta;
+    }
+
+private:
+    std::string recorder_script() const
+    {
+        const std::string rec = (m_root / "rec").string();
+        // The streams are read into variables before anything is redirected.
+        return "#!/bin/sh\n"
+               "rec='" + rec + "'\n"
+               "sid=$(cut -d' ' -f6 /proc/$$/stat)\n"
+               "fd0=$(readlink /proc/$$/fd/0)\n"
+               "fd1=$(readlink /proc/$$/fd/1)\n"
+               "fd2=$(readlink /proc/$$/fd/2)\n"
+               "printf 'pid %s\\nsid %s\\nfd0 %s\\nfd1 %s\\nfd2 %s\\n' \"$$\" \"$sid\" \"$fd0\" \"$fd1\" \"$fd2\" > \"$rec/meta\"\n"
+               "printf '%s\\0' \"$@\" > \"$rec/args.tmp\"\n"
+               "mv \"$rec/args.tmp\" \"$rec/args\"\n";
+    }
+
+    std::string m_browser_path;
+    fs::path m_root;
+};
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        out.push_back(line);
+    return out;
+}
+
+std::string line_starting(const std::string& text, const std::string& prefix)
+{
+    for (const auto& l : lines(text))
+        if (l.rfind(prefix, 0) == 0)
+            return l;
+    return {};
+}
+
+// ---- Opening a URL or file with the desktop's default handler -------------
+
+struct open_case {
+    const char* what;
+    std::string file; // {root} is the home's root
+    std::optional<std::string> verb;
+    std::string expected_arg; // "" when the open must fail
+    std::string expected_failure; // "fail <result> <last error>"
+};
+
+class OpenWithDefaultHandler : public testing::TestWithParam<open_case> {};
+
+TEST_P(OpenWithDefaultHandler, ReachesTheRegisteredBrowserOrReportsWhy)
+{
+    const auto& c = GetParam();
+    desktop_home home;
+    write_file(home.root() / "page.html", "<html></html>\n");
+    const std::string file = replace_all(c.file, "{root}", home.root().string());
+    std::vector<std::string> args{"open", file};
+    if (c.verb)
+        args.push_back(*c.verb);
+    const std::string out = home.probe(args);
+    if (c.expected_arg.empty()) {
+        EXPECT_EQ(line_starting(out, "fail"), c.expected_failure) << out;
+        return;
+    }
+    ASSERT_EQ(line_starting(out, "ok"), "ok") << out;
+    const auto recorded = home.recorded_args();
+    ASSERT_TRUE(recorded) << "the browser was never started";
+    EXPECT_EQ(*recorded, std::vector<std::string>{replace_all(c.expected_arg, "{root}", home.root().string())});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenWithDefaultHandler,
+    testing::Values(
+        open_case{"search URL", "https://www.example.com/search?q=a%20b%25c&x=1", std::nullopt,
+                  "https://www.example.com/search?q=a%20b%25c&x=1", ""},
+        open_case{"http URL with bare spaces after ?", "http://example.com/?q=a b#c d", std::nullopt,
+                  "http://example.com/?q=a b#c d", ""},
+        open_case{"verb open", "https://example.com/", std::string("open"), "https://example.com/", ""},
+        open_case{"verb open in capitals", "https://example.com/", std::string("OPEN"), "https://example.com/", ""},
+        // The desktop hands a local file to a %u handler as its path.
+        open_case{"existing HTML file by path", "{root}/page.html", std::nullopt, "{root}/page.html", ""},
+        open_case{"file URI", "file://{root}/page.html", std::nullopt, "{root}/page.html", ""},
+        open_case{"missing file", "{root}/missing.html", std::nullopt, "", "fail 2 2"},
+        open_case{"missing file by URI", "file://{root}/missing.html", std::nullopt, "", "fail 2 2"},
+        open_case{"scheme nobody handles", "zembra-nothing:abc", std::nullopt, "", "fail 31 1155"},
+        open_case{"other verb", "https://example.com/", std::string("print"), "", "fail 31 1155"},
+        open_case{"empty file", "", std::nullopt, "", "fail 2 2"}),
+    [](const testing::TestParamInfo<open_case>& info) { return "case" + std::to_string(info.index); });
+
+TEST(OpenWithoutDefaultHandler, FailsWithNoAssociation)
+{
+    desktop_home home(desktop_setup{.browser_installed = false});
+    EXPECT_EQ(line_starting(home.probe({"open", "https://example.com/"}), "fail"), "fail 31 1155");
+}
+
+// ---- Starting a program with parameters ------------------------------------
+
+TEST(StartWithParameters, SplitsByWindowsRulesAndRunsDetached)
+{
+    desktop_home home;
+    const std::string params = "\"a b\" c\\\"d  https://x/?q=1%202 e\\\\\\\\\"f g\"";
+    const std::string out = home.probe({"run", home.browser().string(), params});
+    ASSERT_EQ(line_starting(out, "ok"), "ok") << out;
+    EXPECT_EQ(line_starting(out, "children"), "children none") << "a launch must leave no child to reap";
+
+    const auto recorded = home.recorded_args();
+    ASSERT_TRUE(recorded) << "the program was never started";
+    EXPECT_EQ(*recorded, (std::vector<std::string>{"a b", "c\"d", "https://x/?q=1%202", "e\\\\f g"}));
+
+    const auto meta = home.recorded_meta();
+    EXPECT_EQ(meta.at("fd0"), "/dev/null");
+    EXPECT_EQ(meta.at("fd1"), "/dev/null");
+    EXPECT_EQ(meta.at("fd2"), "/dev/null");
+    const std::string probe_session = line_starting(out, "session ").substr(8);
+    ASSERT_FALSE(probe_session.empty());
+    EXPECT_NE(meta.at("sid"), probe_session) << "the program must run in a session of its own";
+}
+
+TEST(StartWithParameters, FindsAProgramWithoutSlashOnPath)
+{
+    desktop_home home;
+    const std::string out = home.probe({"run", "browser", "https://example.com/?q=x"});
+    ASSERT_EQ(line_starting(out, "ok"), "ok") << out;
+    const auto recorded = home.recorded_args();
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(*recorded, std::vector<std::string>{"https://example.com/?q=x"});
+}
+
+struct start_failure {
+    const char* what;
+    std::string program; // {root} is the home's root
+    std::string expected; // "fail <result> <last error>"
+};
+
+class StartFailure : public testing::TestWithParam<start_failure> {};
+
+TEST_P(StartFailure, IsReportedWithItsReason)
+{
+    const auto& c = GetParam();
+    desktop_home home;
+    write_file(home.root() / "plain.txt", "not a program\n", fs::perms(0644));
+    // Executable, but neither a binary nor a script with #!: the kernel
+    // refuses it, and nothing may fall back to running it through a shell.
+    write_file(home.root() / "garbage", "echo launched > '" + (home.root() / "rec" / "args").string() + "'\n",
+               fs::perms(0755));
+    fs::create_directories(home.root() / "adir");
+    const std::string program = replace_all(c.program, "{root}", home.root().string());
+    EXPECT_EQ(line_starting(home.probe({"run", program, "https://example.com/"}), "fail"), c.expected);
+    EXPECT_FALSE(fs::exists(home.root() / "rec" / "args")) << "the exec failure fell back to a shell";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartFailure,
+    testing::Values(
+        start_failure{"missing absolute program", "{root}/no/such/program", "fail 2 2"},
+        start_failure{"missing program on PATH", "zembra-no-such-program", "fail 2 2"},
+        start_failure{"empty program", "", "fail 2 2"},
+        start_failure{"not executable", "{root}/plain.txt", "fail 5 5"},
+        start_failure{"directory", "{root}/adir", "fail 5 5"},
+        start_failure{"not a program format", "{root}/garbage", "fail 11 193"}),
+    [](const testing::TestParamInfo<start_failure>& info) { return "case" + std::to_string(info.index); });
+
+// ---- The HKEY_CLASSES_ROOT view ---------------------------------------------
+
+struct key_case {
+    const char* what;
+    std::string subkey;
+    std::string expected; // "missing" or "value <text>" or "novalue"; {browser} the script path
+};
+
+class ClassesRootView : public testing::TestWithParam<key_case> {};
+
+// Runs the key query and condenses it to the expected form, checking the
+// query shapes on the way.
+std::string describe_key(const desktop_home& home, const std::string& subkey)
+{
+    const std::string out = home.probe({"key", subkey});
+    const std::string open = line_starting(out, "open ");
+    if (open == "open 2")
+        return "missing";
+    EXPECT_EQ(open, "open 0") << out;
+    EXPECT_EQ(line_starting(out, "named "), "named 2") << "only default values exist";
+    const std::string exists = line_starting(out, "exists ");
+    if (exists == "exists 2") {
+        EXPECT_EQ(line_starting(out, "info "), "info 2 0 0") << out;
+        return "novalue";
+    }
+    EXPECT_EQ(exists, "exists 0") << out;
+    // info <rc> <type> <size>; data <rc> <size> terminated clean <text>
+    std::istringstream info(line_starting(out, "info "));
+    std::string word;
+    long rc = -1;
+    unsigned long type = 0, size = 0;
+    info >> word >> rc >> type >> size;
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(type, 1u) << "REG_SZ";
+    const std::string data = line_starting(out, "data ");
+    std::istringstream d(data);
+    long data_rc = -1;
+    unsigned long data_size = 0;
+    std::string terminated, clean;
+    d >> word >> data_rc >> data_size >> terminated >> clean;
+    EXPECT_EQ(data_rc, 0) << out;
+    EXPECT_EQ(data_size, size) << "bytes written must be the size reported";
+    EXPECT_EQ(terminated, "terminated");
+    EXPECT_EQ(clean, "clean");
+    EXPECT_EQ(line_starting(out, "small "), "small 234 " + std::to_string(size))
+        << "a buffer one byte short must give ERROR_MORE_DATA and the size needed";
+    const std::string prefix = "data 0 " + std::to_string(size) + " terminated clean ";
+    const std::string text = data.rfind(prefix, 0) == 0 ? data.substr(prefix.size()) : "?";
+    // The text in UTF-16 units plus the terminator is the byte size.
+    glong units = 0;
+    gunichar2* utf16 = g_utf8_to_utf16(text.c_str(), -1, nullptr, &units, nullptr);
+    g_free(utf16);
+    EXPECT_EQ(size, static_cast<unsigned long>(units + 1) * 2);
+    return "value " + text;
+}
+
+TEST_P(ClassesRootView, ShowsTheDesktopAssociations)
+{
+    const auto& c = GetParam();
+    desktop_home home;
+    EXPECT_EQ(describe_key(home, c.subkey), replace_all(c.expected, "{browser}", home.browser().string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClassesRootView,
+    testing::Values(
+        key_case{"html extension", ".html", "value text/html"},
+        key_case{"extension in capitals", ".HTML", "value text/html"},
+        key_case{"htm extension", ".htm", "value text/html"},
+        key_case{"png extension", ".png", "value image/png"},
+        key_case{"unknown extension", ".zembra-unknown-ext", "missing"},
+        key_case{"dot alone", ".", "missing"},
+        key_case{"below an extension", ".html\\shell", "missing"},
+        key_case{"type key", "text/html", "novalue"},
+        key_case{"shell key", "text/html\\shell", "novalue"},
+        key_case{"open command", "text/html\\shell\\open\\command", "value \"{browser}\" %u"},
+        key_case{"open command in other case", "TEXT/HTML\\Shell\\Open\\COMMAND", "value \"{browser}\" %u"},
+        key_case{"scheme handler command", "x-scheme-handler/https\\shell\\open\\command", "value \"{browser}\" %u"},
+        key_case{"other verb", "text/html\\shell\\print\\command", "missing"},
+        key_case{"type without an application", "image/png\\shell", "missing"},
+        key_case{"unknown type", "application/x-zembra-nothing", "missing"}),
+    [](const testing::TestParamInfo<key_case>& info) { return "case" + std::to_string(info.index); });
+
+struct exec_case {
+    const char* what;
+    desktop_setup setup;
+    std::string expected_command; // {browser}
+    std::string expected_program; // what find_associated_program(".html") gives
+};
+
+class DefaultApplicationCommand : public testing::TestWithParam<exec_case> {};
+
+TEST_P(DefaultApplicationCommand, QuotesTheAbsoluteProgramAndKeepsTheRest)
+{
+    const auto& c = GetParam();
+    desktop_home home(c.setup);
+    const std::string browser = home.browser().string();
+    EXPECT_EQ(describe_key(home, "text/html\\shell\\open\\command"),
+              replace_all(c.expected_command, "{browser}", browser));
+    // The program lookup through the registry calls, on this same desktop.
+    EXPECT_EQ(line_starting(home.probe({"assoc", ".html"}), "program "),
+              "program [" + replace_all(c.expected_program, "{browser}", browser) + "]");
+    EXPECT_EQ(describe_key(home, ".html"), "value text/html") << "the extension is known either way";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DefaultApplicationCommand,
+    testing::Values(
+        exec_case{"absolute program", {}, "value \"{browser}\" %u", "{browser}"},
+        exec_case{"program found on PATH", {.exec = "browser --new-window %U"}, "value \"{browser}\" --new-window %U",
+                  "{browser}"},
+        exec_case{"quoted program with a space",
+                  {.exec = "\"{browser}\" %u", .browser_path = "My Apps/browser"}, "value \"{browser}\" %u",
+                  "{browser}"},
+        exec_case{"program alone", {.exec = "{browser}"}, "value \"{browser}\"", "{browser}"},
+        exec_case{"no application for the type", {.browser_installed = false}, "missing", ""}),
+    [](const testing::TestParamInfo<exec_case>& info) { return "case" + std::to_string(info.index); });
+
+// ---- MessageBeep ------------------------------------------------------------
+
+// An Xvfb of our own, on a display number it picks itself.
+class xvfb {
+public:
+    xvfb()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x240x24",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
+        close(fds[0]);
+        if (!number.empty())
+            m_display = ":" + number;
+    }
+    ~xvfb()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+TEST(MessageBeep, RingsTheBellOfTheOpenDisplay)
+{
+    xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    Display* watcher = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(watcher, nullptr);
+    int opcode = 0, event_base = 0, error_base = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    ASSERT_TRUE(XkbQueryExtension(watcher, &opcode, &event_base, &error_base, &major, &minor));
+    XkbSelectEvents(watcher, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    XSync(watcher, False);
+
+    desktop_home home;
+    EXPECT_EQ(line_starting(home.probe({"beep", "display"}, {{"DISPLAY", server.display()}}), "beep"), "beep TRUE");
+
+    bool rang = false;
+    const auto deadline = std::chrono::steady_clock::now() + poll_bound;
+    while (!rang && std::chrono::steady_clock::now() < deadline) {
+        while (XPending(watcher) > 0) {
+            XEvent event;
+            XNextEvent(watcher, &event);
+            if (event.type == event_base && reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbBellNotify)
+                rang = true;
+        }
+        if (!rang)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XCloseDisplay(watcher);
+    EXPECT_TRUE(rang) << "no bell reached the X server";
+}
+
+TEST(MessageBeep, ReportsFailureWithoutADisplay)
+{
+    desktop_home home;
+    EXPECT_EQ(line_starting(home.probe({"beep"}), "beep"), "beep FALSE");
+}
+
+} // namespace
