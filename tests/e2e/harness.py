@@ -339,7 +339,9 @@ class Zembra:
 
     def start(self):
         self.log = open(os.path.join(self.desktop.root, "zembra.log"), "wb")
-        self.proc = subprocess.Popen([self.exe], cwd=self.cwd, env=self.display.env(self.desktop.env()),
+        # A session bus of its own: without one GLib would autolaunch a bus
+        # bound to the X display that outlives the test.
+        self.proc = subprocess.Popen(["dbus-run-session", "--", self.exe], cwd=self.cwd, env=self.display.env(self.desktop.env()),
                                      stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
                                      start_new_session=True)
         self.window = self.find_dialog()
@@ -384,9 +386,46 @@ class Zembra:
         return self.display.xdotool("getwindowname", window).strip()
 
     def geometry(self, window):
-        out = self.display.xdotool("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=", 1) for line in out.split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        """Position on the screen and size of a window, without any frame."""
+        out = subprocess.run(["xwininfo", "-id", str(window)], env=self.display.env(),
+                             capture_output=True, text=True, check=True).stdout
+        values = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def cardinals(self, window, prop):
+        out = subprocess.run(["xprop", "-id", str(window), prop], env=self.display.env(),
+                             capture_output=True, text=True).stdout
+        if "=" not in out:
+            return None
+        return [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+
+    def close_box_position(self):
+        """Where a person would click to close the dialog.
+
+        A window manager's frame carries the box at the right end of its title
+        bar; without one the window draws its own title bar above the page,
+        with the box at its right end.
+        """
+        x, y, w, h = self.geometry(self.window)
+        frame = self.cardinals(self.window, "_NET_FRAME_EXTENTS")
+        if frame and frame[2] > 0:
+            left, right, top, bottom = frame
+            return x + w + right - max(top // 2, 8), y - top // 2
+        shadow = self.cardinals(self.window, "_GTK_FRAME_EXTENTS") or [0, 0, 0, 0]
+        left, right, top, bottom = shadow
+        title_top = y + top
+        title_bottom = self.origin[1]
+        assert title_bottom > title_top, "no title bar above the page"
+        return x + w - right - (title_bottom - title_top) // 2, (title_top + title_bottom) // 2
+
+    def click_close_box(self):
+        x, y = self.close_box_position()
+        self.display.xdotool("mousemove", "--sync", x, y)
+        self.display.xdotool("click", 1)
 
     def focus(self, window=None):
         self.display.xdotool("windowfocus", window or self.window, check=False)

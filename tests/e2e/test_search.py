@@ -9,7 +9,7 @@ GITHUB = "https://github.com/search?q="
 YOUTUBE = "https://www.youtube.com/results?search_query="
 
 
-class DefaultPage(Session, unittest.TestCase):
+class Launches(Session, unittest.TestCase):
 
     def submit(self, phrase):
         app = self.open()
@@ -32,6 +32,11 @@ class DefaultPage(Session, unittest.TestCase):
         for phrase, escaped in cases:
             with self.subTest(phrase=phrase):
                 self.assertEqual(self.submit(phrase), [self.web(DDG + escaped)])
+
+
+
+class Interaction(Session, unittest.TestCase):
+    """How a person drives the dialog; also run under a window manager."""
 
     def test_engine_chosen_with_the_arrow_keys(self):
         app = self.open()
@@ -72,6 +77,14 @@ class DefaultPage(Session, unittest.TestCase):
         self.assertEqual(app.wait_exit(), 0, app.output())
         self.assertEqual(self.desktop.records(), [])
 
+    def test_close_box_ends_the_program_without_opening_anything(self):
+        app = self.open()
+        app.wait_ready()
+        app.type("never sent")
+        app.click_close_box()
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(), [])
+
     def test_page_fits_the_dialog_without_scrolling_and_the_caption_is_the_title(self):
         app = self.open()
         app.wait_ready()
@@ -79,7 +92,7 @@ class DefaultPage(Session, unittest.TestCase):
         self.assertEqual(app.name_of(app.window), "Zembra")
 
 
-class DefaultPageUnderWindowManager(DefaultPage):
+class InteractionUnderWindowManager(Interaction):
     window_manager = True
 
 
