@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace zeph {
@@ -30,7 +31,9 @@ public:
 
     HKEY handle = nullptr;
     // Number of live holders, made by the first copy and shared from then on.
-    int32_t* shared_count = nullptr;
+    // Mutable because copying a sole holder attaches the new count to the
+    // source as well.
+    mutable int32_t* shared_count = nullptr;
 };
 
 } // namespace zeph
