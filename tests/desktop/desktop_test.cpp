@@ -58,8 +58,9 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
 
 // How the recording browser is registered in a home.
 struct desktop_setup {
-    bool browser_installed = true;  // the desktop entry exists
-    bool browser_is_default = true; // mimeapps.list names it for http, https and text/html
+    // The desktop entry exists, and mimeapps.list names it the default for
+    // http, https and text/html.
+    bool browser_installed = true;
     // Exec line of the entry; {browser} is the script's absolute path.
     std::string exec = "{browser} %u";
     // Where the script lives, below the home's root.
@@ -94,7 +95,7 @@ public:
                            replace_all(setup.exec, "{browser}", browser().string()) +
                            "\nMimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n");
         }
-        if (setup.browser_installed && setup.browser_is_default) {
+        if (setup.browser_installed) {
             write_file(m_root / "config" / "mimeapps.list",
                        "[Default Applications]\n"
                        "x-scheme-handler/http=zembra-test-browser.desktop\n"
