@@ -163,6 +163,13 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data)
     return FALSE;
 }
 
+// A window shown exactly where X was asked to put it gets no configure
+// notification, so the first check after a set happens here too.
+gboolean on_map(GtkWidget* widget, GdkEvent*, gpointer data)
+{
+    return on_configure(widget, nullptr, data);
+}
+
 gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer data)
 {
     auto* t = static_cast<tracker*>(data);
@@ -191,6 +198,7 @@ tracker* ensure_tracker(GtkWindow* window)
                            [](gpointer p) { delete static_cast<tracker*>(p); });
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), t);
     g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), t);
+    g_signal_connect(window, "map-event", G_CALLBACK(on_map), t);
     gtk_widget_add_events(GTK_WIDGET(window), GDK_STRUCTURE_MASK);
     return t;
 }

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Runs a test program on a private Xvfb display, optionally under openbox and
 # a compositing manager, and ends them all afterwards.
-#   run_in_xvfb.sh [--wm] [--compositor] -- program [args...]
+#   run_in_xvfb.sh [--wm] [--compositor] [--shadows] -- program [args...]
+# --shadows (with --compositor and no --wm) asks the test program to announce
+# _GTK_FRAME_EXTENTS support itself, so that GTK draws window shadows.
 set -u
 
 wm=0
@@ -10,6 +12,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --wm) wm=1 ;;
         --compositor) compositor=1 ;;
+        --shadows) export ZEMBRA_TEST_ANNOUNCE_FRAME_EXTENTS=1 ;;
         --) shift; break ;;
         *) echo "run_in_xvfb.sh: unknown option $1" >&2; exit 2 ;;
     esac
