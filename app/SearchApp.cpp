@@ -1,0 +1,24 @@
+#include "SearchApp.h"
+
+#include "SearchDlg.h"
+
+CSearchApp theApp;
+
+// No name: the title comes from the string table ("Zembra").
+CSearchApp::CSearchApp() : CWinApp(nullptr) {}
+
+CSearchApp::~CSearchApp() = default;
+
+BOOL CSearchApp::InitInstance()
+{
+    AfxEnableControlContainer();
+    SetRegistryKey(L"Varnholt Software");
+
+    CSearchDlg dlg(nullptr);
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+
+    // The dialog has closed: end the program rather than run a message loop.
+    return FALSE;
+}

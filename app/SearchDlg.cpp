@@ -1,0 +1,193 @@
+#include "SearchDlg.h"
+
+#include "resource.h"
+
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include "support/associated_program.h"
+#include "support/com_error.h"
+#include "support/path.h"
+#include "support/system_error.h"
+
+#include <vector>
+
+namespace {
+
+// Length in UTF-16 code units, as the page's URLs are counted.
+std::size_t utf16_length(const wchar_t* text)
+{
+    std::size_t n = 0;
+    for (; *text; ++text)
+        n += static_cast<unsigned long>(*text) > 0xFFFF ? 2 : 1;
+    return n;
+}
+
+// Equal when only the letters A-Z / a-z differ in case.
+bool equal_ignoring_ascii_case(const wchar_t* a, const std::wstring& b)
+{
+    auto fold = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
+    std::size_t i = 0;
+    for (; a[i] && i < b.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return a[i] == 0 && i == b.size();
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CSearchDlg, CDHtmlDialog)
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+BEGIN_DHTML_EVENT_MAP(CSearchDlg)
+END_DHTML_EVENT_MAP()
+
+CSearchDlg::CSearchDlg(CWnd* pParent)
+    : CDHtmlDialog(IDD_SEARCH_DIALOG, 0, pParent),
+      m_nEngine(0),
+      m_bNewWin(0),
+      m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr),
+      // The page lies beside the program. On this platform '/' separates
+      // folders; a backslash would be part of the file name.
+      m_strPagePath(zeph::path_combine(zeph::module_directory().c_str(), L"Zembra.xml", L'/'))
+{
+}
+
+CSearchDlg::~CSearchDlg() = default;
+
+void CSearchDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDHtmlDialog::DoDataExchange(pDX);
+    DDX_DHtml_Radio(pDX, L"engine", m_nEngine);
+    DDX_DHtml_CheckBox(pDX, L"newwin", m_bNewWin);
+    DDX_DHtml_ElementText(pDX, L"p", DISPID_A_VALUE, m_strPhrase);
+}
+
+BOOL CSearchDlg::OnInitDialog()
+{
+    SetHostFlags(DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO | DOCHOSTUIFLAG_ENABLE_FORMS_AUTOCOMPLETE |
+                 DOCHOSTUIFLAG_THEME);
+    CDHtmlDialog::OnInitDialog();
+
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    Navigate(m_strPagePath.c_str(), 0, nullptr, nullptr, nullptr, 0);
+    return TRUE;
+}
+
+void CSearchDlg::OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR szUrl)
+{
+    // Any other page than ours means the form was submitted; the launch
+    // follows shortly, once the navigation has settled.
+    const wchar_t* url = szUrl ? szUrl : L"";
+    if (utf16_length(url) > 8 && !equal_ignoring_ascii_case(url, m_strPagePath))
+        SetTimer(SEARCH_TIMER_ID, 50, nullptr);
+    CDHtmlDialog::OnBeforeNavigate(pDisp, szUrl);
+}
+
+void CSearchDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    KillTimer(nIDEvent);
+    LaunchSearch();
+}
+
+void CSearchDlg::OnPaint()
+{
+    if (!IsIconic()) {
+        CDHtmlDialog::OnPaint();
+        return;
+    }
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    const int cxIcon = GetSystemMetrics(SM_CXICON);
+    const int cyIcon = GetSystemMetrics(SM_CYICON);
+    CRect rect;
+    GetClientRect(&rect);
+    const int x = (rect.Width() - cxIcon + 1) / 2;
+    const int y = (rect.Height() - cyIcon + 1) / 2;
+    dc.DrawIcon(x, y, m_hIcon);
+}
+
+HCURSOR CSearchDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+void CSearchDlg::LaunchSearch()
+{
+    // A top-level navigation dropped the document as it began: fetch it again.
+    {
+        CComPtr<IDispatch> spDoc;
+        if (m_pBrowserApp && SUCCEEDED(m_pBrowserApp->get_Document(&spDoc)) && spDoc) {
+            CComPtr<IHTMLDocument2> spHtmlDoc;
+            if (SUCCEEDED(spDoc->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&spHtmlDoc))))
+                m_spHtmlDoc = spHtmlDoc;
+        }
+    }
+
+    if (!UpdateData(TRUE))
+        return;
+    if (m_strPhrase.GetLength() == 0)
+        return;
+
+    // The selected engine's URL prefix.
+    std::wstring prefix;
+    {
+        CComPtr<IDispatch> spUrls;
+        if (SUCCEEDED(GetElement(L"url", &spUrls)) && spUrls) {
+            CComPtr<IHTMLElementCollection> spCollection;
+            if (SUCCEEDED(spUrls->QueryInterface(IID_IHTMLElementCollection,
+                                                 reinterpret_cast<void**>(&spCollection))) &&
+                spCollection) {
+                VARIANT varIndex, varEmpty;
+                VariantInit(&varIndex);
+                VariantInit(&varEmpty);
+                varIndex.vt = VT_I4;
+                varIndex.lVal = m_nEngine;
+                CComPtr<IDispatch> spItem;
+                if (SUCCEEDED(spCollection->item(varIndex, varEmpty, &spItem)) && spItem) {
+                    CComPtr<IHTMLInputElement> spInput;
+                    if (SUCCEEDED(spItem->QueryInterface(IID_IHTMLInputElement,
+                                                         reinterpret_cast<void**>(&spInput))) &&
+                        spInput) {
+                        CComBSTR value;
+                        spInput->get_value(&value);
+                        if (value.m_str)
+                            prefix.assign(value.m_str, value.Length());
+                    }
+                }
+            }
+        }
+    }
+
+    std::vector<wchar_t> escaped(2049, L'\0');
+    DWORD capacity = 2049;
+    UrlEscapeW(m_strPhrase, escaped.data(), &capacity, URL_ESCAPE_PERCENT);
+    const std::wstring url = prefix + escaped.data();
+
+    HINSTANCE result = nullptr;
+    if (m_bNewWin) {
+        // The program registered for HTML files, with the URL as its whole
+        // command line.
+        try {
+            const std::wstring program = zeph::find_associated_program(L".html", nullptr);
+            result = ShellExecuteW(nullptr, nullptr, program.c_str(), url.c_str(), nullptr, SW_SHOWNORMAL);
+        } catch (const com::com_error& error) {
+            // The associations could not be read: report it like a refused
+            // launch and keep the dialog open.
+            AfxMessageBox(error.message().c_str(), MB_OK);
+            return;
+        }
+    } else {
+        result = ShellExecuteW(nullptr, nullptr, url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+
+    if (reinterpret_cast<UINT_PTR>(result) > 32) {
+        EndDialog(IDOK);
+        return;
+    }
+    const HRESULT code = zeph::hresult_from_win32(static_cast<LONG>(GetLastError()));
+    const std::wstring text = zeph::system_error_text(static_cast<DWORD>(code));
+    AfxMessageBox(text.c_str(), MB_OK);
+}

@@ -1,0 +1,295 @@
+// CDHtmlDialog on WebKitGTK.
+#include "html_view.h"
+#include "window_impl.h"
+
+#include <memory>
+
+namespace ui {
+
+IWebBrowser2* make_browser_object(std::shared_ptr<page_link> link, html_view* view);
+void detach_browser_object(IWebBrowser2* browser);
+
+namespace {
+
+// Answers a held navigation exactly once; refuses it if nobody did.
+struct held_decision {
+    WebKitPolicyDecision* decision;
+    bool always_refuse;
+    bool answered = false;
+
+    void answer(bool proceed)
+    {
+        if (answered)
+            return;
+        answered = true;
+        if (proceed && !always_refuse)
+            webkit_policy_decision_use(decision);
+        else
+            webkit_policy_decision_ignore(decision);
+    }
+    ~held_decision()
+    {
+        answer(false);
+        g_object_unref(decision);
+    }
+};
+
+} // namespace
+
+html_view::html_view(CDHtmlDialog* dialog) : m_dialog(dialog) {}
+
+html_view::~html_view()
+{
+    if (m_link->view) {
+        g_signal_handlers_disconnect_by_data(m_link->view, this);
+        m_link->view = nullptr;
+    }
+    if (m_browser) {
+        detach_browser_object(m_browser);
+        m_browser->Release();
+    }
+}
+
+bool html_view::create(GtkWidget* client)
+{
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    g_object_set(settings, "enable-plugins", FALSE, nullptr);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    if (m_dialog->m_dwHostFlags & DOCHOSTUIFLAG_SCROLL_NO) {
+        WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+            "html, body { overflow: hidden !important; }", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(content, sheet);
+        webkit_user_style_sheet_unref(sheet);
+    }
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
+                                              content, nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+    if (!view)
+        return false;
+    // The view sits directly in the client area: no frame (no 3-D border).
+    gtk_box_pack_start(GTK_BOX(client), view, TRUE, TRUE, 0);
+    gtk_widget_show(view);
+    gtk_widget_grab_focus(view);
+
+    m_link->view = WEBKIT_WEB_VIEW(view);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
+    m_browser = make_browser_object(m_link, this);
+    return true;
+}
+
+void html_view::navigate(const std::wstring& target)
+{
+    if (!m_link->view)
+        return;
+    const std::string text = to_utf8(target);
+    std::string uri;
+    char* scheme = g_uri_parse_scheme(text.c_str());
+    if (scheme && std::string(scheme).size() > 1) {
+        uri = text;
+    } else {
+        char* absolute = g_canonicalize_filename(text.c_str(), nullptr);
+        char* file_uri = g_filename_to_uri(absolute, nullptr, nullptr);
+        uri = file_uri ? file_uri : "";
+        g_free(file_uri);
+        g_free(absolute);
+        m_pageUri = uri;
+        m_pageText = target;
+    }
+    g_free(scheme);
+    if (!uri.empty())
+        webkit_web_view_load_uri(m_link->view, uri.c_str());
+}
+
+std::wstring html_view::reported_url(const char* uri) const
+{
+    if (uri && !m_pageUri.empty() && m_pageUri == uri)
+        return m_pageText;
+    return from_utf8(uri);
+}
+
+gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data)
+{
+    auto* self = static_cast<html_view*>(data);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+    const std::wstring url = self->reported_url(request ? webkit_uri_request_get_uri(request) : "");
+
+    CDHtmlDialog* dialog = self->m_dialog;
+    const HWND hwnd = dialog->m_hWnd;
+    window* w = from_handle(hwnd);
+    if (!w)
+        return FALSE;
+
+    // If the dialog arms a timer while it looks at this navigation, the
+    // navigation waits for that tick: the tick reads the page as submitted.
+    g_object_ref(decision);
+    std::shared_ptr<held_decision> hold(new held_decision{decision, new_window});
+    w->offered_hold = [hold](bool proceed) { hold->answer(proceed); };
+
+    IDispatch* browser = self->m_browser;
+    browser->AddRef();
+    dialog->OnBeforeNavigate(browser, url.c_str());
+    browser->Release();
+
+    if ((w = from_handle(hwnd)))
+        w->offered_hold = nullptr;
+    if (hold->answered || hold.use_count() > 1)
+        return TRUE; // held by a timer, or already answered
+    hold->answer(true); // new windows are refused inside answer()
+    return TRUE;
+}
+
+void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
+{
+    auto* self = static_cast<html_view*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    const std::wstring url = self->reported_url(uri);
+    IDispatch* browser = self->m_browser;
+    browser->AddRef();
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        ++self->m_link->generation;
+        self->m_dialog->OnNavigateComplete(browser, url.c_str());
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        self->m_dialog->OnDocumentComplete(browser, url.c_str());
+    }
+    browser->Release();
+}
+
+GtkWidget* html_view::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer)
+{
+    return nullptr; // the page opens no windows
+}
+
+void html_view::on_destroy(GtkWidget*, gpointer data)
+{
+    auto* self = static_cast<html_view*>(data);
+    self->m_link->view = nullptr;
+}
+
+} // namespace ui
+
+BEGIN_MESSAGE_MAP(CDHtmlDialog, CDialog)
+END_MESSAGE_MAP()
+
+CDHtmlDialog::CDHtmlDialog(UINT nIDTemplate, UINT nHtmlResID, CWnd* pParentWnd)
+    : CDialog(nIDTemplate, pParentWnd), m_nHtmlResID(nHtmlResID)
+{
+}
+
+CDHtmlDialog::~CDHtmlDialog()
+{
+    m_spHtmlDoc.Release();
+    if (m_pBrowserApp) {
+        m_pBrowserApp->Release();
+        m_pBrowserApp = nullptr;
+    }
+    m_view.reset();
+}
+
+BOOL CDHtmlDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    ui::window* w = ui::from_handle(m_hWnd);
+    if (!w)
+        return FALSE;
+    m_view = std::make_unique<ui::html_view>(this);
+    if (!m_view->create(w->client)) {
+        m_view.reset();
+        DestroyWindow();
+        return FALSE;
+    }
+    m_pBrowserApp = m_view->browser();
+    m_pBrowserApp->AddRef();
+    return TRUE;
+}
+
+void CDHtmlDialog::Navigate(LPCWSTR lpszURL, DWORD, LPCWSTR lpszTargetFrameName, LPCWSTR lpszHeaders,
+                            LPVOID lpvPostData, DWORD dwPostDataLen)
+{
+    if (!m_pBrowserApp || !lpszURL)
+        return;
+    VARIANT target, post, headers;
+    VariantInit(&target);
+    VariantInit(&post);
+    VariantInit(&headers);
+    if (lpszTargetFrameName || lpszHeaders || (lpvPostData && dwPostDataLen))
+        return; // not supported by the view
+    CComBSTR url(lpszURL);
+    m_pBrowserApp->Navigate(url, nullptr, &target, &post, &headers);
+}
+
+void CDHtmlDialog::OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR)
+{
+    // A top-level navigation takes the current document away.
+    if (pDisp && pDisp == static_cast<IDispatch*>(m_pBrowserApp))
+        m_spHtmlDoc.Release();
+}
+
+void CDHtmlDialog::OnNavigateComplete(LPDISPATCH pDisp, LPCWSTR)
+{
+    if (!pDisp || pDisp != static_cast<IDispatch*>(m_pBrowserApp))
+        return;
+    CComPtr<IDispatch> document;
+    if (SUCCEEDED(m_pBrowserApp->get_Document(&document)) && document) {
+        CComPtr<IHTMLDocument2> html;
+        if (SUCCEEDED(document->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&html))))
+            m_spHtmlDoc = html;
+    }
+}
+
+void CDHtmlDialog::OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR)
+{
+    if (pDisp && pDisp == static_cast<IDispatch*>(m_pBrowserApp))
+        UpdateData(FALSE);
+}
+
+HRESULT CDHtmlDialog::GetElement(LPCWSTR szElementId, IDispatch** ppdisp, BOOL* pbCollection)
+{
+    if (!ppdisp)
+        return E_POINTER;
+    *ppdisp = nullptr;
+    if (pbCollection)
+        *pbCollection = FALSE;
+    if (!m_spHtmlDoc || !szElementId)
+        return E_NOINTERFACE;
+    CComPtr<IHTMLElementCollection> all;
+    HRESULT hr = m_spHtmlDoc->get_all(&all);
+    if (FAILED(hr) || !all)
+        return FAILED(hr) ? hr : E_NOINTERFACE;
+    VARIANT name, index;
+    VariantInit(&name);
+    VariantInit(&index);
+    name.vt = VT_BSTR;
+    name.bstrVal = SysAllocString(szElementId);
+    hr = all->item(name, index, ppdisp);
+    VariantClear(&name);
+    if (FAILED(hr))
+        return hr;
+    if (!*ppdisp)
+        return E_NOINTERFACE;
+    if (pbCollection) {
+        CComPtr<IHTMLElementCollection> collection;
+        *pbCollection = SUCCEEDED((*ppdisp)->QueryInterface(IID_IHTMLElementCollection,
+                                                            reinterpret_cast<void**>(&collection)));
+    }
+    return S_OK;
+}
+
+const DHtmlEventMapEntry* CDHtmlDialog::GetDHtmlEventMap()
+{
+    static const DHtmlEventMapEntry none[] = {{-1}};
+    return none;
+}

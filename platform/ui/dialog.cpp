@@ -1,0 +1,128 @@
+// CDialog: template to window, modal loop, OK/Cancel.
+#include "dialog_units.h"
+#include "window_impl.h"
+
+#include <afxdlg.h>
+#include <ui_resources.h>
+
+#include <map>
+
+namespace {
+
+std::map<UINT, const ui::dialog_template*>& templates()
+{
+    static std::map<UINT, const ui::dialog_template*> map;
+    return map;
+}
+
+} // namespace
+
+void ui::register_dialog_templates(const dialog_template* list, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        templates()[list[i].id] = &list[i];
+}
+
+const ui::dialog_template* ui::find_dialog_template(UINT id)
+{
+    auto it = templates().find(id);
+    return it == templates().end() ? nullptr : it->second;
+}
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+END_MESSAGE_MAP()
+
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd) {}
+
+CDialog::~CDialog() = default;
+
+INT_PTR CDialog::DoModal()
+{
+    const ui::dialog_template* t = ui::find_dialog_template(m_nIDHelp);
+    if (!t || m_hWnd)
+        return -1;
+
+    const ui::base_units bu = ui::font_base_units(t->font_face ? t->font_face : L"MS Shell Dlg",
+                                                  t->point_size ? t->point_size : 8, t->weight, t->italic);
+    const int cx = ui::dialog_units_to_pixels_x(t->cx, bu);
+    const int cy = ui::dialog_units_to_pixels_y(t->cy, bu);
+    HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+    ui::window* w = ui::create_top_level(t->caption ? t->caption : L"", t->style, cx, cy, owner);
+    Attach(ui::to_handle(w));
+    const HWND self = m_hWnd;
+
+    // Position (0, 0) without an alignment style: centred.
+    if (t->x == 0 && t->y == 0 && !(t->style & (DS_ABSALIGN | DS_CENTERMOUSE)))
+        ui::center_window(w, owner);
+    else if (t->style & DS_CENTER)
+        ui::center_window(w, owner);
+
+    if (owner)
+        gtk_window_set_modal(GTK_WINDOW(w->toplevel), TRUE);
+    ui::push_modal(w);
+
+    m_nModalResult = -1;
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    m_modalLoop = loop;
+    bool ended = false;
+
+    OnInitDialog();
+    if (ui::from_handle(self) && m_hWnd == self) {
+        w = ui::from_handle(self);
+        ended = w->ending;
+        if (!ended) {
+            ShowWindow(SW_SHOWNORMAL);
+            w = ui::from_handle(self);
+            ended = !w || w->ending;
+        }
+        if (!ended)
+            g_main_loop_run(loop);
+    }
+    m_modalLoop = nullptr;
+    g_main_loop_unref(loop);
+
+    if (ui::window* still = ui::from_handle(self); still && m_hWnd == self) {
+        gtk_widget_hide(still->toplevel);
+        DestroyWindow();
+    } else {
+        ui::pop_modal(w);
+    }
+    return m_nModalResult;
+}
+
+void CDialog::EndDialog(int nResult)
+{
+    m_nModalResult = nResult;
+    if (ui::window* w = ui::from_handle(m_hWnd))
+        w->ending = true;
+    if (m_modalLoop)
+        g_main_loop_quit(static_cast<GMainLoop*>(m_modalLoop));
+}
+
+BOOL CDialog::OnInitDialog() { return TRUE; }
+
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE) {
+        SendMessage(WM_COMMAND, IDCANCEL, 0);
+        return 0;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+void CDialog::PostNcDestroy()
+{
+    if (m_modalLoop)
+        g_main_loop_quit(static_cast<GMainLoop*>(m_modalLoop));
+}

@@ -1,0 +1,510 @@
+// The page's objects as the dialog sees them: the browser, the document,
+// element collections and elements. Each is a small reference-counted handle;
+// elements live in a per-document list of the layer's own script world,
+// which the page's scripts cannot see, and every access checks that the
+// document it came from is still the one shown.
+#include "html_view.h"
+#include "js_text.h"
+#include "window_impl.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+constexpr guint script_timeout_ms = 5000;
+
+struct script_wait {
+    GMainLoop* loop = nullptr;
+    std::optional<std::string> result;
+    bool done = false;
+    int refs = 2; // the waiter and the callback
+};
+
+void release_wait(script_wait* w)
+{
+    if (--w->refs == 0)
+        delete w;
+}
+
+void on_script_done(GObject* source, GAsyncResult* res, gpointer data)
+{
+    auto* w = static_cast<script_wait*>(data);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), res, &error);
+    if (value) {
+        if (jsc_value_is_string(value)) {
+            char* text = jsc_value_to_string(value);
+            w->result = text ? text : "";
+            g_free(text);
+        }
+        g_object_unref(value);
+    }
+    g_clear_error(&error);
+    w->done = true;
+    if (w->loop)
+        g_main_loop_quit(w->loop);
+    release_wait(w);
+}
+
+gboolean on_script_timeout(gpointer data)
+{
+    g_main_loop_quit(static_cast<GMainLoop*>(data));
+    return G_SOURCE_REMOVE;
+}
+
+struct element_ref {
+    long token;
+    char kind; // 'i' input, 'c' check box or radio button, 'o' other
+};
+
+// Parses "<docid>|<token><kind>,..." as the lookup scripts give it.
+bool parse_lookup(const std::string& text, std::string* docid, std::vector<element_ref>* out)
+{
+    const auto bar = text.find('|');
+    if (bar == std::string::npos)
+        return false;
+    *docid = text.substr(0, bar);
+    std::size_t p = bar + 1;
+    while (p < text.size()) {
+        std::size_t end = text.find(',', p);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string piece = text.substr(p, end - p);
+        if (piece.size() < 2)
+            return false;
+        char* stop = nullptr;
+        const long token = std::strtol(piece.c_str(), &stop, 10);
+        if (stop != piece.c_str() + piece.size() - 1)
+            return false;
+        out->push_back({token, piece.back()});
+        p = end + 1;
+    }
+    return true;
+}
+
+const char* const lookup_tail =
+    "var o=[];for(var j=0;j<r.length;j++){var e=r[j];Z.els.push(e);"
+    "var k=(e instanceof HTMLInputElement)?((e.type==='checkbox'||e.type==='radio')?'c':'i'):'o';"
+    "o.push((Z.els.length-1)+k);}return Z.id+'|'+o.join(',');";
+
+#define COM_REFCOUNT                                                                                \
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refCount; }                                  \
+    ULONG STDMETHODCALLTYPE Release() override                                                      \
+    {                                                                                               \
+        const ULONG left = --m_refCount;                                                              \
+        if (left == 0)                                                                              \
+            delete this;                                                                            \
+        return left;                                                                                \
+    }                                                                                               \
+    ULONG m_refCount = 1;
+
+class element_object final : public IHTMLInputElement, public IHTMLOptionButtonElement {
+public:
+    element_object(std::shared_ptr<page_link> link, std::string docid, element_ref ref)
+        : m_link(std::move(link)), m_docid(std::move(docid)), m_ref(ref)
+    {
+    }
+    virtual ~element_object() = default;
+
+    COM_REFCOUNT
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (riid == IID_IDispatch)
+            *ppv = static_cast<IDispatch*>(static_cast<IHTMLInputElement*>(this));
+        else if (riid == IID_IHTMLInputElement && (m_ref.kind == 'i' || m_ref.kind == 'c'))
+            *ppv = static_cast<IHTMLInputElement*>(this);
+        else if (riid == IID_IHTMLOptionButtonElement && m_ref.kind == 'c')
+            *ppv = static_cast<IHTMLOptionButtonElement*>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS* pDispParams,
+                                     VARIANT* pVarResult, EXCEPINFO*, UINT*) override
+    {
+        if (dispIdMember != static_cast<DISPID>(DISPID_A_VALUE))
+            return DISP_E_MEMBERNOTFOUND;
+        if (wFlags & DISPATCH_PROPERTYGET) {
+            BSTR value = nullptr;
+            const HRESULT hr = read_value(&value);
+            if (FAILED(hr))
+                return hr;
+            if (pVarResult) {
+                VariantInit(pVarResult);
+                pVarResult->vt = VT_BSTR;
+                pVarResult->bstrVal = value;
+            } else {
+                SysFreeString(value);
+            }
+            return S_OK;
+        }
+        if (wFlags & DISPATCH_PROPERTYPUT) {
+            if (!pDispParams || pDispParams->cArgs != 1)
+                return DISP_E_BADPARAMCOUNT;
+            const VARIANT& v = pDispParams->rgvarg[0];
+            if (v.vt != VT_BSTR)
+                return DISP_E_TYPEMISMATCH;
+            return write_value(v.bstrVal);
+        }
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+    HRESULT STDMETHODCALLTYPE put_value(BSTR v) override { return write_value(v); }
+    HRESULT STDMETHODCALLTYPE get_value(BSTR* p) override
+    {
+        if (!p)
+            return E_POINTER;
+        *p = nullptr;
+        return read_value(p);
+    }
+    HRESULT STDMETHODCALLTYPE put_checked(VARIANT_BOOL v) override { return write_flag("checked", v); }
+    HRESULT STDMETHODCALLTYPE get_checked(VARIANT_BOOL* p) override { return read_flag("checked", p); }
+    HRESULT STDMETHODCALLTYPE put_indeterminate(VARIANT_BOOL v) override { return write_flag("indeterminate", v); }
+    HRESULT STDMETHODCALLTYPE get_indeterminate(VARIANT_BOOL* p) override { return read_flag("indeterminate", p); }
+
+private:
+    std::optional<std::string> run(const std::string& body)
+    {
+        return run_script(m_link, "if(Z.id!==" + js_string_literal(std::wstring(m_docid.begin(), m_docid.end())) +
+                                      ")return 'x';var e=Z.els[" + std::to_string(m_ref.token) +
+                                      "];if(!e)return 'x';" + body);
+    }
+
+    HRESULT read_value(BSTR* out)
+    {
+        auto r = run("if(!('value' in e))return 'n';var v=e.value;return 's'+H(v==null?'':String(v));");
+        if (!r || r->empty() || (*r)[0] != 's')
+            return r && *r == "n" ? DISP_E_MEMBERNOTFOUND : E_FAIL;
+        auto text = decode_utf16_hex(r->substr(1));
+        if (!text)
+            return E_FAIL;
+        std::basic_string<OLECHAR> units(text->begin(), text->end());
+        *out = SysAllocStringLen(units.data(), static_cast<UINT>(units.size()));
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+
+    HRESULT write_value(BSTR v)
+    {
+        const std::wstring text(v ? v : L"", SysStringLen(v));
+        auto r = run("if(!('value' in e))return 'n';e.value=" + js_string_literal(text) + ";return 'k';");
+        return r && *r == "k" ? S_OK : r && *r == "n" ? DISP_E_MEMBERNOTFOUND : E_FAIL;
+    }
+
+    HRESULT read_flag(const char* name, VARIANT_BOOL* p)
+    {
+        if (!p)
+            return E_POINTER;
+        auto r = run(std::string("return 'b'+(e.") + name + "?1:0);");
+        if (!r || r->size() != 2 || (*r)[0] != 'b')
+            return E_FAIL;
+        *p = (*r)[1] == '1' ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+    HRESULT write_flag(const char* name, VARIANT_BOOL v)
+    {
+        auto r = run(std::string("e.") + name + "=" + (v ? "true" : "false") + ";return 'k';");
+        return r && *r == "k" ? S_OK : E_FAIL;
+    }
+
+    std::shared_ptr<page_link> m_link;
+    std::string m_docid;
+    element_ref m_ref;
+};
+
+// What a lookup script gave: nothing, the element, or a collection.
+HRESULT make_result(const std::shared_ptr<page_link>& link, const std::string& docid,
+                    const std::vector<element_ref>& refs, bool single_as_element, IDispatch** pdisp);
+
+class collection_object final : public IHTMLElementCollection {
+public:
+    // Without refs: the document's collection of all elements.
+    collection_object(std::shared_ptr<page_link> link, unsigned generation)
+        : m_link(std::move(link)), m_generation(generation), m_all(true)
+    {
+    }
+    collection_object(std::shared_ptr<page_link> link, std::string docid, std::vector<element_ref> refs)
+        : m_link(std::move(link)), m_docid(std::move(docid)), m_refs(std::move(refs)), m_all(false)
+    {
+    }
+    virtual ~collection_object() = default;
+
+    COM_REFCOUNT
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (!(riid == IID_IDispatch || riid == IID_IHTMLElementCollection))
+            return E_NOINTERFACE;
+        *ppv = static_cast<IHTMLElementCollection*>(this);
+        AddRef();
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_length(LONG* p) override
+    {
+        if (!p)
+            return E_POINTER;
+        if (!m_all) {
+            *p = static_cast<LONG>(m_refs.size());
+            return S_OK;
+        }
+        if (!current())
+            return E_FAIL;
+        auto r = run_script(m_link, "return String(document.getElementsByTagName('*').length);");
+        if (!r)
+            return E_FAIL;
+        *p = std::atol(r->c_str());
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE item(VARIANT name, VARIANT index, IDispatch** pdisp) override
+    {
+        if (!pdisp)
+            return E_POINTER;
+        *pdisp = nullptr;
+        std::optional<long> position = integer(name);
+        if (position) {
+            if (!m_all) {
+                if (*position < 0 || *position >= static_cast<long>(m_refs.size()))
+                    return S_OK;
+                return make_result(m_link, m_docid, {m_refs[static_cast<std::size_t>(*position)]}, true, pdisp);
+            }
+            if (!current())
+                return E_FAIL;
+            return lookup("var r=[],e=document.getElementsByTagName('*')[" + std::to_string(*position) +
+                              "];if(e)r.push(e);",
+                          std::nullopt, pdisp);
+        }
+        if (name.vt != VT_BSTR)
+            return E_INVALIDARG;
+        if (!m_all)
+            return E_NOTIMPL; // named lookups are offered on the document's collection
+        if (!current())
+            return E_FAIL;
+        const std::wstring id(name.bstrVal ? name.bstrVal : L"", SysStringLen(name.bstrVal));
+        return lookup("var N=" + js_string_literal(id) +
+                          ";var r=[],a=document.getElementsByTagName('*');for(var i=0;i<a.length;i++){var "
+                          "e=a[i];if(e.id===N||e.getAttribute('name')===N)r.push(e);}",
+                      integer(index), pdisp);
+    }
+
+private:
+    static std::optional<long> integer(const VARIANT& v)
+    {
+        switch (v.vt) {
+        case VT_I4:
+            return v.lVal;
+        case VT_I2:
+            return v.iVal;
+        case VT_INT:
+            return v.intVal;
+        case VT_UI4:
+            return static_cast<long>(v.ulVal);
+        case VT_UINT:
+            return static_cast<long>(v.uintVal);
+        case VT_UI2:
+            return v.uiVal;
+        case VT_I1:
+            return v.cVal;
+        case VT_UI1:
+            return v.bVal;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    bool current() const { return m_link->view && m_link->generation == m_generation; }
+
+    HRESULT lookup(const std::string& body, std::optional<long> index, IDispatch** pdisp)
+    {
+        auto r = run_script(m_link, body + lookup_tail);
+        std::string docid;
+        std::vector<element_ref> refs;
+        if (!r || !parse_lookup(*r, &docid, &refs))
+            return E_FAIL;
+        if (index) {
+            if (*index < 0 || *index >= static_cast<long>(refs.size()))
+                return S_OK;
+            return make_result(m_link, docid, {refs[static_cast<std::size_t>(*index)]}, true, pdisp);
+        }
+        return make_result(m_link, docid, refs, true, pdisp);
+    }
+
+    std::shared_ptr<page_link> m_link;
+    unsigned m_generation = 0;
+    std::string m_docid;
+    std::vector<element_ref> m_refs;
+    bool m_all;
+};
+
+HRESULT make_result(const std::shared_ptr<page_link>& link, const std::string& docid,
+                    const std::vector<element_ref>& refs, bool single_as_element, IDispatch** pdisp)
+{
+    if (refs.empty())
+        return S_OK;
+    if (refs.size() == 1 && single_as_element)
+        *pdisp = static_cast<IHTMLInputElement*>(new element_object(link, docid, refs[0]));
+    else
+        *pdisp = new collection_object(link, docid, refs);
+    return S_OK;
+}
+
+class document_object final : public IHTMLDocument2 {
+public:
+    document_object(std::shared_ptr<page_link> link, unsigned generation)
+        : m_link(std::move(link)), m_generation(generation)
+    {
+    }
+    virtual ~document_object() = default;
+
+    COM_REFCOUNT
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (!(riid == IID_IDispatch || riid == IID_IHTMLDocument2))
+            return E_NOINTERFACE;
+        *ppv = static_cast<IHTMLDocument2*>(this);
+        AddRef();
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_all(IHTMLElementCollection** p) override
+    {
+        if (!p)
+            return E_POINTER;
+        *p = nullptr;
+        if (!m_link->view || m_link->generation != m_generation)
+            return E_FAIL; // the document is no longer shown
+        *p = new collection_object(m_link, m_generation);
+        return S_OK;
+    }
+
+private:
+    std::shared_ptr<page_link> m_link;
+    unsigned m_generation;
+};
+
+} // namespace
+
+class browser_object final : public IWebBrowser2 {
+public:
+    browser_object(std::shared_ptr<page_link> link, html_view* view) : m_link(std::move(link)), m_view(view) {}
+    virtual ~browser_object() = default;
+
+    COM_REFCOUNT
+
+    void detach() { m_view = nullptr; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (!(riid == IID_IDispatch || riid == IID_IWebBrowser2))
+            return E_NOINTERFACE;
+        *ppv = static_cast<IWebBrowser2*>(this);
+        AddRef();
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+    HRESULT STDMETHODCALLTYPE Navigate(BSTR URL, VARIANT* Flags, VARIANT* TargetFrameName, VARIANT* PostData,
+                                       VARIANT* Headers) override
+    {
+        auto given = [](VARIANT* v) { return v && v->vt != VT_EMPTY && v->vt != VT_NULL; };
+        if (given(TargetFrameName) || given(PostData) || given(Headers))
+            return E_NOTIMPL;
+        (void)Flags;
+        if (!m_view || !m_link->view || !URL)
+            return E_FAIL;
+        m_view->navigate(std::wstring(URL, SysStringLen(URL)));
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_Document(IDispatch** ppDisp) override
+    {
+        if (!ppDisp)
+            return E_POINTER;
+        *ppDisp = nullptr;
+        if (!m_link->view)
+            return E_FAIL;
+        if (m_link->generation == 0)
+            return S_FALSE;
+        *ppDisp = new document_object(m_link, m_link->generation);
+        return S_OK;
+    }
+
+private:
+    std::shared_ptr<page_link> m_link;
+    html_view* m_view;
+};
+
+std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, const std::string& body)
+{
+    if (!link || !link->view)
+        return std::nullopt;
+    const std::string script = std::string("(function(){var H=") + js_utf16_hex_function +
+                               ";var Z=globalThis.__zembra;if(!Z){Z=globalThis.__zembra={id:String(Math.random())"
+                               ".slice(2)+'.'+Date.now(),els:[]};}" +
+                               body + "})()";
+    auto* wait = new script_wait;
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    wait->loop = loop;
+    webkit_web_view_evaluate_javascript(link->view, script.c_str(), static_cast<gssize>(script.size()), "zembra",
+                                        nullptr, nullptr, on_script_done, wait);
+    if (!wait->done) {
+        GSource* timeout = g_timeout_source_new(script_timeout_ms);
+        g_source_set_callback(timeout, on_script_timeout, loop, nullptr);
+        g_source_attach(timeout, nullptr);
+        g_main_loop_run(loop);
+        g_source_destroy(timeout);
+        g_source_unref(timeout);
+    }
+    wait->loop = nullptr;
+    g_main_loop_unref(loop);
+    std::optional<std::string> result = wait->done ? wait->result : std::nullopt;
+    release_wait(wait);
+    return result;
+}
+
+IWebBrowser2* make_browser_object(std::shared_ptr<page_link> link, html_view* view)
+{
+    return new browser_object(std::move(link), view);
+}
+
+void detach_browser_object(IWebBrowser2* browser)
+{
+    if (auto* b = dynamic_cast<browser_object*>(browser))
+        b->detach();
+}
+
+} // namespace ui

@@ -1,0 +1,52 @@
+// The web view behind CDHtmlDialog and the page objects it hands out
+// (private to platform/ui).
+#pragma once
+
+#include <afxdhtml.h>
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ui {
+
+// Shared by the view and every object it hands out; view is null once the
+// view is gone, and generation counts the documents committed so far.
+struct page_link {
+    WebKitWebView* view = nullptr;
+    unsigned generation = 0;
+};
+
+// Runs body (statements ending in a return of a string) in the layer's own
+// script world of the current document, where Z is the layer's per-document
+// state ({id, els}) and H encodes a string for decode_utf16_hex. Waits in a
+// nested main loop, at most a few seconds; nothing on failure.
+std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, const std::string& body);
+
+class html_view {
+public:
+    explicit html_view(CDHtmlDialog* dialog);
+    ~html_view();
+
+    // Makes the view in the dialog's client area; false when it cannot.
+    bool create(GtkWidget* client);
+    void navigate(const std::wstring& target);
+    IWebBrowser2* browser() const { return m_browser; }
+
+private:
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static void on_destroy(GtkWidget*, gpointer);
+    std::wstring reported_url(const char* uri) const;
+
+    CDHtmlDialog* m_dialog;
+    std::shared_ptr<page_link> m_link = std::make_shared<page_link>();
+    IWebBrowser2* m_browser = nullptr;
+    std::string m_pageUri; // the file: URL made from the last path given to navigate
+    std::wstring m_pageText; // that path as given
+};
+
+} // namespace ui

@@ -1,0 +1,105 @@
+// CDHtmlDialog: a dialog whose client area is a web page, with data
+// exchange between the page's elements and the dialog's members.
+//
+// The page is shown by an embedded web view filling the client area. Before
+// every navigation of the view the dialog's OnBeforeNavigate runs with the
+// navigation's URL (a file: URL of the path given to Navigate is reported as
+// that path); OnNavigateComplete follows when the new document is committed,
+// OnDocumentComplete when it has loaded, and writes the members into it.
+//
+// A navigation during whose OnBeforeNavigate the dialog sets a timer is held
+// until that timer's tick has been handled (so that whatever the tick reads
+// from the page is still the page the user submitted), then allowed; if the
+// dialog ends or goes away first, it is refused. Requests of the page to
+// open a new window open none: they reach OnBeforeNavigate like a navigation
+// of the page and are then refused.
+#pragma once
+
+#include <afxdlg.h>
+#include <atlbase.h>
+#include <exdisp.h>
+#include <mshtml.h>
+
+#include <memory>
+#include <string>
+
+// Host flags (SetHostFlags). Only NO3DBORDER and SCROLL_NO change how the
+// page is shown here; the others have no counterpart in the web view.
+#define DOCHOSTUIFLAG_DIALOG 0x00000001
+#define DOCHOSTUIFLAG_DISABLE_HELP_MENU 0x00000002
+#define DOCHOSTUIFLAG_NO3DBORDER 0x00000004
+#define DOCHOSTUIFLAG_SCROLL_NO 0x00000008
+#define DOCHOSTUIFLAG_ENABLE_FORMS_AUTOCOMPLETE 0x00004000
+#define DOCHOSTUIFLAG_THEME 0x00040000
+
+// Event maps for the page's element events. Entries are not supported; the
+// map gives the dialog's (empty) list.
+struct DHtmlEventMapEntry {
+    int nType;
+};
+
+#define DECLARE_DHTML_EVENT_MAP() \
+    const DHtmlEventMapEntry* GetDHtmlEventMap() override;
+#define BEGIN_DHTML_EVENT_MAP(className)                         \
+    const DHtmlEventMapEntry* className::GetDHtmlEventMap()      \
+    {                                                            \
+        static const DHtmlEventMapEntry _dhtmlEventEntries[] = {
+#define END_DHTML_EVENT_MAP() \
+            { -1 }            \
+        };                    \
+        return _dhtmlEventEntries; }
+
+namespace ui {
+class html_view;
+}
+
+class CDHtmlDialog : public CDialog {
+public:
+    CDHtmlDialog(UINT nIDTemplate, UINT nHtmlResID = 0, CWnd* pParentWnd = nullptr);
+    ~CDHtmlDialog() override;
+
+    BOOL OnInitDialog() override;
+
+    void SetHostFlags(DWORD dwFlags) noexcept { m_dwHostFlags = dwFlags; }
+    DWORD GetHostFlags() const noexcept { return m_dwHostFlags; }
+
+    // Starts a navigation of the view: an absolute path (or one relative to
+    // the working folder) is loaded as a file: URL, anything with a scheme as
+    // it is. Target frames, headers and post data are not supported.
+    void Navigate(LPCWSTR lpszURL, DWORD dwFlags = 0, LPCWSTR lpszTargetFrameName = nullptr,
+                  LPCWSTR lpszHeaders = nullptr, LPVOID lpvPostData = nullptr, DWORD dwPostDataLen = 0);
+
+    virtual void OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR szUrl);
+    virtual void OnNavigateComplete(LPDISPATCH pDisp, LPCWSTR szUrl);
+    virtual void OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl);
+
+    // What the identifier names in the current document (every element
+    // whose id or name equals it): the element, or a collection of several
+    // in document order. Fails when there is no document or no match.
+    HRESULT GetElement(LPCWSTR szElementId, IDispatch** ppdisp, BOOL* pbCollection = nullptr);
+
+    virtual const DHtmlEventMapEntry* GetDHtmlEventMap();
+
+    IWebBrowser2* m_pBrowserApp = nullptr; // the view, while it exists
+    CComPtr<IHTMLDocument2> m_spHtmlDoc; // the current document, while known
+    UINT m_nHtmlResID;
+    DWORD m_dwHostFlags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO;
+
+private:
+    friend class ui::html_view;
+    std::unique_ptr<ui::html_view> m_view;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// Radio buttons named szId: reading sets value to -1, then to the position of
+// the first checked one; writing checks the one at position value. Does
+// nothing unless the name gives a collection.
+void DDX_DHtml_Radio(CDataExchange* pDX, LPCWSTR szId, LONG& value);
+// A check box: reading gives 1 when checked plus 2 when indeterminate;
+// writing sets checked from bit 0 and indeterminate from bit 1. Does nothing
+// unless the name gives a single check box or radio button.
+void DDX_DHtml_CheckBox(CDataExchange* pDX, LPCWSTR szId, int& value);
+// A property (e.g. DISPID_A_VALUE) of the element szId as text: reading a
+// missing element, or one without the property, gives the empty text.
+void DDX_DHtml_ElementText(CDataExchange* pDX, LPCWSTR szId, DISPID dispid, CString& value);

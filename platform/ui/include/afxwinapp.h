@@ -1,0 +1,64 @@
+// CWinApp, the application object, and the class library's global calls.
+// The program defines exactly one object of a CWinApp-derived class; its
+// constructor makes it the application. The layer's main() then initialises
+// the toolkit, takes the application title from string resource 57344 unless
+// the constructor was given a name, and runs InitInstance: when that gives
+// FALSE the program ends with ExitInstance's code, otherwise Run() serves
+// the main window until it is destroyed.
+#pragma once
+
+#include <afxwnd.h>
+
+#include <memory>
+#include <string>
+
+#define AFX_IDS_APP_TITLE 0xE000
+
+class CWinApp : public CCmdTarget {
+public:
+    explicit CWinApp(LPCWSTR lpszAppName = nullptr);
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+    virtual int Run();
+
+    HICON LoadIcon(UINT nIDResource) const;
+
+    // The application profile (see SetRegistryKey).
+    CString GetProfileString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR lpszDefault = nullptr);
+    BOOL WriteProfileString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR lpszValue);
+
+    CWnd* m_pMainWnd = nullptr;
+    LPCWSTR m_pszAppName = nullptr;
+    LPCWSTR m_pszRegistryKey = nullptr;
+    LPCWSTR m_pszProfileName = nullptr;
+
+    // Used by the layer's entry point.
+    void LoadAppName();
+
+protected:
+    // Names the per-user profile: <key>/<application title> under the
+    // user's configuration folder.
+    void SetRegistryKey(LPCWSTR lpszRegistryKey);
+    void SetRegistryKey(UINT nIDRegistryKey);
+
+private:
+    struct profile_state;
+    std::unique_ptr<profile_state> m_profile;
+    std::wstring m_appName;
+    std::wstring m_registryKey;
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+HINSTANCE AfxGetInstanceHandle();
+HINSTANCE AfxGetResourceHandle();
+
+// Hosting of the browser control needs no preparation here.
+void AfxEnableControlContainer();
+
+// A modal message box owned by the active window, captioned with the
+// application title; without an icon flag it shows the warning icon. Gives
+// the id of the button pressed.
+int AfxMessageBox(LPCWSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);

@@ -1,0 +1,60 @@
+// AfxMessageBox as a modal GTK message dialog.
+#include "window_impl.h"
+
+#include <afxwinapp.h>
+
+int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT)
+{
+    GtkMessageType kind = GTK_MESSAGE_WARNING; // the class library's default
+    switch (nType & MB_ICONMASK) {
+    case MB_ICONHAND:
+        kind = GTK_MESSAGE_ERROR;
+        break;
+    case MB_ICONQUESTION:
+        kind = GTK_MESSAGE_QUESTION;
+        break;
+    case MB_ICONASTERISK:
+        kind = GTK_MESSAGE_INFO;
+        break;
+    default:
+        break;
+    }
+    GtkButtonsType buttons = GTK_BUTTONS_OK;
+    switch (nType & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        buttons = GTK_BUTTONS_OK_CANCEL;
+        break;
+    case MB_YESNO:
+        buttons = GTK_BUTTONS_YES_NO;
+        break;
+    default:
+        break;
+    }
+
+    GtkWindow* owner = ui::active_owner();
+    if (!owner) {
+        CWnd* main = AfxGetMainWnd();
+        if (ui::window* w = main ? ui::from_handle(main->m_hWnd) : nullptr)
+            owner = GTK_WINDOW(w->toplevel);
+    }
+    const std::string text = ui::to_utf8(lpszText ? lpszText : L"");
+    GtkWidget* box = gtk_message_dialog_new(owner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), kind,
+                                            buttons, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), ui::to_utf8(ui::application_title()).c_str());
+    // Runs a nested main loop: timers and the page keep going meanwhile.
+    const int response = gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    switch (response) {
+    case GTK_RESPONSE_CANCEL:
+        return IDCANCEL;
+    case GTK_RESPONSE_YES:
+        return IDYES;
+    case GTK_RESPONSE_NO:
+        return IDNO;
+    case GTK_RESPONSE_OK:
+        return IDOK;
+    default:
+        // Closed without a button: Cancel where there is one.
+        return (nType & MB_TYPEMASK) == MB_OKCANCEL ? IDCANCEL : (nType & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+    }
+}

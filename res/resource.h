@@ -1,0 +1,7 @@
+// Resource ids of the program.
+#pragma once
+
+#define IDR_MAINFRAME 128
+#define IDD_SEARCH_DIALOG 129
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 129
