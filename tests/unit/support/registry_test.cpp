@@ -45,6 +45,8 @@ protected:
 TEST_F(Registry, FreshKeyReleasedOnceClosesOnceWithoutACount)
 {
     require_counting();
+    if (IsSkipped())
+        return; // the skip above leaves only the helper
     const unsigned long closes = fixture->closes();
     registry_key key = open_test_key();
     ASSERT_NE(key.handle, nullptr);
@@ -60,6 +62,8 @@ TEST_F(Registry, FreshKeyReleasedOnceClosesOnceWithoutACount)
 TEST_F(Registry, ValueSharesTheKeyAndTheLastHolderCloses)
 {
     require_counting();
+    if (IsSkipped())
+        return; // the skip above leaves only the helper
     fixture->set_raw(key_path, L"", REG_SZ, utf16le(L"text"));
     const unsigned long closes = fixture->closes();
     registry_key key = open_test_key();
@@ -83,6 +87,8 @@ TEST_F(Registry, ValueSharesTheKeyAndTheLastHolderCloses)
 TEST_F(Registry, ReleasingTheKeyFirstLeavesTheValueUsable)
 {
     require_counting();
+    if (IsSkipped())
+        return; // the skip above leaves only the helper
     fixture->set_raw(key_path, L"name", REG_SZ, utf16le(L"kept open"));
     const unsigned long closes = fixture->closes();
     registry_key key = open_test_key();
@@ -103,6 +109,8 @@ TEST_F(Registry, ReleasingTheKeyFirstLeavesTheValueUsable)
 TEST_F(Registry, TwoValuesCloseOnlyAtTheThirdRelease)
 {
     require_counting();
+    if (IsSkipped())
+        return; // the skip above leaves only the helper
     const unsigned long closes = fixture->closes();
     registry_key key = open_test_key();
     ASSERT_NE(key.handle, nullptr);
