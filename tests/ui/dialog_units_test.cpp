@@ -74,3 +74,10 @@ TEST(FontBaseUnits, FollowSizeAndWeight)
 }
 
 } // namespace
+
+// Our own entry point: the UI library brings the program's.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
