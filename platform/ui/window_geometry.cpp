@@ -6,7 +6,7 @@
 
 namespace {
 
-bool operator_equal(const RECT& a, const RECT& b)
+bool same_rect(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -107,7 +107,7 @@ tracker* find_tracker(GtkWindow* window)
 
 void remember(tracker* t, const RECT& r)
 {
-    if (t->have_normal && operator_equal(t->normal, r))
+    if (t->have_normal && same_rect(t->normal, r))
         return;
     if (t->have_normal) {
         t->previous = t->normal;
@@ -119,7 +119,7 @@ void remember(tracker* t, const RECT& r)
 
 // Asks GTK for the change that takes the window from what it is now to the
 // target, in the units gtk_window_move and gtk_window_resize take.
-void request_target(GtkWindow* window, GdkWindow* w, const RECT& target, const RECT& now)
+void request_target(GtkWindow* window, const RECT& target, const RECT& now)
 {
     const int dw = (target.right - target.left) - (now.right - now.left);
     const int dh = (target.bottom - target.top) - (now.bottom - now.top);
@@ -135,7 +135,6 @@ void request_target(GtkWindow* window, GdkWindow* w, const RECT& target, const R
         gtk_window_get_position(window, &gx, &gy);
         gtk_window_move(window, gx + dx, gy + dy);
     }
-    (void)w;
 }
 
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data)
@@ -149,11 +148,11 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data)
         return FALSE;
 
     if (t->pending) {
-        if (operator_equal(now, t->target) || t->corrections >= max_corrections) {
+        if (same_rect(now, t->target) || t->corrections >= max_corrections) {
             t->pending = false;
         } else if (gtk_widget_get_mapped(widget)) {
             ++t->corrections;
-            request_target(GTK_WINDOW(widget), w, t->target, now);
+            request_target(GTK_WINDOW(widget), t->target, now);
             // The rectangle on its way is the one to remember meanwhile.
             remember(t, t->target);
             return FALSE;
@@ -182,7 +181,7 @@ gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer
     // the real normal rectangle.
     RECT now{};
     GdkWindow* w = gtk_widget_get_window(widget);
-    if (w && live_frame_rect(w, &now) && operator_equal(now, t->normal)) {
+    if (w && live_frame_rect(w, &now) && same_rect(now, t->normal)) {
         t->normal = t->previous;
         t->have_previous = false;
     }
@@ -252,8 +251,8 @@ void set_normal_frame_rect(GtkWindow* window, const RECT& rect)
     if (w && gtk_widget_get_mapped(GTK_WIDGET(window))) {
         RECT now{};
         if (is_normal(w) && live_frame_rect(w, &now)) {
-            if (!operator_equal(now, rect))
-                request_target(window, w, rect, now);
+            if (!same_rect(now, rect))
+                request_target(window, rect, now);
             else
                 t->pending = false;
         }
