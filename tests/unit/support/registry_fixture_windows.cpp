@@ -94,6 +94,7 @@ public:
 
     void delete_value(const std::wstring& path, const std::wstring& name) override
     {
+        own_top_level(path);
         HKEY key = nullptr;
         LONG r = RegOpenKeyExW(m_classes, path.c_str(), 0, KEY_SET_VALUE, &key);
         if (r != ERROR_SUCCESS)
@@ -118,9 +119,20 @@ public:
     }
 
 private:
+    // Everything below a created key is deleted afterwards, and values are
+    // deleted on request: a key not named after this run could be a real
+    // association of the user's, so it is refused.
+    std::wstring own_top_level(const std::wstring& path) const
+    {
+        std::wstring top = top_level(path);
+        if (top.find(unique()) == std::wstring::npos)
+            throw std::logic_error("registry fixture: test keys must be named after unique()");
+        return top;
+    }
+
     HKEY create(const std::wstring& path)
     {
-        m_created.insert(top_level(path));
+        m_created.insert(own_top_level(path));
         HKEY key = nullptr;
         const LONG r = RegCreateKeyExW(m_classes, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                                        nullptr);
