@@ -30,7 +30,7 @@ trap cleanup EXIT INT TERM
 
 # Xvfb writes its display number to the pipe once it accepts connections.
 mkfifo "$workdir/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/displayfd" \
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$workdir/displayfd" \
     >"$workdir/xvfb.log" 2>&1 &
 pids="$!"
 read -r display <"$workdir/displayfd" || { cat "$workdir/xvfb.log" >&2; exit 1; }
@@ -46,12 +46,22 @@ wait_for() {
     done
 }
 
+wait_for xdpyinfo || { echo "Xvfb does not answer" >&2; cat "$workdir/xvfb.log" >&2; exit 1; }
+
 if [ "$wm" = 1 ]; then
-    HOME="$workdir" openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
-    pids="$! $pids"
     # openbox announces itself on the root window once it manages windows.
-    wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-    wait_for wm_ready || { echo "openbox did not start" >&2; cat "$workdir/openbox.log" >&2; exit 1; }
+    wm_ready() {
+        kill -0 "$openbox" || return 0
+        xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+    }
+    started=0
+    for attempt in 1 2 3; do
+        HOME="$workdir" openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
+        openbox=$!
+        pids="$openbox $pids"
+        wait_for wm_ready && kill -0 "$openbox" 2>/dev/null && { started=1; break; }
+    done
+    [ "$started" = 1 ] || { echo "openbox did not start" >&2; cat "$workdir/openbox.log" >&2; exit 1; }
 fi
 if [ "$compositor" = 1 ]; then
     xcompmgr >"$workdir/xcompmgr.log" 2>&1 &
