@@ -113,7 +113,9 @@ class Display:
     def start(self):
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+            # -noreset: a server that resets when its last client leaves
+            # refuses the next program that connects during the reset.
+            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", "-screen", "0",
              "%dx%dx24" % self.size],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -483,6 +485,10 @@ class Zembra:
     # The process -------------------------------------------------------------
 
     def assert_running(self):
+        xvfb = self.display.procs[0] if self.display.procs else None
+        if xvfb is None or xvfb.poll() is not None:
+            raise AssertionError("the X server %s is gone (exit %s)" % (
+                self.display.name, xvfb.returncode if xvfb else None))
         if self.proc.poll() is not None:
             raise AssertionError("zembra ended early with %s:\n%s" % (self.proc.returncode, self.output()))
 
