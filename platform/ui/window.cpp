@@ -1,5 +1,6 @@
 // HWND objects on GTK, and the Win32 window calls on them: messages, timers,
 // showing, destroying, painting, icons and metrics.
+#include "window_geometry.h"
 #include "window_impl.h"
 
 #include <afxwnd.h>
@@ -143,6 +144,8 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
         gtk_widget_show(w->header);
         gtk_widget_get_preferred_height(w->header, nullptr, &header_height);
     }
+
+    track_normal_frame_rect(gw);
 
     w->client = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(w->toplevel), w->client);
@@ -435,6 +438,67 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     }
     gtk_widget_show(w->toplevel);
     return was_visible;
+}
+
+BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl)
+{
+    ui::window* w = from_handle(hWnd);
+    if (!w || !lpwndpl || lpwndpl->length != sizeof(WINDOWPLACEMENT)) {
+        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    RECT normal;
+    if (!ui::get_normal_frame_rect(GTK_WINDOW(w->toplevel), &normal)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    GdkWindow* gdk = gtk_widget_get_window(w->toplevel);
+    const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
+    lpwndpl->flags = 0;
+    if (!gtk_widget_get_visible(w->toplevel))
+        lpwndpl->showCmd = SW_HIDE;
+    else if (state & GDK_WINDOW_STATE_ICONIFIED)
+        lpwndpl->showCmd = SW_SHOWMINIMIZED;
+    else if (state & GDK_WINDOW_STATE_MAXIMIZED)
+        lpwndpl->showCmd = SW_SHOWMAXIMIZED;
+    else
+        lpwndpl->showCmd = SW_SHOWNORMAL;
+    lpwndpl->ptMinPosition = POINT{-1, -1};
+    lpwndpl->ptMaxPosition = POINT{-1, -1};
+    lpwndpl->rcNormalPosition = normal;
+    return TRUE;
+}
+
+BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl)
+{
+    ui::window* w = from_handle(hWnd);
+    if (!w || !lpwndpl || lpwndpl->length != sizeof(WINDOWPLACEMENT)) {
+        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    GtkWindow* gw = GTK_WINDOW(w->toplevel);
+    switch (lpwndpl->showCmd) {
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+        ui::set_normal_frame_rect(gw, lpwndpl->rcNormalPosition);
+        gtk_window_iconify(gw);
+        break;
+    case SW_SHOWMAXIMIZED:
+        ui::set_normal_frame_rect(gw, lpwndpl->rcNormalPosition);
+        gtk_window_maximize(gw);
+        break;
+    case SW_HIDE:
+        ui::set_normal_frame_rect(gw, lpwndpl->rcNormalPosition);
+        if (gtk_widget_get_visible(w->toplevel))
+            ShowWindow(hWnd, SW_HIDE);
+        break;
+    default:
+        gtk_window_deiconify(gw);
+        gtk_window_unmaximize(gw);
+        ui::set_normal_frame_rect(gw, lpwndpl->rcNormalPosition);
+        break;
+    }
+    return TRUE;
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)

@@ -62,6 +62,9 @@ public:
     void GetClientRect(LPRECT lpRect) const;
     BOOL ShowWindow(int nCmdShow);
     void Invalidate(BOOL bErase = TRUE);
+    // Both set lpwndpl->length to the record's size first.
+    BOOL GetWindowPlacement(WINDOWPLACEMENT* lpwndpl) const;
+    BOOL SetWindowPlacement(const WINDOWPLACEMENT* lpwndpl);
     virtual BOOL DestroyWindow();
 
     // Runs DoDataExchange in the given direction; FALSE when an exception

@@ -173,6 +173,13 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 int WINAPI GetSystemMetrics(int nIndex);
 
+// The normal rectangle is the window's outer rectangle (title bar included)
+// in root-window coordinates while it is neither maximised nor minimised.
+// SetWindowPlacement applies the rectangle and the show state; a hidden
+// window stays hidden until it is shown.
+BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl);
+BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl);
+
 HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 
