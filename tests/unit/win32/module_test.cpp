@@ -21,58 +21,62 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Run as a probe (see below): write the module path as UTF-8 and leave
-// before any test runs.
-const bool g_probe = [] {
-    const char* out = std::getenv("ZEMBRA_MODULE_PROBE");
-    if (out == nullptr)
-        return false;
-    const std::wstring path = zeph::module_file_name();
+// Written here rather than taken from the layer, so that the layer's own
+// decoding is what the tests check.
+std::string to_utf8(const std::wstring& text)
+{
     std::string utf8;
-    for (wchar_t w : path) {
+    for (wchar_t w : text) {
         const auto c = static_cast<char32_t>(w);
         if (c < 0x80) {
             utf8 += static_cast<char>(c);
         } else if (c < 0x800) {
             utf8 += static_cast<char>(0xC0 | (c >> 6));
             utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
+        } else if (c < 0x10000) {
             utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (c >> 18));
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
             utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
             utf8 += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    std::ofstream(out, std::ios::binary) << utf8;
+    return utf8;
+}
+
+// Run as a probe (see below): write the module path as UTF-8 and leave
+// before any test runs.
+const bool g_probe = [] {
+    const char* out = std::getenv("ZEMBRA_MODULE_PROBE");
+    if (out == nullptr)
+        return false;
+    std::ofstream(out, std::ios::binary) << to_utf8(zeph::module_file_name());
     std::_Exit(0);
 }();
 
-std::wstring ascii_wide(const std::string& text)
+std::string own_path_utf8()
 {
-    return std::wstring(text.begin(), text.end());
-}
-
-std::wstring own_path()
-{
-    return ascii_wide(fs::read_symlink("/proc/self/exe").string());
+    return fs::read_symlink("/proc/self/exe").string();
 }
 
 TEST(GetModuleFileName, GivesTheRunningExecutable)
 {
-    const std::wstring expected = own_path();
-    ASSERT_EQ(expected.find_first_not_of(L"/._-+0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"),
-              std::wstring::npos)
-        << "the build folder is expected to have a plain name";
     std::wstring buffer(0x8000, L'#');
     const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    ASSERT_EQ(n, expected.size());
-    EXPECT_EQ(buffer.substr(0, n), expected);
+    ASSERT_GT(n, 0u);
     EXPECT_EQ(buffer[n], L'\0');
-    EXPECT_EQ(zeph::module_file_name(), expected);
+    EXPECT_EQ(to_utf8(buffer.substr(0, n)), own_path_utf8());
+    EXPECT_EQ(zeph::module_file_name(), buffer.substr(0, n));
 }
 
 TEST(GetModuleFileName, TooSmallBufferTruncatesAndSaysSo)
 {
-    const std::wstring path = own_path();
+    std::wstring path(0x8000, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), 0x8000));
+    ASSERT_GT(path.size(), 5u);
     const DWORD len = static_cast<DWORD>(path.size());
     const struct {
         DWORD size;
