@@ -229,6 +229,38 @@ TEST_F(WindowGeometry, MaximisedOrMinimisedWindowReportsItsNormalRect)
     EXPECT_EQ(got, want);
 }
 
+TEST_F(WindowGeometry, RectSetWhileMaximisedIsWhereTheWindowIsRestored)
+{
+    if (!has_window_manager())
+        GTEST_SKIP() << "maximising needs a window manager";
+    const RECT first{120, 90, 620, 390};
+    const RECT second{300, 200, 760, 520};
+    window = new_dialog_window();
+    ui::set_normal_frame_rect(window, first);
+    ASSERT_NO_FATAL_FAILURE(show_at(first));
+
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window));
+    gtk_window_maximize(window);
+    RECT seen{};
+    ASSERT_TRUE(pump_until([&] {
+        return (gdk_window_get_state(gw) & GDK_WINDOW_STATE_MAXIMIZED)
+            && x_visible_rect(window, &seen) && !(seen == first);
+    }));
+    ui::set_normal_frame_rect(window, second);
+    RECT got{};
+    ASSERT_TRUE(ui::get_normal_frame_rect(window, &got));
+    EXPECT_EQ(got, second);
+    // Still maximised: nothing moved yet.
+    ASSERT_TRUE(x_visible_rect(window, &seen));
+    EXPECT_FALSE(seen == second);
+
+    gtk_window_unmaximize(window);
+    ASSERT_TRUE(pump_until([&] {
+        return !(gdk_window_get_state(gw) & GDK_WINDOW_STATE_MAXIMIZED)
+            && x_visible_rect(window, &seen) && seen == second;
+    })) << "restored to " << seen;
+}
+
 TEST_F(WindowGeometry, WindowTrackedFromTheStartKnowsItsRectWhenMaximised)
 {
     if (!has_window_manager())
