@@ -303,9 +303,9 @@ gboolean on_timer(gpointer data)
     if (!w)
         return G_SOURCE_REMOVE;
     auto it = w->timers.find(ref.id);
-    if (it == w->timers.end())
-        return G_SOURCE_REMOVE;
-    const guint source = it->second.source;
+    const guint source = g_source_get_id(g_main_current_source());
+    if (it == w->timers.end() || it->second.source != source)
+        return G_SOURCE_REMOVE; // killed or replaced meanwhile
     TIMERPROC proc = it->second.proc;
     // What waits for this tick is answered once the tick has been handled.
     std::vector<ui::hold_release> held = std::move(it->second.held);

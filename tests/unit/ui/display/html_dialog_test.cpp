@@ -1,0 +1,355 @@
+// The UI layer on a real display with a real web view: dialogs, timers,
+// window messages, the page's elements, and the rule that a navigation armed
+// for a launch waits until the launch has read the page.
+#include <afxdhtml.h>
+#include <afxwin.h>
+#include <ui_resources.h>
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT test_dialog_id = 900;
+constexpr UINT_PTR step_timer = 1;
+constexpr UINT_PTR watchdog_timer = 2;
+constexpr UINT_PTR arm_timer = 3;
+constexpr int gave_up = -2;
+
+const ui::dialog_template templates[] = {{
+    test_dialog_id, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT | DS_FIXEDSYS, 0, 0, 0, 200, 100,
+    L"Layer test", L"MS Shell Dlg", 8, 400, false, 1, nullptr, 0,
+}};
+
+class PageFolder {
+public:
+    PageFolder()
+    {
+        char pattern[] = "/tmp/zembra-ui-XXXXXX";
+        dir = g_mkdtemp(pattern);
+    }
+    ~PageFolder() { std::filesystem::remove_all(dir); }
+    std::wstring write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(dir + "/" + name) << text;
+        const std::string path = dir + "/" + name;
+        return std::wstring(path.begin(), path.end());
+    }
+    std::string dir;
+};
+
+// An HTML dialog whose test body runs as a chain of steps; each step runs
+// once the previous one said it is done (polled on a short timer), and a
+// generous watchdog ends a test that stalls.
+class StepDialog : public CDHtmlDialog {
+public:
+    StepDialog() : CDHtmlDialog(test_dialog_id) {}
+
+    std::wstring page;
+    std::vector<std::function<bool()>> steps; // true: go on to the next one
+    std::vector<std::wstring> navigations;
+    std::function<void()> on_armed_tick; // runs inside the arm timer's tick
+    int documents_completed = 0;
+    bool arm_on_navigation = false;
+    std::wstring armed_by;
+
+    using CDHtmlDialog::EndDialog;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDHtmlDialog::OnInitDialog();
+        SetTimer(watchdog_timer, 30000, nullptr);
+        SetTimer(step_timer, 20, nullptr);
+        Navigate(page.c_str());
+        return TRUE;
+    }
+    void OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR szUrl) override
+    {
+        navigations.push_back(szUrl);
+        if (arm_on_navigation && std::wstring(szUrl) != page) {
+            armed_by = szUrl;
+            SetTimer(arm_timer, 50, nullptr);
+        }
+        CDHtmlDialog::OnBeforeNavigate(pDisp, szUrl);
+    }
+    void OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl) override
+    {
+        ++documents_completed;
+        CDHtmlDialog::OnDocumentComplete(pDisp, szUrl);
+    }
+    void OnTimer(UINT_PTR id)
+    {
+        if (id == watchdog_timer) {
+            EndDialog(gave_up);
+        } else if (id == arm_timer) {
+            KillTimer(id);
+            if (on_armed_tick)
+                on_armed_tick();
+        } else if (id == step_timer) {
+            if (m_current < steps.size() && steps[m_current]())
+                ++m_current;
+            if (m_current == steps.size())
+                EndDialog(IDOK);
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::size_t m_current = 0;
+};
+
+BEGIN_MESSAGE_MAP(StepDialog, CDHtmlDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+std::wstring element_value(CDHtmlDialog& dlg, const wchar_t* id)
+{
+    CComPtr<IDispatch> element;
+    if (FAILED(dlg.GetElement(id, &element)) || !element)
+        return L"<none>";
+    CComPtr<IHTMLInputElement> input;
+    if (FAILED(element->QueryInterface(IID_IHTMLInputElement, reinterpret_cast<void**>(&input))))
+        return L"<not an input>";
+    CComBSTR value;
+    if (FAILED(input->get_value(&value)))
+        return L"<failed>";
+    return std::wstring(value.m_str ? value.m_str : L"", value.Length());
+}
+
+const char* const form_page = R"(<!DOCTYPE html><html><body>
+<form action="next.html" method="get">
+<input type="text" id="p" name="p"/>
+<input type="radio" name="engine" value="0"/><input type="radio" name="engine" value="1"/>
+<input type="hidden" name="url" value="u0"/><span id="url">not an input</span>
+<input type="checkbox" id="newwin"/>
+</form></body></html>)";
+
+TEST(HtmlDialog, AnArmedNavigationWaitsUntilTheTickHasReadThePage)
+{
+    PageFolder folder;
+    StepDialog dlg;
+    dlg.page = folder.write("form.html", form_page);
+    const std::wstring next = folder.write("next.html", "<!DOCTYPE html><html><body><input id='p' value='next page'/></body></html>");
+    std::wstring read_in_tick;
+    int documents_before_tick = -1;
+    dlg.arm_on_navigation = true;
+    dlg.on_armed_tick = [&] {
+        documents_before_tick = dlg.documents_completed;
+        // The document was dropped when the navigation began; fetch it again.
+        CComPtr<IDispatch> doc;
+        if (SUCCEEDED(dlg.m_pBrowserApp->get_Document(&doc)) && doc)
+            doc->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&dlg.m_spHtmlDoc));
+        read_in_tick = element_value(dlg, L"p");
+    };
+    dlg.steps = {
+        [&] { return dlg.documents_completed == 1; },
+        [&] {
+            // What the user typed, then the submission (a local page that
+            // loads at once).
+            CComPtr<IDispatch> p;
+            CComPtr<IHTMLInputElement> input;
+            EXPECT_TRUE(SUCCEEDED(dlg.GetElement(L"p", &p)) && p);
+            p->QueryInterface(IID_IHTMLInputElement, reinterpret_cast<void**>(&input));
+            CComBSTR typed(L"typed \"phrase\" </script> \u00e9\U0001F600");
+            EXPECT_EQ(input->put_value(typed), S_OK);
+            dlg.Navigate(next.c_str());
+            return true;
+        },
+        [&] { return dlg.documents_completed == 2; },
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(documents_before_tick, 1) << "the next page loaded before the tick";
+    EXPECT_EQ(read_in_tick, L"typed \"phrase\" </script> \u00e9\U0001F600");
+    EXPECT_EQ(dlg.armed_by, next) << "a file: URL of a path given to Navigate is reported as that path";
+}
+
+TEST(HtmlDialog, IdentifiersNameElementsOrCollectionsInDocumentOrder)
+{
+    PageFolder folder;
+    StepDialog dlg;
+    dlg.page = folder.write("form.html", form_page);
+    dlg.steps = {
+        [&] { return dlg.documents_completed == 1; },
+        [&] {
+            // Members were written into the page when it had loaded: the
+            // first engine checked.
+            CComPtr<IDispatch> engines;
+            BOOL collection = FALSE;
+            EXPECT_EQ(dlg.GetElement(L"engine", &engines, &collection), S_OK);
+            EXPECT_TRUE(collection);
+            CComPtr<IHTMLElementCollection> list;
+            EXPECT_EQ(engines->QueryInterface(IID_IHTMLElementCollection, reinterpret_cast<void**>(&list)), S_OK);
+            LONG count = 0;
+            EXPECT_EQ(list->get_length(&count), S_OK);
+            EXPECT_EQ(count, 2);
+
+            // "url" names a hidden input (by name) and a span (by id).
+            CComPtr<IDispatch> urls;
+            EXPECT_EQ(dlg.GetElement(L"url", &urls), S_OK);
+            CComPtr<IHTMLElementCollection> url_list;
+            EXPECT_EQ(urls->QueryInterface(IID_IHTMLElementCollection, reinterpret_cast<void**>(&url_list)), S_OK);
+            struct row {
+                LONG index;
+                bool is_input;
+            };
+            for (row r : {row{0, true}, row{1, false}}) {
+                VARIANT index, empty;
+                VariantInit(&index);
+                VariantInit(&empty);
+                index.vt = VT_I4;
+                index.lVal = r.index;
+                CComPtr<IDispatch> item;
+                EXPECT_EQ(url_list->item(index, empty, &item), S_OK);
+                CComPtr<IHTMLInputElement> input;
+                EXPECT_EQ(item && SUCCEEDED(item->QueryInterface(IID_IHTMLInputElement,
+                                                                 reinterpret_cast<void**>(&input))),
+                          r.is_input)
+                    << r.index;
+            }
+            VARIANT beyond, empty;
+            VariantInit(&beyond);
+            VariantInit(&empty);
+            beyond.vt = VT_I4;
+            beyond.lVal = 2;
+            CComPtr<IDispatch> none;
+            EXPECT_EQ(url_list->item(beyond, empty, &none), S_OK);
+            EXPECT_EQ(none.p, nullptr);
+
+            CComPtr<IDispatch> newwin;
+            collection = TRUE;
+            EXPECT_EQ(dlg.GetElement(L"newwin", &newwin, &collection), S_OK);
+            EXPECT_FALSE(collection);
+            CComPtr<IHTMLOptionButtonElement> box;
+            EXPECT_EQ(newwin->QueryInterface(IID_IHTMLOptionButtonElement, reinterpret_cast<void**>(&box)), S_OK);
+
+            CComPtr<IDispatch> missing;
+            EXPECT_TRUE(FAILED(dlg.GetElement(L"nothing-by-this-name", &missing)));
+            EXPECT_EQ(missing.p, nullptr);
+            return true;
+        },
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+}
+
+class LifecycleDialog : public CDialog {
+public:
+    LifecycleDialog() : CDialog(test_dialog_id) {}
+    std::vector<std::string> events;
+    int ticks = 0;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        // The same id twice: the second replaces the first, which would
+        // not tick within the test's bound.
+        SetTimer(7, 100000, nullptr);
+        SetTimer(7, 30, nullptr);
+        SetTimer(watchdog_timer, 30000, nullptr);
+        return TRUE;
+    }
+    void OnShowWindow(BOOL show, UINT)
+    {
+        events.push_back(std::string("show ") + (show ? "1" : "0") + (IsWindowVisible() ? " visible" : " hidden"));
+    }
+    void OnDestroy()
+    {
+        events.push_back(std::string("destroy") + (IsWindow(m_hWnd) ? " exists" : " gone"));
+        CDialog::OnDestroy();
+    }
+    void OnTimer(UINT_PTR id)
+    {
+        if (id == watchdog_timer) {
+            EndDialog(gave_up);
+        } else if (id == 7) {
+            ++ticks;
+            KillTimer(7);
+            // A sentinel well after a second tick of 7 would have come.
+            SetTimer(8, 300, nullptr);
+        } else if (id == 8) {
+            EndDialog(IDOK);
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(LifecycleDialog, CDialog)
+ON_WM_SHOWWINDOW()
+ON_WM_DESTROY()
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST(Dialog, ShowAndDestroyReachTheMapAndATimerIdIsReplaced)
+{
+    LifecycleDialog dlg;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.ticks, 1);
+    EXPECT_EQ(dlg.events, (std::vector<std::string>{"show 1 hidden", "destroy exists"}));
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+class PlacementDialog : public CDialog {
+public:
+    PlacementDialog() : CDialog(test_dialog_id) {}
+    WINDOWPLACEMENT read{};
+    BOOL got = FALSE;
+
+protected:
+    void OnShowWindow(BOOL, UINT)
+    {
+        WINDOWPLACEMENT wp{};
+        wp.showCmd = SW_SHOWNORMAL;
+        wp.rcNormalPosition = RECT{101, 77, 101 + 350, 77 + 180};
+        SetWindowPlacement(&wp);
+        SetTimer(1, 20, nullptr);
+    }
+    void OnTimer(UINT_PTR)
+    {
+        // Once the window is on screen at its place.
+        if (!IsWindowVisible())
+            return;
+        got = GetWindowPlacement(&read);
+        if (got && read.rcNormalPosition.left == 101 && read.rcNormalPosition.top == 77)
+            EndDialog(IDOK);
+        else if (++polls > 1500)
+            EndDialog(gave_up);
+    }
+    int polls = 0;
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PlacementDialog, CDialog)
+ON_WM_SHOWWINDOW()
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST(Dialog, PlacementSetAtFirstShowIsWhereTheWindowAppears)
+{
+    PlacementDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(dlg.got);
+    EXPECT_EQ(dlg.read.length, sizeof(WINDOWPLACEMENT));
+    EXPECT_EQ(dlg.read.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+    EXPECT_EQ(dlg.read.rcNormalPosition.left, 101);
+    EXPECT_EQ(dlg.read.rcNormalPosition.top, 77);
+    EXPECT_EQ(dlg.read.rcNormalPosition.right, 451);
+    EXPECT_EQ(dlg.read.rcNormalPosition.bottom, 257);
+}
+
+} // namespace
+
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    gtk_init(&argc, &argv);
+    ui::register_dialog_templates(templates, 1);
+    return RUN_ALL_TESTS();
+}
