@@ -117,24 +117,18 @@ void remember(tracker* t, const RECT& r)
     t->have_normal = true;
 }
 
-// Asks GTK for the change that takes the window from what it is now to the
-// target, in the units gtk_window_move and gtk_window_resize take.
-void request_target(GtkWindow* window, const RECT& target, const RECT& now)
+// Puts the shown window's X window where the visible frame lands on the
+// target. This goes to X directly rather than through gtk_window_move and
+// gtk_window_resize: those compensate for the title bar and the shadow by
+// estimate, and they skip a request equal to the last one GTK made, which
+// leaves the window stuck wherever the window manager put it meanwhile. GTK
+// takes the new size as it takes a size the user drags to.
+void request_target(GdkWindow* w, const RECT& target)
 {
-    const int dw = (target.right - target.left) - (now.right - now.left);
-    const int dh = (target.bottom - target.top) - (now.bottom - now.top);
-    if (dw != 0 || dh != 0) {
-        int lw = 0, lh = 0;
-        gtk_window_get_size(window, &lw, &lh);
-        gtk_window_resize(window, std::max(1, lw + dw), std::max(1, lh + dh));
-    }
-    const int dx = target.left - now.left;
-    const int dy = target.top - now.top;
-    if (dx != 0 || dy != 0) {
-        int gx = 0, gy = 0;
-        gtk_window_get_position(window, &gx, &gy);
-        gtk_window_move(window, gx + dx, gy + dy);
-    }
+    const margins m = frame_margins(w);
+    const int width = std::max<long>(1, target.right - target.left + m.left + m.right);
+    const int height = std::max<long>(1, target.bottom - target.top + m.top + m.bottom);
+    gdk_window_move_resize(w, target.left - m.left, target.top - m.top, width, height);
 }
 
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data)
@@ -152,7 +146,7 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data)
             t->pending = false;
         } else if (gtk_widget_get_mapped(widget)) {
             ++t->corrections;
-            request_target(GTK_WINDOW(widget), t->target, now);
+            request_target(w, t->target);
             // The rectangle on its way is the one to remember meanwhile.
             remember(t, t->target);
             return FALSE;
@@ -174,6 +168,11 @@ gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer
     auto* t = static_cast<tracker*>(data);
     const bool was_normal = ((event->new_window_state ^ event->changed_mask) & not_normal) == 0;
     const bool now_normal = (event->new_window_state & not_normal) == 0;
+    if (now_normal && !was_normal) {
+        // The window manager may have sent the restored geometry before it
+        // announced the state; a rectangle set meanwhile is applied now.
+        return on_configure(widget, nullptr, data);
+    }
     if (!was_normal || now_normal || !t->have_normal || !t->have_previous)
         return FALSE;
     // Some window managers send the maximised size before they announce the
@@ -252,7 +251,7 @@ void set_normal_frame_rect(GtkWindow* window, const RECT& rect)
         RECT now{};
         if (is_normal(w) && live_frame_rect(w, &now)) {
             if (!same_rect(now, rect))
-                request_target(window, rect, now);
+                request_target(w, rect);
             else
                 t->pending = false;
         }
