@@ -155,6 +155,10 @@ gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 {
     auto* self = static_cast<html_view*>(data);
+    // A dialog on its way out takes no more documents.
+    window* w = from_handle(self->m_dialog->m_hWnd);
+    if (!w || w->destroying || w->ending)
+        return;
     const char* uri = webkit_web_view_get_uri(view);
     const std::wstring url = self->reported_url(uri);
     IDispatch* browser = self->m_browser;
