@@ -52,6 +52,7 @@ INT_PTR CDialog::DoModal()
     ui::window* w = ui::create_top_level(t->caption ? t->caption : L"", t->style, cx, cy, owner);
     Attach(ui::to_handle(w));
     const HWND self = m_hWnd;
+    ui::create_dialog_items(w, t, bu);
 
     // Position (0, 0) without an alignment style: centred.
     if (t->x == 0 && t->y == 0 && !(t->style & (DS_ABSALIGN | DS_CENTERMOUSE)))
@@ -68,9 +69,11 @@ INT_PTR CDialog::DoModal()
     m_modalLoop = loop;
     bool ended = false;
 
-    OnInitDialog();
+    const BOOL default_focus = OnInitDialog();
     if (ui::from_handle(self) && m_hWnd == self) {
         w = ui::from_handle(self);
+        if (default_focus)
+            ui::focus_first_tabstop(w);
         ended = w->ending;
         if (!ended) {
             ShowWindow(SW_SHOWNORMAL);

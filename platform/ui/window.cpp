@@ -78,6 +78,8 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
 
 } // namespace
 
+void add_live_window(window* w) { live_windows().insert(w); }
+
 window* from_handle(HWND hwnd)
 {
     window* w = reinterpret_cast<window*>(hwnd);
@@ -115,6 +117,7 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
 {
     auto* w = new window;
     w->style = style;
+    w->text = caption;
     live_windows().insert(w);
 
     const std::string title = to_utf8(caption);
@@ -133,7 +136,10 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
         w->header = gtk_header_bar_new();
         gtk_header_bar_set_title(GTK_HEADER_BAR(w->header), title.c_str());
         gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(w->header), (style & WS_SYSMENU) != 0);
-        std::string layout = "icon:";
+        // A window menu has its own button in the title bar instead of the
+        // plain icon.
+        const bool menu_button = (style & WS_SYSMENU) && !(style & DS_MODALFRAME);
+        std::string layout = menu_button ? ":" : "icon:";
         if (style & WS_MINIMIZEBOX)
             layout += "minimize,";
         if (style & WS_MAXIMIZEBOX)
@@ -156,6 +162,12 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
     g_signal_connect(w->toplevel, "delete-event", G_CALLBACK(on_delete_event), w);
     g_signal_connect_after(w->toplevel, "key-press-event", G_CALLBACK(on_key_press), w);
     g_signal_connect(w->client, "draw", G_CALLBACK(on_client_draw), w);
+    g_signal_connect_after(w->client, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
+        paint_focus_rects(static_cast<window*>(data), cr);
+        return FALSE;
+    }), w);
+    if (style & WS_SYSMENU)
+        add_system_menu_button(w); // Alt+Space, and the button made above
     return w;
 }
 
@@ -205,6 +217,18 @@ static void destroy_window(window* w)
     w->destroying = true;
     HWND h = to_handle(w);
     SendMessageW(h, WM_DESTROY, 0, 0);
+    // Controls go after their dialog has heard WM_DESTROY and before its
+    // WM_NCDESTROY, as on Windows.
+    while (window* live = from_handle(h)) {
+        if (live->children.empty())
+            break;
+        window* child = live->children.back();
+        if (child->destroying)
+            break;
+        destroy_window(child);
+    }
+    if (!from_handle(h))
+        return;
     // Nothing may wait for a tick that will not come.
     auto timers = std::move(w->timers);
     w->timers.clear();
@@ -219,10 +243,22 @@ static void destroy_window(window* w)
     SendMessageW(h, WM_NCDESTROY, 0, 0);
     pop_modal(w);
     live_windows().erase(w);
+    if (w->parent) {
+        auto& siblings = w->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
+        if (w->client) {
+            g_signal_handlers_disconnect_by_data(w->client, w);
+            gtk_widget_destroy(w->client);
+        }
+    }
     if (w->toplevel) {
+        g_signal_handlers_disconnect_by_data(w->toplevel, w);
+        if (w->client)
+            g_signal_handlers_disconnect_by_data(w->client, w);
         gtk_widget_destroy(w->toplevel);
         g_object_unref(w->toplevel);
     }
+    release_window_parts(w);
     delete w;
 }
 
@@ -254,6 +290,8 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     ui::window* w = from_handle(hWnd);
     if (!w)
         return 0;
+    if (LRESULT result = 0; ui::default_control_message(w, Msg, wParam, lParam, &result))
+        return result;
     switch (Msg) {
     case WM_CLOSE:
         DestroyWindow(hWnd);
@@ -276,6 +314,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         if (w->toplevel)
             gtk_window_set_icon_list(GTK_WINDOW(w->toplevel), list);
         g_list_free(list);
+        ui::update_menu_button_icon(w);
         return reinterpret_cast<LRESULT>(previous);
     }
     case WM_NCHITTEST:
@@ -559,19 +598,13 @@ int WINAPI GetSystemMetrics(int nIndex)
 
 // ---- Painting ------------------------------------------------------------------
 
-namespace ui {
-struct device_context {
-    cairo_t* cr; // null: draws nothing
-};
-} // namespace ui
-
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
 {
     ui::window* w = from_handle(hWnd);
     if (!w || !lpPaint)
         return nullptr;
     *lpPaint = PAINTSTRUCT{};
-    auto* dc = new ui::device_context{w->paint_cr};
+    auto* dc = new ui::device_context{w->paint_cr, w, w->font};
     lpPaint->hdc = reinterpret_cast<HDC>(dc);
     RECT client;
     GetClientRect(hWnd, &client);
@@ -664,4 +697,23 @@ HICON WINAPI LoadIconW(HINSTANCE, LPCWSTR lpIconName)
     });
     loaded[id] = icon;
     return reinterpret_cast<HICON>(icon);
+}
+
+void ui::update_menu_button_icon(window* w)
+{
+    if (!w->menu_button)
+        return;
+    ui::icon* i = w->small_icon ? w->small_icon : w->big_icon;
+    if (!i || i->images.empty())
+        return;
+    const int size = 16;
+    GdkPixbuf* best = i->images.back();
+    for (GdkPixbuf* p : i->images)
+        if (gdk_pixbuf_get_width(p) >= size) {
+            best = p;
+            break;
+        }
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(best, size, size, GDK_INTERP_BILINEAR);
+    gtk_button_set_image(GTK_BUTTON(w->menu_button), gtk_image_new_from_pixbuf(scaled));
+    g_object_unref(scaled);
 }

@@ -25,6 +25,7 @@ struct timer_entry {
 };
 
 struct icon;
+struct menu;
 
 struct window {
     GtkWidget* toplevel = nullptr; // the GtkWindow
@@ -42,9 +43,36 @@ struct window {
     // Offered to the next SetTimer on this window while the hold's owner
     // waits to learn whether a timer was armed.
     hold_release offered_hold;
+
+    std::wstring text; // caption, or a control's text
+    HFONT font = nullptr; // WM_GETFONT; a dialog owns the font of its template
+    bool owns_font = false;
+    menu* system_menu = nullptr; // made on first use
+    GtkWidget* menu_button = nullptr; // opens the window menu from the title bar
+    GtkWidget* fixed = nullptr; // a dialog's controls are placed on it
+    std::vector<RECT> focus_rects; // inverted focus rectangles, client coordinates
+
+    // Controls: children of a dialog. client is the control's own widget.
+    window* parent = nullptr;
+    std::vector<window*> children;
+    UINT id = 0;
+    std::wstring class_name; // "Static", "Button"
+    RECT rect{}; // in the parent's client coordinates, pixels
+    HICON image = nullptr; // SS_ICON
+};
+
+// An HDC: what a paint or GetDC draws on, and the state selected into it.
+struct device_context {
+    cairo_t* cr = nullptr; // null: measures, draws nothing
+    window* w = nullptr;
+    HFONT font = nullptr;
+    COLORREF text_color = 0;
+    int bk_mode = 2; // OPAQUE
 };
 
 window* from_handle(HWND hwnd); // null unless a live window of the layer
+// Registers a control of parent as a live window (controls.cpp makes them).
+void add_live_window(window* w);
 inline HWND to_handle(window* w) { return reinterpret_cast<HWND>(w); }
 
 // A top-level window with a client-side title bar (for WS_CAPTION) and a
@@ -66,5 +94,28 @@ std::wstring application_title();
 GtkWindow* active_owner();
 void push_modal(window* w);
 void pop_modal(window* w);
+
+// Controls, menus and drawing (controls.cpp, menu.cpp, gdi.cpp).
+struct dialog_template;
+struct base_units;
+// Makes the template's controls in the dialog's client area and gives the
+// dialog (and its controls) the template's font.
+void create_dialog_items(window* dialog, const dialog_template* t, const base_units& bu);
+// Gives the keyboard focus to the first control with WS_TABSTOP.
+void focus_first_tabstop(window* dialog);
+// Destroys what w owns besides its widgets (menu, font).
+void release_window_parts(window* w);
+// Handles the messages every window of the layer answers the same way
+// (fonts, controls' defaults); false for the rest.
+bool default_control_message(window* w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// The title bar's menu button and Alt+Space for a window with WS_SYSMENU.
+void add_system_menu_button(window* w);
+void update_menu_button_icon(window* w);
+void release_menu(menu* m);
+// Paints w's focus rectangles over its client area (after the controls).
+void paint_focus_rects(window* w, cairo_t* cr);
+// A font for a template's face, size in points, weight and italic flag.
+HFONT create_template_font(const std::wstring& face, int point_size, int weight, bool italic);
+PangoFontDescription* font_description(HFONT font); // owned by the font
 
 } // namespace ui

@@ -2,6 +2,7 @@
 #include "window_impl.h"
 
 #include <afxdlg.h>
+#include <afxmenu.h>
 #include <afxwnd.h>
 
 #include <exception>
@@ -39,6 +40,10 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARA
     }
     return pWnd->WindowProc(message, wParam, lParam);
 }
+
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
+CMenu* CWnd::GetSystemMenu(BOOL bRevert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, bRevert)); }
 
 const AFX_MSGMAP* CWnd::GetThisMessageMap()
 {

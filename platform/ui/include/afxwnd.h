@@ -40,7 +40,11 @@ public:
 // Default() inside a handler processes it.
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+class CMenu;
+
 class CWnd : public CCmdTarget {
+    DECLARE_DYNAMIC(CWnd)
+
 public:
     CWnd() = default;
     ~CWnd() override;
@@ -66,6 +70,22 @@ public:
     BOOL GetWindowPlacement(WINDOWPLACEMENT* lpwndpl) const;
     BOOL SetWindowPlacement(const WINDOWPLACEMENT* lpwndpl);
     virtual BOOL DestroyWindow();
+
+    // The window menu (see GetSystemMenu); null without WS_SYSMENU.
+    CMenu* GetSystemMenu(BOOL bRevert) const;
+    // Attaches this object to the control nID of pParent, so that this
+    // object's message map receives the control's messages.
+    BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
+    int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+    void GetWindowText(CString& rString) const;
+    DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_STYLE)); }
+    CWnd* GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
+    void GetWindowRect(LPRECT lpRect) const { ::GetWindowRect(m_hWnd, lpRect); }
+    void ClientToScreen(LPPOINT lpPoint) const { ::ClientToScreen(m_hWnd, lpPoint); }
+    void ClientToScreen(LPRECT lpRect) const;
+    void ScreenToClient(LPPOINT lpPoint) const { ::ScreenToClient(m_hWnd, lpPoint); }
+    void ScreenToClient(LPRECT lpRect) const;
+    void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE) { ::InvalidateRect(m_hWnd, lpRect, bErase); }
 
     // Runs DoDataExchange in the given direction; FALSE when an exception
     // interrupted it.

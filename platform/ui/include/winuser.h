@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <wingdi.h>
 
 // ---- Messages -------------------------------------------------------------
 
@@ -185,3 +186,92 @@ BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
+
+// ---- Controls -------------------------------------------------------------
+
+// Static control styles: the low bits are the kind (0-2 text alignment).
+#define SS_LEFT 0x00000000L
+#define SS_CENTER 0x00000001L
+#define SS_RIGHT 0x00000002L
+#define SS_ICON 0x00000003L
+#define SS_TYPEMASK 0x0000001FL
+#define SS_NOPREFIX 0x00000080L
+#define SS_NOTIFY 0x00000100L
+
+#define BS_PUSHBUTTON 0x00000000L
+#define BS_DEFPUSHBUTTON 0x00000001L
+
+#define BN_CLICKED 0
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+
+#define IDC_STATIC (-1)
+
+#define GWL_STYLE (-16)
+#define GWL_ID (-12)
+
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
+
+// A child window of a dialog (a control of its template), or null.
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
+int WINAPI GetDlgCtrlID(HWND hWnd);
+// The parent of a control; null for a top-level window.
+HWND WINAPI GetParent(HWND hWnd);
+int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
+int WINAPI GetWindowTextLengthW(HWND hWnd);
+LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex);
+HWND WINAPI SetFocus(HWND hWnd);
+HWND WINAPI GetFocus(void);
+
+// Screen coordinates are root-window coordinates; a window's client area
+// starts below its title bar.
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect);
+BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint);
+BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint);
+
+BOOL WINAPI SetRectEmpty(LPRECT lprc);
+BOOL WINAPI InflateRect(LPRECT lprc, int dx, int dy);
+
+// ---- Menus ----------------------------------------------------------------
+
+#define MF_STRING 0x00000000L
+#define MF_ENABLED 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_SEPARATOR 0x00000800L
+
+// The window menu of a window with WS_SYSMENU, opened from its title bar's
+// menu button or with Alt+Space. bRevert TRUE restores the system's items
+// and gives null.
+HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
+BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
+int WINAPI GetMenuItemCount(HMENU hMenu);
+UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos);
+// MF_BYPOSITION only: the item's text ("&" marks the mnemonic).
+int WINAPI GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT flags);
+#define MF_BYPOSITION 0x00000400L
+UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
+
+// ---- Cursors --------------------------------------------------------------
+
+#define IDC_ARROW MAKEINTRESOURCEW(32512)
+#define IDC_HAND MAKEINTRESOURCEW(32649)
+
+// With no module: the desktop's cursors of that role. The program has no
+// cursor resources of its own.
+HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+// Applies to the window under the pointer; gives the cursor set before.
+HCURSOR WINAPI SetCursor(HCURSOR hCursor);
+HICON WINAPI CopyIcon(HICON hIcon);
+
+// ---- Modules --------------------------------------------------------------
+
+#ifndef ERROR_MOD_NOT_FOUND
+#define ERROR_MOD_NOT_FOUND 126L
+#endif
+
+// There are no Windows modules here: every name fails with
+// ERROR_MOD_NOT_FOUND.
+HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);
+BOOL WINAPI FreeLibrary(HMODULE hLibModule);

@@ -1,0 +1,271 @@
+// Menus: the window menu of a dialog, opened from the title bar's menu
+// button or with Alt+Space. Choosing an item sends WM_SYSCOMMAND with its id
+// to the window, once the menu has closed.
+#include "window_impl.h"
+
+#include <afxmenu.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace ui {
+
+struct menu {
+    struct item {
+        UINT flags;
+        UINT_PTR id;
+        std::wstring text;
+    };
+    std::vector<item> items;
+};
+
+namespace {
+
+std::set<menu*>& live_menus()
+{
+    static std::set<menu*> menus;
+    return menus;
+}
+
+menu* menu_of(HMENU h)
+{
+    auto* m = reinterpret_cast<menu*>(h);
+    return m && live_menus().count(m) ? m : nullptr;
+}
+
+menu* new_system_menu()
+{
+    auto* m = new menu;
+    // Moving and sizing belong to the title bar and the window manager
+    // here; the menu offers what the window itself can do.
+    m->items.push_back({MF_STRING, SC_CLOSE, L"&Close\tAlt+F4"});
+    live_menus().insert(m);
+    return m;
+}
+
+// "&x" becomes GTK's "_x", "&&" a plain "&", and "_" is doubled.
+std::string mnemonic_text(const std::wstring& text)
+{
+    std::wstring out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&' && i + 1 < text.size()) {
+            out += text[i + 1] == L'&' ? L'&' : L'_';
+            if (text[i + 1] == L'&')
+                ++i;
+        } else if (text[i] == L'_') {
+            out += L"__";
+        } else {
+            out += text[i];
+        }
+    }
+    return to_utf8(out);
+}
+
+// "Alt+F4" (the part after a tab) as a GTK accelerator.
+bool parse_accelerator(const std::wstring& text, guint* key, GdkModifierType* mods)
+{
+    std::string gtk;
+    std::size_t start = 0;
+    const std::string s = to_utf8(text);
+    while (true) {
+        const std::size_t plus = s.find('+', start);
+        if (plus == std::string::npos || plus + 1 >= s.size())
+            break;
+        const std::string mod = s.substr(start, plus - start);
+        gtk += mod == "Alt" ? "<Alt>" : mod == "Ctrl" ? "<Control>" : mod == "Shift" ? "<Shift>" : "<" + mod + ">";
+        start = plus + 1;
+    }
+    gtk += s.substr(start);
+    gtk_accelerator_parse(gtk.c_str(), key, mods);
+    return *key != 0;
+}
+
+struct choice {
+    HWND hwnd;
+    UINT_PTR id;
+};
+
+gboolean send_choice(gpointer data)
+{
+    std::unique_ptr<choice> c(static_cast<choice*>(data));
+    if (from_handle(c->hwnd))
+        SendMessageW(c->hwnd, WM_SYSCOMMAND, c->id, 0);
+    return G_SOURCE_REMOVE;
+}
+
+void on_item_activate(GtkMenuItem*, gpointer data)
+{
+    // Delivered after the menu has gone, as the system posts it.
+    auto* c = static_cast<choice*>(data);
+    g_idle_add(send_choice, new choice(*c));
+}
+
+void popup_window_menu(window* w, GtkWidget* anchor, bool from_keyboard)
+{
+    const HWND h = to_handle(w);
+    menu* m = menu_of(GetSystemMenu(h, FALSE));
+    if (!m)
+        return;
+    GtkWidget* gm = gtk_menu_new();
+    for (const menu::item& it : m->items) {
+        GtkWidget* mi = nullptr;
+        if (it.flags & MF_SEPARATOR) {
+            mi = gtk_separator_menu_item_new();
+        } else {
+            const std::size_t tab = it.text.find(L'\t');
+            mi = gtk_menu_item_new_with_mnemonic(mnemonic_text(it.text.substr(0, tab)).c_str());
+            guint key = 0;
+            GdkModifierType mods = GdkModifierType(0);
+            if (tab != std::wstring::npos && parse_accelerator(it.text.substr(tab + 1), &key, &mods))
+                gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(mi))), key, mods);
+            gtk_widget_set_sensitive(mi, !(it.flags & (MF_GRAYED | MF_DISABLED)));
+            g_signal_connect_data(mi, "activate", G_CALLBACK(on_item_activate), new choice{h, it.id},
+                                  [](gpointer p, GClosure*) { delete static_cast<choice*>(p); }, GConnectFlags(0));
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(gm), mi);
+    }
+    gtk_widget_show_all(gm);
+    gtk_menu_attach_to_widget(GTK_MENU(gm), w->toplevel, nullptr);
+    g_signal_connect(gm, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
+        // Not now: the chosen item is activated after the menu deactivates.
+        g_idle_add([](gpointer p) -> gboolean {
+            gtk_widget_destroy(GTK_WIDGET(p));
+            return G_SOURCE_REMOVE;
+        }, shell);
+    }), nullptr);
+    GdkEvent* trigger = gtk_get_current_event();
+    if (anchor)
+        gtk_menu_popup_at_widget(GTK_MENU(gm), anchor, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+    else
+        gtk_menu_popup_at_widget(GTK_MENU(gm), w->header ? w->header : w->client, GDK_GRAVITY_SOUTH_WEST,
+                                 GDK_GRAVITY_NORTH_WEST, trigger);
+    if (trigger)
+        gdk_event_free(trigger);
+    if (from_keyboard)
+        gtk_menu_shell_select_first(GTK_MENU_SHELL(gm), FALSE);
+}
+
+void on_menu_button_clicked(GtkButton* button, gpointer data)
+{
+    popup_window_menu(static_cast<window*>(data), GTK_WIDGET(button), false);
+}
+
+gboolean on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    window* w = static_cast<window*>(data);
+    const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+    if (mods == GDK_MOD1_MASK && event->keyval == GDK_KEY_space) {
+        popup_window_menu(w, nullptr, true);
+        return TRUE;
+    }
+    if (mods == GDK_MOD1_MASK && event->keyval == GDK_KEY_F4) {
+        SendMessageW(to_handle(w), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+void add_system_menu_button(window* w)
+{
+    g_signal_connect(w->toplevel, "key-press-event", G_CALLBACK(on_window_key), w);
+    if (!w->header || (w->style & DS_MODALFRAME))
+        return;
+    w->menu_button = gtk_button_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_MENU);
+    gtk_button_set_relief(GTK_BUTTON(w->menu_button), GTK_RELIEF_NONE);
+    gtk_widget_set_can_focus(w->menu_button, FALSE);
+    gtk_widget_set_tooltip_text(w->menu_button, "Window menu");
+    gtk_style_context_add_class(gtk_widget_get_style_context(w->menu_button), "titlebutton");
+    g_signal_connect(w->menu_button, "clicked", G_CALLBACK(on_menu_button_clicked), w);
+    gtk_header_bar_pack_start(GTK_HEADER_BAR(w->header), w->menu_button);
+    gtk_widget_show(w->menu_button);
+}
+
+void release_menu(menu* m)
+{
+    if (m && live_menus().erase(m))
+        delete m;
+}
+
+} // namespace ui
+
+using ui::from_handle;
+
+HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert)
+{
+    ui::window* w = from_handle(hWnd);
+    if (!w || w->parent || !(w->style & WS_SYSMENU)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (bRevert) {
+        ui::release_menu(w->system_menu);
+        w->system_menu = nullptr;
+        return nullptr;
+    }
+    if (!w->system_menu)
+        w->system_menu = ui::new_system_menu();
+    return reinterpret_cast<HMENU>(w->system_menu);
+}
+
+BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem)
+{
+    ui::menu* m = ui::menu_of(hMenu);
+    // Text items, separators, enabled or greyed; nothing else exists here.
+    if (!m || (uFlags & ~static_cast<UINT>(MF_SEPARATOR | MF_GRAYED | MF_DISABLED))) {
+        SetLastError(m ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    m->items.push_back({uFlags, uIDNewItem, (uFlags & MF_SEPARATOR) || !lpNewItem ? L"" : lpNewItem});
+    return TRUE;
+}
+
+int WINAPI GetMenuItemCount(HMENU hMenu)
+{
+    ui::menu* m = ui::menu_of(hMenu);
+    return m ? static_cast<int>(m->items.size()) : -1;
+}
+
+UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos)
+{
+    ui::menu* m = ui::menu_of(hMenu);
+    if (!m || nPos < 0 || nPos >= static_cast<int>(m->items.size()))
+        return static_cast<UINT>(-1);
+    return static_cast<UINT>(m->items[static_cast<std::size_t>(nPos)].id);
+}
+
+int WINAPI GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT flags)
+{
+    ui::menu* m = ui::menu_of(hMenu);
+    if (!m || !(flags & MF_BYPOSITION) || uIDItem >= m->items.size())
+        return 0;
+    const std::wstring& text = m->items[uIDItem].text;
+    if (!lpString || cchMax <= 0)
+        return static_cast<int>(text.size());
+    const int n = std::min<int>(static_cast<int>(text.size()), cchMax - 1);
+    text.copy(lpString, static_cast<std::size_t>(n));
+    lpString[n] = L'\0';
+    return n;
+}
+
+UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags)
+{
+    ui::menu* m = ui::menu_of(hMenu);
+    if (!m || !(uFlags & MF_BYPOSITION) || uId >= m->items.size())
+        return static_cast<UINT>(-1);
+    return m->items[uId].flags;
+}
+
+CMenu* CMenu::FromHandle(HMENU hMenu)
+{
+    if (!ui::menu_of(hMenu))
+        return nullptr;
+    static std::map<HMENU, std::unique_ptr<CMenu>> wrappers;
+    auto& slot = wrappers[hMenu];
+    if (!slot)
+        slot = std::make_unique<CMenu>();
+    slot->m_hMenu = hMenu;
+    return slot.get();
+}
