@@ -11,6 +11,16 @@
 
 namespace {
 
+const ui::dialog_item_template about_items[] = {
+    {L"Static", MAKEINTRESOURCEW(IDR_MAINFRAME), static_cast<UINT>(IDC_STATIC), WS_CHILD | WS_VISIBLE | SS_ICON, 0,
+     11, 17, 20, 20},
+    {L"Static", L"Zembra Version 1.0", static_cast<UINT>(IDC_STATIC),
+     WS_CHILD | WS_VISIBLE | WS_GROUP | SS_NOPREFIX | SS_LEFT, 0, 40, 10, 119, 8},
+    {L"Static", L"\u00A9 2026 Varnholt Software", IDC_LINK, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 0, 40, 25, 138,
+     8},
+    {L"Button", L"OK", IDOK, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 188, 7, 50, 16},
+};
+
 const ui::dialog_template dialog_templates[] = {
     {
         IDD_SEARCH_DIALOG,
@@ -20,6 +30,15 @@ const ui::dialog_template dialog_templates[] = {
         L"Zembra",
         L"MS Shell Dlg", 8, 400, false, 1,
         nullptr, 0,
+    },
+    {
+        IDD_ABOUTBOX,
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS, // 0x80C800C8
+        0,
+        0, 0, 245, 54,
+        L"About",
+        L"MS Shell Dlg", 8, 0, false, 1,
+        about_items, std::size(about_items),
     },
 };
 
@@ -32,6 +51,7 @@ struct registration {
     registration()
     {
         static_assert((WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT | DS_FIXEDSYS) == 0x80CC0048);
+        static_assert((WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS) == 0x80C800C8);
         ui::register_dialog_templates(dialog_templates, std::size(dialog_templates));
         win32::register_string_table(string_table, std::size(string_table));
         ui::register_icon_resource(IDR_MAINFRAME, "/org/varnholt/zembra/icons/128");

@@ -284,9 +284,13 @@ void create_dialog_items(window* dialog, const dialog_template* t, const base_un
     if (!t->items || t->item_count == 0)
         return;
     dialog->fixed = gtk_fixed_new();
-    if (!gtk_window_get_resizable(GTK_WINDOW(dialog->toplevel)))
+    if (!gtk_window_get_resizable(GTK_WINDOW(dialog->toplevel))) {
+        // A fixed-size dialog is exactly its template's client area below
+        // the title bar.
         gtk_widget_set_size_request(dialog->fixed, dialog_units_to_pixels_x(t->cx, bu),
                                     dialog_units_to_pixels_y(t->cy, bu));
+        gtk_window_set_default_size(GTK_WINDOW(dialog->toplevel), -1, -1);
+    }
     gtk_box_pack_start(GTK_BOX(dialog->client), dialog->fixed, TRUE, TRUE, 0);
     gtk_widget_show(dialog->fixed);
     for (std::size_t i = 0; i < t->item_count; ++i)

@@ -175,6 +175,13 @@ void center_window(window* w, HWND owner)
 {
     int width = 0, height = 0;
     gtk_window_get_default_size(GTK_WINDOW(w->toplevel), &width, &height);
+    if (width <= 0 || height <= 0) {
+        // A fixed-size dialog takes the size its contents ask for.
+        GtkRequisition natural{0, 0};
+        gtk_widget_get_preferred_size(w->toplevel, nullptr, &natural);
+        width = natural.width;
+        height = natural.height;
+    }
     GdkRectangle area{0, 0, 0, 0};
     if (window* o = from_handle(owner); o && gtk_widget_get_visible(o->toplevel)) {
         int x, y;
@@ -551,7 +558,9 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
         height = gtk_widget_get_allocated_height(w->client);
     } else {
         gtk_window_get_default_size(GTK_WINDOW(w->toplevel), &width, &height);
-        if (w->header) {
+        if ((width <= 0 || height <= 0) && w->fixed)
+            gtk_widget_get_size_request(w->fixed, &width, &height);
+        else if (w->header) {
             int header_height = 0;
             gtk_widget_get_preferred_height(w->header, nullptr, &header_height);
             height -= header_height;
