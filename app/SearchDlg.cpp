@@ -2,6 +2,8 @@
 
 #include "resource.h"
 
+#include "AboutDlg.h"
+
 #include <shellapi.h>
 #include <shlwapi.h>
 
@@ -40,6 +42,7 @@ BEGIN_MESSAGE_MAP(CSearchDlg, CDHtmlDialog)
 ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
 ON_WM_TIMER()
+ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 BEGIN_DHTML_EVENT_MAP(CSearchDlg)
@@ -71,6 +74,16 @@ BOOL CSearchDlg::OnInitDialog()
     SetHostFlags(DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO | DOCHOSTUIFLAG_ENABLE_FORMS_AUTOCOMPLETE |
                  DOCHOSTUIFLAG_THEME);
     CDHtmlDialog::OnInitDialog();
+
+    // The About command goes at the end of the window menu.
+    if (CMenu* pSysMenu = CMenu::FromHandle(::GetSystemMenu(m_hWnd, FALSE))) {
+        CString strAboutMenu;
+        strAboutMenu.LoadString(IDS_ABOUTBOX);
+        if (!strAboutMenu.IsEmpty()) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
+        }
+    }
 
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
@@ -113,6 +126,16 @@ void CSearchDlg::OnPaint()
 }
 
 HCURSOR CSearchDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+void CSearchDlg::OnSysCommand(UINT nID, LPARAM)
+{
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+        return;
+    }
+    Default();
+}
 
 void CSearchDlg::LaunchSearch()
 {

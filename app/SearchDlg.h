@@ -22,6 +22,7 @@ protected:
     void OnTimer(UINT_PTR nIDEvent);
     void OnPaint();
     HCURSOR OnQueryDragIcon();
+    void OnSysCommand(UINT nID, LPARAM lParam);
 
     // Reads the form and opens the search; ends the dialog when the launch
     // was accepted.
