@@ -9,9 +9,6 @@ namespace win32 {
 
 namespace {
 
-// Windows reports a malformed key path (an empty level) with this code.
-constexpr LSTATUS error_bad_pathname = 161;
-
 std::wstring fold(const std::wstring& name)
 {
     std::wstring folded = name;
@@ -20,23 +17,21 @@ std::wstring fold(const std::wstring& name)
     return folded;
 }
 
-// Splits a key path into its levels; false when a level is empty.
-bool levels_of(const std::wstring& path, std::vector<std::wstring>& levels)
+// Splits a key path into its levels. Empty levels (a leading, doubled or
+// trailing backslash) are passed over, as the system's registry does.
+std::vector<std::wstring> levels_of(const std::wstring& path)
 {
-    levels.clear();
-    if (path.empty())
-        return true;
+    std::vector<std::wstring> levels;
     std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = path.find(L'\\', start);
-        const std::wstring level = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        if (level.empty())
-            return false;
-        levels.push_back(level);
+    while (start <= path.size()) {
+        std::size_t end = path.find(L'\\', start);
         if (end == std::wstring::npos)
-            return true;
+            end = path.size();
+        if (end > start)
+            levels.push_back(path.substr(start, end - start));
         start = end + 1;
     }
+    return levels;
 }
 
 std::wstring child_path(const std::wstring& parent, const std::wstring& level)
@@ -56,9 +51,7 @@ memory_registry::~memory_registry()
 
 memory_registry::node* memory_registry::find(const std::wstring& path) const
 {
-    std::vector<std::wstring> levels;
-    if (!levels_of(path, levels))
-        return nullptr;
+    const std::vector<std::wstring> levels = levels_of(path);
     const node* n = &m_root;
     for (const std::wstring& level : levels) {
         auto it = n->children.find(fold(level));
@@ -71,9 +64,7 @@ memory_registry::node* memory_registry::find(const std::wstring& path) const
 
 memory_registry::node* memory_registry::find_or_create(const std::wstring& path)
 {
-    std::vector<std::wstring> levels;
-    if (!levels_of(path, levels))
-        return nullptr;
+    const std::vector<std::wstring> levels = levels_of(path);
     node* n = &m_root;
     for (const std::wstring& level : levels) {
         std::unique_ptr<node>& child = n->children[fold(level)];
@@ -222,9 +213,7 @@ LSTATUS memory_registry::open_key(void* parent, const std::wstring& subkey, void
             return ERROR_INVALID_HANDLE;
         base = t->key;
     }
-    std::vector<std::wstring> levels;
-    if (!levels_of(subkey, levels))
-        return error_bad_pathname;
+    const std::vector<std::wstring> levels = levels_of(subkey);
     node* n = base;
     for (const std::wstring& level : levels) {
         auto it = n->children.find(fold(level));

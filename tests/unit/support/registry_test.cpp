@@ -34,10 +34,13 @@ protected:
         return key;
     }
 
-    void require_counting()
+    // Close counts are checked where the store can count them; the rest of
+    // each sharing test runs against every store.
+    void expect_closes(unsigned long expected, const char* when)
     {
-        if (!fixture->can_count())
-            GTEST_SKIP() << "this store does not count opens and closes";
+        if (fixture->can_count()) {
+            EXPECT_EQ(fixture->closes(), expected) << when;
+        }
     }
 
     std::unique_ptr<zembra_test::registry_fixture> fixture;
@@ -46,9 +49,6 @@ protected:
 
 TEST_F(Registry, FreshKeyReleasedOnceClosesOnceWithoutACount)
 {
-    require_counting();
-    if (IsSkipped())
-        return; // the skip above leaves only the helper
     const unsigned long closes = fixture->closes();
     registry_key key = open_test_key();
     ASSERT_NE(key.handle, nullptr);
@@ -56,16 +56,13 @@ TEST_F(Registry, FreshKeyReleasedOnceClosesOnceWithoutACount)
     key.release();
     EXPECT_EQ(key.handle, nullptr);
     EXPECT_EQ(key.shared_count, nullptr);
-    EXPECT_EQ(fixture->closes(), closes + 1);
+    expect_closes(closes + 1, "the only holder closes once");
     key.release(); // a second release closes nothing
-    EXPECT_EQ(fixture->closes(), closes + 1);
+    expect_closes(closes + 1, "a second release closes nothing");
 }
 
 TEST_F(Registry, ValueSharesTheKeyAndTheLastHolderCloses)
 {
-    require_counting();
-    if (IsSkipped())
-        return; // the skip above leaves only the helper
     fixture->set_raw(key_path, L"", REG_SZ, utf16le(L"text"));
     const unsigned long closes = fixture->closes();
     registry_key key = open_test_key();
@@ -79,18 +76,15 @@ TEST_F(Registry, ValueSharesTheKeyAndTheLastHolderCloses)
     }
     ASSERT_NE(key.shared_count, nullptr);
     EXPECT_EQ(*key.shared_count, 1);
-    EXPECT_EQ(fixture->closes(), closes);
+    expect_closes(closes, "the value's release leaves the key open");
     EXPECT_TRUE(key.value(L"").exists()) << "the handle is still open";
     key.release();
     EXPECT_EQ(key.shared_count, nullptr);
-    EXPECT_EQ(fixture->closes(), closes + 1);
+    expect_closes(closes + 1, "the key's release closes it");
 }
 
 TEST_F(Registry, ReleasingTheKeyFirstLeavesTheValueUsable)
 {
-    require_counting();
-    if (IsSkipped())
-        return; // the skip above leaves only the helper
     fixture->set_raw(key_path, L"name", REG_SZ, utf16le(L"kept open"));
     const unsigned long closes = fixture->closes();
     registry_key key = open_test_key();
@@ -99,32 +93,31 @@ TEST_F(Registry, ReleasingTheKeyFirstLeavesTheValueUsable)
         const registry_value value = key.value(L"name");
         key.release();
         EXPECT_EQ(key.handle, nullptr);
-        EXPECT_EQ(fixture->closes(), closes);
+        expect_closes(closes, "the key's release leaves the value's handle open");
         ASSERT_NE(value.key.shared_count, nullptr);
         EXPECT_EQ(*value.key.shared_count, 1);
         EXPECT_TRUE(value.exists());
         EXPECT_EQ(value.read_string(), L"kept open");
     }
-    EXPECT_EQ(fixture->closes(), closes + 1);
+    expect_closes(closes + 1, "the value's release closes it");
 }
 
 TEST_F(Registry, TwoValuesCloseOnlyAtTheThirdRelease)
 {
-    require_counting();
-    if (IsSkipped())
-        return; // the skip above leaves only the helper
     const unsigned long closes = fixture->closes();
     registry_key key = open_test_key();
     ASSERT_NE(key.handle, nullptr);
     auto first = std::make_unique<registry_value>(key.value(L"a"));
+    fixture->set_raw(key_path, L"b", REG_SZ, utf16le(L"second"));
     auto second = std::make_unique<registry_value>(key.value(L"b"));
     ASSERT_NE(key.shared_count, nullptr);
     EXPECT_EQ(*key.shared_count, 3);
     first.reset();
     key.release();
-    EXPECT_EQ(fixture->closes(), closes);
+    expect_closes(closes, "the second value still holds the key");
+    EXPECT_EQ(second->read_string(), L"second") << "the handle is still open";
     second.reset();
-    EXPECT_EQ(fixture->closes(), closes + 1);
+    expect_closes(closes + 1, "the last holder closes");
 }
 
 TEST_F(Registry, CopiesOfAnEmptyKeyStayEmptyWithoutACount)
@@ -161,8 +154,10 @@ TEST_F(Registry, OpensSeveralLevelsAndIgnoresCase)
 {
     fixture->set_raw(key_path + L"\\Shell\\Open\\Command", L"", REG_SZ, utf16le(L"deep"));
     registry_key root(fixture->root());
+    // Empty levels (a doubled, leading or trailing backslash) are passed over.
     for (const std::wstring& path : {key_path + L"\\Shell\\Open\\Command", key_path + L"\\shell\\open\\command",
-                                     key_path + L"\\SHELL\\OPEN\\COMMAND"}) {
+                                     key_path + L"\\SHELL\\OPEN\\COMMAND", key_path + L"\\Shell\\\\Open\\Command",
+                                     key_path + L"\\Shell\\Open\\Command\\", L"\\" + key_path + L"\\Shell\\Open\\Command"}) {
         registry_key key = root.open(path);
         ASSERT_NE(key.handle, nullptr);
         EXPECT_EQ(key.value(L"").read_string(), L"deep");

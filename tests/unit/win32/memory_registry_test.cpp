@@ -62,7 +62,7 @@ TEST(MemoryRegistry, HelpersWriteTheRegistryByteLayouts)
     }
 }
 
-TEST(MemoryRegistry, NamesIgnoreCaseAndPathsNeedEveryLevel)
+TEST(MemoryRegistry, NamesIgnoreCaseAndPathsNeedEveryLevelButSkipEmptyOnes)
 {
     memory_registry store;
     store.set_string(L"Top\\Middle\\Leaf", L"Name", L"v");
@@ -74,9 +74,10 @@ TEST(MemoryRegistry, NamesIgnoreCaseAndPathsNeedEveryLevel)
         {L"top\\MIDDLE\\leaf", L"NAME", ERROR_SUCCESS},
         {L"Top\\Middle", L"Name", ERROR_FILE_NOT_FOUND},
         {L"Top\\Leaf", L"Name", ERROR_FILE_NOT_FOUND},
-        {L"\\Top", L"Name", 161},
-        {L"Top\\\\Middle", L"Name", 161},
-        {L"Top\\Middle\\Leaf\\", L"Name", 161},
+        {L"\\Top\\Middle\\Leaf", L"Name", ERROR_SUCCESS},
+        {L"Top\\\\Middle\\Leaf", L"Name", ERROR_SUCCESS},
+        {L"Top\\Middle\\Leaf\\", L"Name", ERROR_SUCCESS},
+        {L"Top\\\\Middle", L"Name", ERROR_FILE_NOT_FOUND},
     };
     for (const auto& c : cases)
         EXPECT_EQ(read_raw(store, c.path, c.name).result, c.expected) << std::string(c.path.begin(), c.path.end());
