@@ -12,6 +12,7 @@
 #include "support/path.h"
 #include "support/system_error.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -43,6 +44,8 @@ ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
 ON_WM_TIMER()
 ON_WM_SYSCOMMAND()
+ON_WM_SHOWWINDOW()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 BEGIN_DHTML_EVENT_MAP(CSearchDlg)
@@ -55,8 +58,14 @@ CSearchDlg::CSearchDlg(CWnd* pParent)
       m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr),
       // The page lies beside the program. On this platform '/' separates
       // folders; a backslash would be part of the file name.
-      m_strPagePath(zeph::path_combine(zeph::module_directory().c_str(), L"Zembra.xml", L'/'))
+      m_strPagePath(zeph::path_combine(zeph::module_directory().c_str(), L"Zembra.xml", L'/')),
+      m_bPlacementRestored(false)
 {
+    // Nothing but the stored rectangle may reach the window at the first
+    // showing: a normal state and zero positions.
+    std::memset(static_cast<WINDOWPLACEMENT*>(&m_placement), 0, sizeof(WINDOWPLACEMENT));
+    m_placement.length = sizeof(WINDOWPLACEMENT);
+    m_placement.showCmd = SW_SHOWNORMAL;
 }
 
 CSearchDlg::~CSearchDlg() = default;
@@ -134,6 +143,25 @@ void CSearchDlg::OnSysCommand(UINT nID, LPARAM)
         dlgAbout.DoModal();
         return;
     }
+    Default();
+}
+
+void CSearchDlg::OnShowWindow(BOOL bShow, UINT /*nStatus*/)
+{
+    // Once only, and marked before the attempt: a dialog shown again later
+    // is not moved back, whether or not a rectangle was stored.
+    if (!m_bPlacementRestored && bShow) {
+        m_bPlacementRestored = true;
+        m_placement.restore(this, L"WndPos", L"Settings");
+    }
+    Default();
+}
+
+void CSearchDlg::OnDestroy()
+{
+    // A dialog that was never shown has no position worth keeping.
+    if (m_bPlacementRestored)
+        m_placement.save(this, L"WndPos", L"Settings");
     Default();
 }
 

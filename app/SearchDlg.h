@@ -5,6 +5,8 @@
 #include <afxdhtml.h>
 #include <afxwin.h>
 
+#include "window_placement.h"
+
 #include <string>
 
 #define SEARCH_TIMER_ID 1000
@@ -23,6 +25,10 @@ protected:
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     void OnSysCommand(UINT nID, LPARAM lParam);
+    // The first showing moves the dialog to its stored rectangle; the
+    // rectangle is stored again when the window goes.
+    void OnShowWindow(BOOL bShow, UINT nStatus);
+    void OnDestroy();
 
     // Reads the form and opens the search; ends the dialog when the launch
     // was accepted.
@@ -33,6 +39,8 @@ protected:
     CString m_strPhrase;
     HICON m_hIcon;
     std::wstring m_strPagePath;
+    window_placement m_placement;
+    bool m_bPlacementRestored;
 
     DECLARE_MESSAGE_MAP()
     DECLARE_DHTML_EVENT_MAP()
