@@ -131,7 +131,6 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
         gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_DIALOG);
     }
 
-    int header_height = 0;
     if ((style & WS_CAPTION) == WS_CAPTION) {
         w->header = gtk_header_bar_new();
         gtk_header_bar_set_title(GTK_HEADER_BAR(w->header), title.c_str());
@@ -148,7 +147,6 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
         gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(w->header), layout.c_str());
         gtk_window_set_titlebar(gw, w->header);
         gtk_widget_show(w->header);
-        gtk_widget_get_preferred_height(w->header, nullptr, &header_height);
     }
 
     track_normal_frame_rect(gw);
@@ -156,8 +154,9 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
     w->client = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(w->toplevel), w->client);
     gtk_widget_show(w->client);
-    // The template gives the client area; the title bar comes on top.
-    gtk_window_set_default_size(gw, client_cx, client_cy + header_height);
+    // The template gives the client area. GTK puts a client-side title bar
+    // on top of the default size itself.
+    gtk_window_set_default_size(gw, client_cx, client_cy);
 
     g_signal_connect(w->toplevel, "delete-event", G_CALLBACK(on_delete_event), w);
     g_signal_connect_after(w->toplevel, "key-press-event", G_CALLBACK(on_key_press), w);
@@ -181,6 +180,12 @@ void center_window(window* w, HWND owner)
         gtk_widget_get_preferred_size(w->toplevel, nullptr, &natural);
         width = natural.width;
         height = natural.height;
+    } else if (w->header && gtk_widget_get_visible(w->header)) {
+        // The default size leaves out the title bar; the whole window is
+        // centred.
+        int header_height = 0;
+        gtk_widget_get_preferred_height(w->header, nullptr, &header_height);
+        height += header_height;
     }
     GdkRectangle area{0, 0, 0, 0};
     if (window* o = from_handle(owner); o && gtk_widget_get_visible(o->toplevel)) {
@@ -558,13 +563,9 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
         height = gtk_widget_get_allocated_height(w->client);
     } else {
         gtk_window_get_default_size(GTK_WINDOW(w->toplevel), &width, &height);
+        // The default size is the client area's.
         if ((width <= 0 || height <= 0) && w->fixed)
             gtk_widget_get_size_request(w->fixed, &width, &height);
-        else if (w->header) {
-            int header_height = 0;
-            gtk_widget_get_preferred_height(w->header, nullptr, &header_height);
-            height -= header_height;
-        }
     }
     *lpRect = RECT{0, 0, width, height};
     return TRUE;
