@@ -3,6 +3,7 @@
 #include "window_impl.h"
 
 #include <afxdlg.h>
+#include <afxwinapp.h>
 #include <ui_resources.h>
 
 #include <map>
@@ -49,6 +50,11 @@ INT_PTR CDialog::DoModal()
     const int cx = ui::dialog_units_to_pixels_x(t->cx, bu);
     const int cy = ui::dialog_units_to_pixels_y(t->cy, bu);
     HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+    // Without a parent the application's main window owns the dialog, so
+    // that a box opened from it stays over it.
+    if (!owner)
+        if (CWnd* main = AfxGetMainWnd(); main && main != this && ::IsWindow(main->m_hWnd))
+            owner = main->m_hWnd;
     ui::window* w = ui::create_top_level(t->caption ? t->caption : L"", t->style, cx, cy, owner);
     Attach(ui::to_handle(w));
     const HWND self = m_hWnd;
