@@ -1,0 +1,308 @@
+// The hyperlink control on a real display: what it opens through the real
+// desktop associations (a recorder registered for the scheme zembra-test in a
+// temporary XDG home), its fallbacks, which statics it colours, and its
+// focus rectangle.
+#include "HyperlinkStatic.h"
+
+#include "dialog_units.h"
+#include "platform/win32/string_resources.h"
+#include "window_impl.h"
+
+#include <ui_resources.h>
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr UINT link_dialog_id = 901;
+constexpr UINT id_left = 1001, id_centre = 1002, id_noprefix = 1003, id_icon = 1004, id_resource = 1005,
+               id_plain = 1006;
+
+const ui::dialog_item_template items[] = {
+    {L"Static", L"zembra-test:from-text", id_left, WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 10, 10, 120, 8},
+    {L"Static", L"zembra-test:centre", id_centre, WS_CHILD | WS_VISIBLE | SS_CENTER, 0, 10, 22, 120, 8},
+    {L"Static", L"zembra-test:noprefix", id_noprefix, WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 10, 34, 120, 8},
+    {L"Static", MAKEINTRESOURCEW(128), id_icon, WS_CHILD | WS_VISIBLE | SS_ICON, 0, 140, 10, 20, 20},
+    {L"Static", L"not a link", id_resource, WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 10, 46, 120, 8},
+    {L"Static", L"not a link either", id_plain, WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 10, 58, 120, 8},
+    {L"Button", L"OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 140, 50, 50, 14},
+};
+const ui::dialog_template templates[] = {{
+    link_dialog_id, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS, 0, 0, 0, 200, 80,
+    L"Links", L"MS Shell Dlg", 8, 0, false, 1, items, std::size(items),
+}};
+const win32::string_resource strings[] = {{id_resource, L"zembra-test:from-resource"}};
+
+// A desktop of its own, made before anything asks GIO for associations.
+struct TestDesktop {
+    std::string root, record;
+    TestDesktop()
+    {
+        char pattern[] = "/tmp/zembra-link-XXXXXX";
+        root = g_mkdtemp(pattern);
+        record = root + "/opened.txt";
+        std::filesystem::create_directories(root + "/data/applications");
+        std::filesystem::create_directories(root + "/config");
+        std::filesystem::create_directories(root + "/dirs");
+        // Only the MIME database from the system: images need it, and it
+        // registers no applications.
+        std::filesystem::create_directory_symlink("/usr/share/mime", root + "/dirs/mime");
+        const std::string recorder = root + "/recorder";
+        std::ofstream(recorder) << "#!/usr/bin/python3\nimport sys\nopen(" << '"' << record << '"'
+                                << ", 'a').write(sys.argv[1] + '\\n')\n";
+        std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+        std::ofstream(root + "/data/applications/zembra-test-recorder.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << recorder
+            << " %u\nMimeType=x-scheme-handler/zembra-test;\nNoDisplay=true\n";
+        std::ofstream(root + "/config/mimeapps.list")
+            << "[Default Applications]\nx-scheme-handler/zembra-test=zembra-test-recorder.desktop\n";
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (root + "/dirs").c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (root + "/dirs").c_str(), 1);
+        ui::register_dialog_templates(templates, std::size(templates));
+        win32::register_string_table(strings, std::size(strings));
+    }
+    ~TestDesktop() { std::filesystem::remove_all(root); }
+
+    // What the recorder was given, once count lines are there (or after a
+    // generous bound).
+    std::string opened(std::size_t count) const
+    {
+        std::string text;
+        for (int i = 0; i < 1500; ++i) {
+            std::ifstream in(record);
+            std::stringstream s;
+            s << in.rdbuf();
+            text = s.str();
+            if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= count)
+                break;
+            g_usleep(20000);
+        }
+        return text;
+    }
+} desktop;
+
+class TestLink : public CHyperlinkStatic {
+public:
+    using CHyperlinkStatic::CHyperlinkStatic;
+    using CHyperlinkStatic::m_color;
+    using CHyperlinkStatic::m_font;
+    using CHyperlinkStatic::m_strLink;
+};
+
+// Runs body once the dialog is on the screen, then closes it.
+class LinkDialog : public CDialog {
+public:
+    LinkDialog() : CDialog(link_dialog_id) {}
+    std::function<void(LinkDialog&)> body;
+    TestLink left{L"nohandler-scheme:left"}, centre{L"zembra-test:centre-link"}, noprefix{L"zembra-test:np"},
+        icon{L"zembra-test:icon"}, resource{nullptr}, plain{L"nohandler-scheme:plain"};
+
+    // Spins the main loop until the control's widget is on the screen.
+    static void wait_mapped(HWND h)
+    {
+        for (int i = 0; i < 2000 && !gtk_widget_get_mapped(ui::from_handle(h)->client); ++i)
+            g_main_context_iteration(nullptr, TRUE);
+    }
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        for (auto [link, id] : {std::pair{&left, id_left}, {&centre, id_centre}, {&noprefix, id_noprefix},
+                                {&icon, id_icon}, {&resource, id_resource}, {&plain, id_plain}})
+            EXPECT_TRUE(link->SubclassDlgItem(id, this));
+        SetTimer(1, 10, nullptr);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR id)
+    {
+        KillTimer(id);
+        wait_mapped(left.m_hWnd);
+        body(*this);
+        EndDialog(IDOK);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(LinkDialog, CDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+void run(std::function<void(LinkDialog&)> body)
+{
+    LinkDialog dlg;
+    dlg.body = std::move(body);
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+}
+
+// Draws the control as it appears and counts the pixels of one colour.
+int pixels_of(HWND h, COLORREF colour)
+{
+    GtkWidget* widget = ui::from_handle(h)->client;
+    const int w = gtk_widget_get_allocated_width(widget), hgt = gtk_widget_get_allocated_height(widget);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, hgt);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    gtk_widget_draw(widget, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    int n = 0;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < hgt; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto px = *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface) + x * 4);
+            if (RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF) == colour)
+                ++n;
+        }
+    cairo_surface_destroy(surface);
+    return n;
+}
+
+TEST(HyperlinkStatic, OpenLinkFallsBackToResourceThenWindowText)
+{
+    run([](LinkDialog& d) {
+        // The link has no handler: the control's text opens instead and is
+        // the link from then on.
+        EXPECT_TRUE(d.left.OpenLink());
+        EXPECT_EQ(d.left.m_strLink, L"zembra-test:from-text");
+        EXPECT_EQ(d.left.m_color, CHyperlinkStatic::g_colorVisited);
+        EXPECT_EQ(desktop.opened(1), "zembra-test:from-text\n");
+
+        // Constructed empty: the string resource of its id.
+        EXPECT_TRUE(d.resource.OpenLink());
+        EXPECT_EQ(d.resource.m_strLink, L"zembra-test:from-resource");
+        EXPECT_EQ(desktop.opened(2), "zembra-test:from-text\nzembra-test:from-resource\n");
+
+        // Nothing opens: false, the colour stays and the text is kept.
+        EXPECT_FALSE(d.plain.OpenLink());
+        EXPECT_EQ(d.plain.m_strLink, L"not a link either");
+        EXPECT_EQ(d.plain.m_color, CHyperlinkStatic::g_colorUnvisited);
+    });
+}
+
+TEST(HyperlinkStatic, OnlySpaceOpensAndTheLinkRepaintsVisited)
+{
+    run([](LinkDialog& d) {
+        const std::string before = desktop.opened(0);
+        EXPECT_GT(pixels_of(d.centre.m_hWnd, CHyperlinkStatic::g_colorUnvisited), 0);
+        for (UINT c : {L'a', L'\r', L'0', L'\t'})
+            d.centre.SendMessage(WM_CHAR, c, 1);
+        EXPECT_EQ(d.centre.m_color, CHyperlinkStatic::g_colorUnvisited);
+        d.centre.SendMessage(WM_CHAR, L' ', 1);
+        EXPECT_EQ(d.centre.m_color, CHyperlinkStatic::g_colorVisited);
+        EXPECT_EQ(desktop.opened(std::count(before.begin(), before.end(), '\n') + 1),
+                  before + "zembra-test:centre-link\n");
+        EXPECT_GT(pixels_of(d.centre.m_hWnd, CHyperlinkStatic::g_colorVisited), 0);
+        EXPECT_EQ(pixels_of(d.centre.m_hWnd, CHyperlinkStatic::g_colorUnvisited), 0);
+    });
+}
+
+TEST(HyperlinkStatic, PrefixlessAndImageStaticsAreNotColoured)
+{
+    run([](LinkDialog& d) {
+        EXPECT_GT(pixels_of(d.left.m_hWnd, CHyperlinkStatic::g_colorUnvisited), 0);
+        EXPECT_NE(d.left.m_font.GetSafeHandle(), nullptr);
+        LOGFONTW lf;
+        ASSERT_EQ(d.left.m_font.GetLogFont(&lf), static_cast<int>(sizeof lf));
+        EXPECT_EQ(lf.lfUnderline, 1);
+        EXPECT_EQ(pixels_of(d.noprefix.m_hWnd, CHyperlinkStatic::g_colorUnvisited), 0);
+        EXPECT_EQ(d.noprefix.m_font.GetSafeHandle(), nullptr);
+        pixels_of(d.icon.m_hWnd, 0);
+        EXPECT_EQ(d.icon.m_font.GetSafeHandle(), nullptr);
+    });
+}
+
+TEST(HyperlinkStatic, FocusRectangles)
+{
+    run([](LinkDialog& d) {
+        ui::window* parent = ui::from_handle(d.m_hWnd);
+        // Centred: the window rectangle enlarged by one, in the dialog's
+        // client coordinates.
+        d.centre.SendMessage(WM_SETFOCUS);
+        RECT expected;
+        ::GetWindowRect(d.centre.m_hWnd, &expected);
+        ::InflateRect(&expected, 1, 1);
+        POINT corners[2] = {{expected.left, expected.top}, {expected.right, expected.bottom}};
+        ::ScreenToClient(d.m_hWnd, &corners[0]);
+        ::ScreenToClient(d.m_hWnd, &corners[1]);
+        ASSERT_EQ(parent->focus_rects.size(), 1u);
+        EXPECT_EQ(parent->focus_rects[0].left, corners[0].x);
+        EXPECT_EQ(parent->focus_rects[0].top, corners[0].y);
+        EXPECT_EQ(parent->focus_rects[0].right, corners[1].x);
+        EXPECT_EQ(parent->focus_rects[0].bottom, corners[1].y);
+        EXPECT_EQ(corners[1].x - corners[0].x, ui::from_handle(d.centre.m_hWnd)->rect.right -
+                                                   ui::from_handle(d.centre.m_hWnd)->rect.left + 2);
+        d.centre.SendMessage(WM_KILLFOCUS);
+        EXPECT_TRUE(parent->focus_rects.empty());
+
+        // Left-aligned: around the text, narrower than the control.
+        d.left.SendMessage(WM_SETFOCUS);
+        ASSERT_EQ(parent->focus_rects.size(), 1u);
+        const RECT r = parent->focus_rects[0];
+        EXPECT_LT(r.right - r.left, ui::from_handle(d.left.m_hWnd)->rect.right - ui::from_handle(d.left.m_hWnd)->rect.left);
+        EXPECT_GT(r.right - r.left, 2);
+        d.left.SendMessage(WM_KILLFOCUS);
+        EXPECT_TRUE(parent->focus_rects.empty());
+
+        // Real focus moves: to the link and away leave nothing behind.
+        gtk_widget_grab_focus(ui::from_handle(d.left.m_hWnd)->client);
+        EXPECT_EQ(parent->focus_rects.size(), 1u);
+        gtk_widget_grab_focus(ui::from_handle(::GetDlgItem(d.m_hWnd, IDOK))->client);
+        EXPECT_TRUE(parent->focus_rects.empty());
+    });
+}
+
+// Measures its client area once it is on the screen.
+class SizeDialog : public CDialog {
+public:
+    SizeDialog() : CDialog(link_dialog_id) {}
+    RECT client{};
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        SetTimer(1, 10, nullptr);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR id)
+    {
+        KillTimer(id);
+        ui::window* w = ui::from_handle(m_hWnd);
+        for (int i = 0; i < 2000 && !gtk_widget_get_mapped(w->client); ++i)
+            g_main_context_iteration(nullptr, TRUE);
+        GetClientRect(&client);
+        EndDialog(IDOK);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SizeDialog, CDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+// A fixed-size dialog's client area in pixels is its template's size in
+// dialog units of the template font, below the title bar.
+TEST(DialogTemplate, FixedSizeClientAreaFollowsTheTemplateFont)
+{
+    SizeDialog dlg;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    const ui::base_units bu = ui::font_base_units(L"MS Shell Dlg", 8, 0, false);
+    EXPECT_EQ(dlg.client.right - dlg.client.left, ui::dialog_units_to_pixels_x(200, bu));
+    EXPECT_EQ(dlg.client.bottom - dlg.client.top, ui::dialog_units_to_pixels_y(80, bu));
+}
+
+} // namespace
