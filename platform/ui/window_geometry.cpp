@@ -52,6 +52,36 @@ bool is_normal(GdkWindow* w)
     return (gdk_window_get_state(w) & not_normal) == 0;
 }
 
+// Whether the window manager has the window maximised, full-screen or
+// minimised now, asked of the server: a manager may send the new geometry
+// before GDK hears of the new state, and that geometry is not a normal one.
+bool manager_says_not_normal(GdkWindow* w)
+{
+    GdkDisplay* display = gdk_window_get_display(w);
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    gdk_x11_display_error_trap_push(display);
+    const gboolean found = gdk_property_get(w, gdk_atom_intern_static_string("_NET_WM_STATE"),
+                                            gdk_atom_intern_static_string("ATOM"), 0, 64, FALSE, &type,
+                                            &format, &length, &data);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    bool result = false;
+    if (found && data && format == 32) {
+        const GdkAtom* atoms = reinterpret_cast<const GdkAtom*>(data);
+        const GdkAtom odd[] = {gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"),
+                               gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_HORZ"),
+                               gdk_atom_intern_static_string("_NET_WM_STATE_FULLSCREEN"),
+                               gdk_atom_intern_static_string("_NET_WM_STATE_HIDDEN")};
+        for (gint i = 0; i < length / static_cast<gint>(sizeof(GdkAtom)) && !result; ++i)
+            for (GdkAtom a : odd)
+                if (atoms[i] == a)
+                    result = true;
+    }
+    g_free(data);
+    return result;
+}
+
 struct margins {
     long left = 0, right = 0, top = 0, bottom = 0;
 };
@@ -135,7 +165,7 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data)
 {
     auto* t = static_cast<tracker*>(data);
     GdkWindow* w = gtk_widget_get_window(widget);
-    if (!w || !is_normal(w))
+    if (!w || !is_normal(w) || manager_says_not_normal(w))
         return FALSE;
     RECT now{};
     if (!live_frame_rect(w, &now))
@@ -165,7 +195,6 @@ gboolean on_map(GtkWidget* widget, GdkEvent*, gpointer data)
 
 gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer data)
 {
-    auto* t = static_cast<tracker*>(data);
     const bool was_normal = ((event->new_window_state ^ event->changed_mask) & not_normal) == 0;
     const bool now_normal = (event->new_window_state & not_normal) == 0;
     if (now_normal && !was_normal) {
@@ -173,17 +202,8 @@ gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer
         // announced the state; a rectangle set meanwhile is applied now.
         return on_configure(widget, nullptr, data);
     }
-    if (!was_normal || now_normal || !t->have_normal || !t->have_previous)
-        return FALSE;
-    // Some window managers send the maximised size before they announce the
-    // state, so that size was taken for a normal one; the one before it is
-    // the real normal rectangle.
-    RECT now{};
-    GdkWindow* w = gtk_widget_get_window(widget);
-    if (w && live_frame_rect(w, &now) && same_rect(now, t->normal)) {
-        t->normal = t->previous;
-        t->have_previous = false;
-    }
+    // Geometry that a window manager sends before it announces a new state
+    // is kept out by on_configure, which asks the server for the state.
     return FALSE;
 }
 
@@ -222,6 +242,13 @@ bool get_normal_frame_rect(GtkWindow* window, RECT* rect)
         // Not on screen: the rectangle it will appear at, if one was set.
         if (t->pending) {
             *rect = t->target;
+            return true;
+        }
+        // Hidden after it was shown (a dialog is hidden before it is
+        // destroyed): the last normal rectangle it had on screen. X's own
+        // geometry may still be the maximised one.
+        if (t->have_normal) {
+            *rect = t->normal;
             return true;
         }
         return w && live_frame_rect(w, rect);
