@@ -225,6 +225,18 @@ public:
         wp.length = sizeof wp;
         return GetWindowPlacement(&wp) && wp.showCmd == SW_SHOWNORMAL && same(wp.rcNormalPosition, want);
     }
+    // True once the normal rectangle has stayed the same over three ticks
+    // of the step timer while the window is visible.
+    bool steady()
+    {
+        const RECT now = normal_rect();
+        if (!::IsWindowVisible(m_hWnd) || !same(now, m_last))
+            m_steady_ticks = 0;
+        else
+            ++m_steady_ticks;
+        m_last = now;
+        return m_steady_ticks >= 3;
+    }
     RECT normal_rect()
     {
         WINDOWPLACEMENT wp{};
@@ -267,6 +279,8 @@ protected:
 
 private:
     std::size_t m_step = 0;
+    RECT m_last{};
+    int m_steady_ticks = 0;
 };
 
 BEGIN_MESSAGE_MAP(StepDialog, CDialog)
@@ -345,7 +359,7 @@ TEST_F(Placement, NothingStoredLeavesTheWindowWhereItWouldBe)
     bool restored = true;
     {
         StepDialog dlg;
-        dlg.steps = {[&] { return IsWindowVisible(dlg.m_hWnd) && !same(dlg.normal_rect(), RECT{}); },
+        dlg.steps = {[&] { return dlg.steady(); },
                      [&] {
                          untouched = dlg.normal_rect();
                          return true;
@@ -355,7 +369,7 @@ TEST_F(Placement, NothingStoredLeavesTheWindowWhereItWouldBe)
     window_placement wp;
     StepDialog dlg;
     dlg.on_first_show = [&] { restored = wp.restore(&dlg, L"WndPos", L"Settings"); };
-    dlg.steps = {[&] { return IsWindowVisible(dlg.m_hWnd) && !same(dlg.normal_rect(), RECT{}); },
+    dlg.steps = {[&] { return dlg.steady(); },
                  [&] {
                      after = dlg.normal_rect();
                      return true;
