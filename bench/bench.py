@@ -228,8 +228,9 @@ def one_run(display, x, page_text, focus_by_hand):
             "enter_to_browser": records[0]["t"] - t_enter,
             "enter_to_exit": t_end - t_enter,
             "rss_zembra": memory.peak.get("zembra"),
-            "rss_web": memory.peak.get("WebKitWebProcess") or memory.peak.get("WebKitWebProces"),
-            "rss_network": memory.peak.get("WebKitNetworkProcess") or memory.peak.get("WebKitNetworkP"),
+            # Process names in /proc are cut to 15 characters.
+            "rss_web": memory.peak.get("WebKitWebProcess"[:15]),
+            "rss_network": memory.peak.get("WebKitNetworkProcess"[:15]),
         }
     finally:
         if app is not None:
