@@ -1,0 +1,284 @@
+"""The dialog remembers its normal rectangle between runs.
+
+Each test keeps one temporary HOME across several runs of the real program,
+so the profile file Zembra.conf under its XDG_CONFIG_HOME carries the
+rectangle from one run to the next, as it does for a user. Rectangles are
+compared with what the X server reports for the window (its outer edges,
+title bar included, shadow excluded).
+"""
+
+import os
+import shutil
+import subprocess
+import unittest
+
+from harness import POLL, STEP_BOUND, START_BOUND, Session, Zembra, poll
+
+# The page fills the dialog's client area with one colour, so that the
+# screen shows exactly where the client area is, and that it is drawn.
+FILL = (0x1B, 0x6E, 0x3C)
+FILL_PAGE = """<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>fill</title>
+<style>html, body { margin: 0; height: 100%%; background: #%02X%02X%02X; }</style>
+</head><body></body></html>
+""" % FILL
+
+
+def client_size_from_template(display):
+    """The search dialog's client size in pixels, as the layer computes it."""
+    helper = os.environ.get("ZEMBRA_DIALOG_CLIENT_SIZE")
+    if not helper or not os.path.isfile(helper):
+        raise RuntimeError("ZEMBRA_DIALOG_CLIENT_SIZE must name the dialog_client_size helper")
+    out = subprocess.run([helper], env=display.env(), capture_output=True, text=True,
+                         check=True, timeout=STEP_BOUND).stdout
+    width, height = (int(v) for v in out.split())
+    return width, height
+
+
+def text_of(rect):
+    return ",".join(str(v) for v in rect)
+
+
+class Placement(Session):
+    """Runs of the program that share one desktop and so one profile."""
+
+    def setUp(self):
+        from harness import Desktop
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.remove)
+        self.profile_dir = os.path.join(self.desktop.config, "Varnholt Software")
+        self.profile = os.path.join(self.profile_dir, "Zembra.conf")
+
+    # The profile ---------------------------------------------------------------
+
+    def write_profile(self, text):
+        os.makedirs(self.profile_dir, exist_ok=True)
+        with open(self.profile, "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def read_profile(self):
+        with open(self.profile, encoding="utf-8") as f:
+            return f.read()
+
+    def stored(self, group="Settings", key="WndPos"):
+        """A key's value as a key file reader sees it (lines "key=value" in "[group]")."""
+        current = None
+        for line in self.read_profile().splitlines():
+            line = line.strip()
+            if line.startswith("[") and line.endswith("]"):
+                current = line[1:-1]
+            elif current == group and "=" in line and not line.startswith("#"):
+                k, v = line.split("=", 1)
+                if k.strip() == key:
+                    return v.strip()
+        return None
+
+    # The program ---------------------------------------------------------------
+
+    def start(self):
+        folder = os.path.join(self.desktop.root, "app")
+        shutil.rmtree(folder, ignore_errors=True)
+        app = Zembra(self.display, self.desktop, extra_files={"Zembra.xml": FILL_PAGE})
+        self.addCleanup(app.stop)
+        app.start()
+        return app
+
+    def frame_rect(self, app):
+        """The window's outer rectangle as X has it: left, top, right, bottom."""
+        x, y, w, h = app.geometry(app.window)
+        left, right, top, bottom = app.cardinals(app.window, "_GTK_FRAME_EXTENTS") or [0, 0, 0, 0]
+        return (x + left, y + top, x + w - right, y + h - bottom)
+
+    def client_box(self):
+        """Where the page is on the screen: left, top, right, bottom (exclusive)."""
+        box = self.display.screenshot().bbox(FILL)
+        return (box[0], box[1], box[2] + 1, box[3] + 1) if box else None
+
+    def settled(self, app, want=None):
+        """Waits until the page is drawn inside the window's frame as X reports it
+        (at want, when given) and both stay put over three looks in a row;
+        gives the frame rectangle and the client box."""
+        seen = []
+
+        def check():
+            app.assert_running()
+            frame = self.frame_rect(app)
+            client = self.client_box()
+            inside = (client is not None and frame[0] <= client[0] and frame[1] < client[1]
+                      and client[2] <= frame[2] and client[3] <= frame[3])
+            if not inside or (want is not None and frame != tuple(want)):
+                seen.clear()
+                return None
+            seen.append((frame, client))
+            if len(seen) >= 3 and len(set(seen[-3:])) == 1:
+                return frame, client
+            return None
+        what = "the window drawn at %s" % (text_of(want) if want else "a steady place")
+        return poll(check, START_BOUND, what)
+
+    def close_with_escape(self, app):
+        app.focus()
+        app.key("Escape")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+
+    def close_with_close_box(self, app, client):
+        app.origin = client[:2]
+        app.click_close_box()
+        self.assertEqual(app.wait_exit(), 0, app.output())
+
+    def normal_state(self, app):
+        out = subprocess.run(["xprop", "-id", str(app.window), "_NET_WM_STATE"],
+                             env=self.display.env(), capture_output=True, text=True).stdout
+        return "MAXIMIZED" not in out and "HIDDEN" not in out
+
+    def screen_size(self):
+        return self.display.size
+
+    # Tests ---------------------------------------------------------------------
+
+    def test_first_run_opens_centred_at_the_template_size_and_closing_stores_the_frame(self):
+        self.assertFalse(os.path.exists(self.profile))
+        app = self.start()
+        frame, client = self.settled(app)
+        width, height = client_size_from_template(self.display)
+        self.assertEqual((client[2] - client[0], client[3] - client[1]), (width, height),
+                         "client area %s is not the template's %dx%d" % (client, width, height))
+        sw, sh = self.screen_size()
+        fw, fh = frame[2] - frame[0], frame[3] - frame[1]
+        self.assertLessEqual(abs(frame[0] - (sw - fw) // 2), 1, "not centred across: %s" % (frame,))
+        self.assertLessEqual(abs(frame[1] - (sh - fh) // 2), 1, "not centred down: %s" % (frame,))
+        self.assertFalse(os.path.exists(self.profile), "the profile was written before closing")
+        self.close_with_escape(app)
+        self.assertEqual(self.stored(), text_of(frame))
+
+    def test_runs_in_a_row_reopen_exactly_where_the_last_one_closed(self):
+        app = self.start()
+        frame, _ = self.settled(app)
+        self.close_with_escape(app)
+        self.assertEqual(self.stored(), text_of(frame))
+        moves = [(37, 41), (300, 200), (5, 9), (411, 123)]
+        for run, move in enumerate(moves + [None]):
+            with self.subTest(run=run + 2):
+                app = self.start()
+                # Exactly where the previous run closed, not a pixel off.
+                frame, client = self.settled(app, want=frame)
+                self.assertTrue(self.normal_state(app))
+                if move is not None:
+                    # Moved by someone else between two runs, as a person
+                    # drags it; the window keeps its size.
+                    before = frame
+                    self.display.xdotool("windowmove", "--sync", app.window, *move, check=False)
+                    frame, client = poll(
+                        lambda: (lambda r: r if r[0] != before[0] or r[1] != before[1] else None)(
+                            self.settled(app)),
+                        STEP_BOUND, "the window to move")
+                    self.assertEqual((frame[2] - frame[0], frame[3] - frame[1]),
+                                     (before[2] - before[0], before[3] - before[1]))
+                if run % 2:
+                    self.close_with_close_box(app, client)
+                else:
+                    self.close_with_escape(app)
+                self.assertEqual(self.stored(), text_of(frame))
+
+    def test_stored_texts(self):
+        # text stored -> the rectangle the dialog opens at (None: centred) and
+        # the text stored after closing (None: the rectangle it opened at).
+        cases = [
+            ("10,20,300,400", (10, 20, 300, 400), "10,20,300,400"),
+            ("10,20,300,400,500", (10, 20, 300, 400), "10,20,300,400"),
+            ("10,20,300,400,", (10, 20, 300, 400), "10,20,300,400"),
+            (",20,300,400", (0, 20, 300, 400), "0,20,300,400"),
+            ("123,45,701,399", (123, 45, 701, 399), "123,45,701,399"),
+            ("10,20,300", None, None),
+            ("", None, None),
+        ]
+        if not self.window_manager:
+            # Off the screen to the left and above, as on a monitor left of
+            # the primary one.
+            cases.append(("-50,-20,400,300", (-50, -20, 400, 300), "-50,-20,400,300"))
+        for text, opens_at, closes_with in cases:
+            with self.subTest(stored=text):
+                self.write_profile("[Settings]\nWndPos=%s\n" % text)
+                app = self.start()
+                frame, _ = self.settled(app, want=opens_at)
+                self.assertTrue(self.normal_state(app))
+                if opens_at is None:
+                    sw, _ = self.screen_size()
+                    self.assertLessEqual(abs(frame[0] - (sw - (frame[2] - frame[0])) // 2), 1)
+                self.close_with_escape(app)
+                self.assertEqual(self.stored(), closes_with or text_of(frame))
+
+    def test_text_that_is_no_numbers_is_applied_as_the_empty_rectangle(self):
+        self.write_profile("[Settings]\nWndPos=a,b,c,d\n")
+        app = self.start()
+        # At the corner, as small as the window can be; the program runs on.
+        poll(lambda: (lambda r: r[:2] == (0, 0) and r[2] > 0 and r[3] > 0)(self.frame_rect(app)),
+             START_BOUND, "the window at the corner")
+        app.assert_running()
+        frame = self.frame_rect(app)
+        self.close_with_escape(app)
+        self.assertEqual(self.stored(), text_of(frame))
+
+    def test_corrupt_profile_is_kept_aside_and_a_fresh_value_written(self):
+        garbage = "WndPos=1,2,3,4\n[Settings\n\x01 not a key file\n"
+        self.write_profile(garbage)
+        app = self.start()
+        frame, _ = self.settled(app)
+        sw, sh = self.screen_size()
+        self.assertLessEqual(abs(frame[0] - (sw - (frame[2] - frame[0])) // 2), 1)
+        self.close_with_escape(app)
+        with open(self.profile + ".bad", encoding="utf-8") as f:
+            self.assertEqual(f.read(), garbage)
+        self.assertEqual(self.stored(), text_of(frame))
+
+    def test_other_groups_and_keys_survive_the_write(self):
+        self.write_profile("# the user's own notes\n[Other]\nname=some value\n\n"
+                           "[Settings]\nTheme=dark\nWndPos=60,70,560,370\nZoom=2\n\n[Last]\nx=1\n")
+        app = self.start()
+        frame, _ = self.settled(app, want=(60, 70, 560, 370))
+        self.display.xdotool("windowmove", "--sync", app.window, 90, 110, check=False)
+        frame, _ = poll(lambda: (lambda r: r if r[0][:2] != (60, 70) else None)(self.settled(app)),
+                        STEP_BOUND, "the window to move")
+        self.close_with_escape(app)
+        self.assertEqual(self.stored(), text_of(frame))
+        self.assertEqual(self.stored("Other", "name"), "some value")
+        self.assertEqual(self.stored("Settings", "Theme"), "dark")
+        self.assertEqual(self.stored("Settings", "Zoom"), "2")
+        self.assertEqual(self.stored("Last", "x"), "1")
+        self.assertIn("# the user's own notes", self.read_profile())
+
+
+class PlacementBare(Placement, unittest.TestCase):
+    """No window manager: the program alone puts its window."""
+    window_manager = False
+
+
+class PlacementUnderOpenbox(Placement, unittest.TestCase):
+    window_manager = True
+
+    def test_dialog_left_maximised_stores_its_normal_rect_and_reopens_normal(self):
+        normal = (150, 100, 650, 420)
+        self.write_profile("[Settings]\nWndPos=%s\n" % text_of(normal))
+        app = self.start()
+        frame, client = self.settled(app, want=normal)
+        # A double click on the title bar maximises, as a person does it.
+        x = (frame[0] + frame[2]) // 2
+        y = (frame[1] + client[1]) // 2
+        self.display.xdotool("mousemove", "--sync", x, y)
+        self.display.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        poll(lambda: not self.normal_state(app), STEP_BOUND, "the window to be maximised")
+        sw, sh = self.screen_size()
+        poll(lambda: self.frame_rect(app)[2] - self.frame_rect(app)[0] == sw, STEP_BOUND,
+             "the window to fill the screen's width")
+        self.close_with_escape(app)
+        self.assertEqual(self.stored(), text_of(normal))
+
+        app = self.start()
+        self.settled(app, want=normal)
+        self.assertTrue(self.normal_state(app))
+        self.close_with_escape(app)
+        self.assertEqual(self.stored(), text_of(normal))
+
+
+if __name__ == "__main__":
+    unittest.main()
