@@ -1,4 +1,5 @@
 #include "app_profile.h"
+#include "window_impl.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -22,57 +23,6 @@ struct error_deleter {
 };
 using error_ptr = std::unique_ptr<GError, error_deleter>;
 
-bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
-// wchar_t is UTF-32 here; anything that is not a Unicode scalar value
-// becomes U+FFFD so the file always holds valid UTF-8.
-std::string to_utf8(const std::wstring& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        char32_t c = static_cast<char32_t>(wc);
-        if (c > 0x10FFFF || is_surrogate(c))
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::wstring from_utf8(const char* text)
-{
-    std::wstring out;
-    if (!text)
-        return out;
-    // Key files are valid UTF-8 once loaded; still, never trust the bytes.
-    const char* p = text;
-    const char* end = text + std::char_traits<char>::length(text);
-    while (p < end) {
-        gunichar c = g_utf8_get_char_validated(p, end - p);
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-            out += L'\uFFFD';
-            ++p;
-            continue;
-        }
-        out += static_cast<wchar_t>(c);
-        p = g_utf8_next_char(p);
-    }
-    return out;
-}
 
 bool has_control(const std::string& s)
 {

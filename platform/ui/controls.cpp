@@ -167,23 +167,6 @@ void on_button_clicked(GtkButton*, gpointer data)
         SendMessageW(to_handle(w->parent), WM_COMMAND, MAKEWPARAM(w->id, BN_CLICKED), reinterpret_cast<LPARAM>(to_handle(w)));
 }
 
-// "&x" becomes GTK's "_x", "&&" a plain "&", and "_" is doubled.
-std::string mnemonic_label(const std::wstring& text)
-{
-    std::wstring out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'&' && i + 1 < text.size()) {
-            out += text[i + 1] == L'&' ? L'&' : L'_';
-            if (text[i + 1] == L'&')
-                ++i;
-        } else if (text[i] == L'_') {
-            out += L"__";
-        } else {
-            out += text[i];
-        }
-    }
-    return to_utf8(out);
-}
 
 window* make_control(window* dialog, const dialog_item_template& item, const base_units& bu)
 {
@@ -225,7 +208,7 @@ window* make_control(window* dialog, const dialog_item_template& item, const bas
                 atk_object_set_name(atk, accessible.c_str());
         }
     } else {
-        w->client = gtk_button_new_with_mnemonic(mnemonic_label(w->text).c_str());
+        w->client = gtk_button_new_with_mnemonic(mnemonic_to_gtk(w->text).c_str());
         g_signal_connect(w->client, "clicked", G_CALLBACK(on_button_clicked), w);
         gtk_widget_set_can_focus(w->client, (item.style & WS_TABSTOP) != 0);
     }

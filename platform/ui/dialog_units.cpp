@@ -1,4 +1,5 @@
 #include "dialog_units.h"
+#include "window_impl.h"
 
 #include <gdk/gdk.h>
 #include <pango/pangocairo.h>
@@ -27,30 +28,7 @@ int mul_div(int a, int b, int c)
     return static_cast<int>(r);
 }
 
-double screen_dpi()
-{
-    // A display is open only in the program proper; measuring without one
-    // (tools, tests) uses the usual 96 dpi.
-    if (GdkScreen* screen = gdk_screen_get_default()) {
-        const double dpi = gdk_screen_get_resolution(screen);
-        if (dpi > 0)
-            return dpi;
-    }
-    return 96.0;
-}
 
-std::string to_utf8(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t wc : text) {
-        gunichar c = static_cast<gunichar>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        char buf[6];
-        out.append(buf, g_unichar_to_utf8(c, buf));
-    }
-    return out;
-}
 
 template <typename T, void (*F)(T*)>
 struct deleter {
@@ -68,6 +46,18 @@ using metrics_ptr = std::unique_ptr<PangoFontMetrics, deleter<PangoFontMetrics, 
 } // namespace
 
 namespace ui {
+
+double screen_dpi()
+{
+    // A display is open only in the program proper; measuring without one
+    // (tools, tests) uses the usual 96 dpi.
+    if (GdkScreen* screen = gdk_screen_get_default()) {
+        const double dpi = gdk_screen_get_resolution(screen);
+        if (dpi > 0)
+            return dpi;
+    }
+    return 96.0;
+}
 
 base_units font_base_units(const std::wstring& face, int point_size, int weight, bool italic)
 {

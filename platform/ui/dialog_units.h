@@ -7,6 +7,9 @@
 
 namespace ui {
 
+// The screen's resolution in dots per inch; 96 when no display is open.
+double screen_dpi();
+
 struct base_units {
     int cx; // average character width in pixels
     int cy; // character height (ascent + descent) in pixels

@@ -1,5 +1,6 @@
 // Fonts, device contexts, text drawing, focus rectangles and cursors on
 // Pango, cairo and GDK.
+#include "dialog_units.h"
 #include "window_impl.h"
 
 #include <afxdc.h>
@@ -43,15 +44,6 @@ gdi_font* as_font(const void* h)
     return o && live_objects().count(o) && o->kind == gdi_kind::font ? static_cast<gdi_font*>(o) : nullptr;
 }
 
-double screen_dpi()
-{
-    if (GdkScreen* screen = gdk_screen_get_default()) {
-        const double dpi = gdk_screen_get_resolution(screen);
-        if (dpi > 0)
-            return dpi;
-    }
-    return 96.0;
-}
 
 PangoContext* measuring_context()
 {

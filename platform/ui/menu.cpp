@@ -44,24 +44,6 @@ menu* new_system_menu()
     return m;
 }
 
-// "&x" becomes GTK's "_x", "&&" a plain "&", and "_" is doubled.
-std::string mnemonic_text(const std::wstring& text)
-{
-    std::wstring out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'&' && i + 1 < text.size()) {
-            out += text[i + 1] == L'&' ? L'&' : L'_';
-            if (text[i + 1] == L'&')
-                ++i;
-        } else if (text[i] == L'_') {
-            out += L"__";
-        } else {
-            out += text[i];
-        }
-    }
-    return to_utf8(out);
-}
-
 // "Alt+F4" (the part after a tab) as a GTK accelerator.
 bool parse_accelerator(const std::wstring& text, guint* key, GdkModifierType* mods)
 {
@@ -114,7 +96,7 @@ void popup_window_menu(window* w, GtkWidget* anchor, bool from_keyboard)
             mi = gtk_separator_menu_item_new();
         } else {
             const std::size_t tab = it.text.find(L'\t');
-            mi = gtk_menu_item_new_with_mnemonic(mnemonic_text(it.text.substr(0, tab)).c_str());
+            mi = gtk_menu_item_new_with_mnemonic(mnemonic_to_gtk(it.text.substr(0, tab)).c_str());
             guint key = 0;
             GdkModifierType mods = GdkModifierType(0);
             if (tab != std::wstring::npos && parse_accelerator(it.text.substr(tab + 1), &key, &mods))

@@ -3,6 +3,8 @@
 #include "window_geometry.h"
 #include "window_impl.h"
 
+#include "platform/win32/wide_text.h"
+
 #include <afxwnd.h>
 #include <ui_resources.h>
 
@@ -23,29 +25,6 @@ std::vector<window*>& modal_stack()
 {
     static std::vector<window*> stack;
     return stack;
-}
-
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c >= 0xD800 && c <= 0xDFFF)
-        c = 0xFFFD;
-    if (c > 0x10FFFF)
-        c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data)
@@ -88,29 +67,29 @@ window* from_handle(HWND hwnd)
 
 std::string to_utf8(const std::wstring& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t ch : text)
-        append_utf8(out, static_cast<char32_t>(ch));
-    return out;
+    return win32::wide_to_utf8(text);
 }
 
 std::wstring from_utf8(const char* text)
 {
+    return text ? win32::utf8_to_wide(text) : std::wstring();
+}
+
+std::string mnemonic_to_gtk(const std::wstring& text)
+{
     std::wstring out;
-    if (!text)
-        return out;
-    for (const char* p = text; *p;) {
-        gunichar c = g_utf8_get_char_validated(p, -1);
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-            out += L'\uFFFD';
-            ++p;
-            continue;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&' && i + 1 < text.size()) {
+            out += text[i + 1] == L'&' ? L'&' : L'_';
+            if (text[i + 1] == L'&')
+                ++i;
+        } else if (text[i] == L'_') {
+            out += L"__";
+        } else {
+            out += text[i];
         }
-        out += static_cast<wchar_t>(c);
-        p = g_utf8_next_char(p);
     }
-    return out;
+    return to_utf8(out);
 }
 
 window* create_top_level(const std::wstring& caption, DWORD style, int client_cx, int client_cy, HWND owner)

@@ -85,6 +85,9 @@ void center_window(window* w, HWND owner);
 
 std::string to_utf8(const std::wstring& text);
 std::wstring from_utf8(const char* text);
+// A Windows label ("&x" marks the mnemonic, "&&" is a plain "&") as GTK
+// writes it ("_x", and a plain "_" doubled).
+std::string mnemonic_to_gtk(const std::wstring& text);
 
 // The title of the application for captions ("Zembra").
 std::wstring application_title();
