@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev fonts-dejavu-core)
-test_packages=(googletest libgtest-dev xvfb xauth xdotool openbox xcompmgr imagemagick python3 dbus x11-utils libx11-dev desktop-file-utils)
+test_packages=(googletest libgtest-dev xvfb xauth xdotool x11-xserver-utils openbox xcompmgr imagemagick python3 dbus x11-utils libx11-dev desktop-file-utils)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then

@@ -156,6 +156,31 @@ class Display:
                                                            result.stderr.strip()))
         return result.stdout
 
+    def bind_keysyms(self, text):
+        """Gives every non-ASCII character of text a key of its own.
+
+        xdotool types a character missing from the keyboard map by binding it
+        to a spare key for one press and unbinding it at once; a program that
+        reads the map after the unbinding sees no character, and the letter
+        is lost. Keys bound here stay bound for the display's life.
+        """
+        bound = getattr(self, "_bound", set())
+        wanted = [c for c in dict.fromkeys(text) if ord(c) > 0x7E and c not in bound]
+        if not wanted:
+            return
+        table = subprocess.run(["xmodmap", "-pke"], env=self.env(), capture_output=True,
+                               text=True, check=True).stdout
+        spare = [int(line.split()[1]) for line in table.splitlines()
+                 if line.startswith("keycode") and line.split("=", 1)[1].strip() == ""]
+        if len(spare) < len(wanted):
+            raise AssertionError("no spare keys left to bind %r" % "".join(wanted))
+        for code, char in zip(spare, wanted):
+            keysym = "U%04X" % ord(char)
+            subprocess.run(["xmodmap", "-e", "keycode %d = %s %s" % (code, keysym, keysym)],
+                           env=self.env(), check=True)
+            bound.add(char)
+        self._bound = bound
+
     def screenshot(self):
         out = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env(),
                              capture_output=True, timeout=STEP_BOUND, check=True).stdout
@@ -477,6 +502,7 @@ class Zembra:
         self.display.xdotool("click", 1)
 
     def type(self, text):
+        self.display.bind_keysyms(text)
         self.display.xdotool("type", "--delay", 30, "--", text)
 
     def key(self, *keys):
