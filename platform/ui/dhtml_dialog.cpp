@@ -52,10 +52,16 @@ html_view::~html_view()
 
 bool html_view::create(GtkWidget* client)
 {
+    // One local page and no browsing: no caches to keep.
+    webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     g_object_set(settings, "enable-plugins", FALSE, nullptr);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // A dialog's page is a small form: compositing it on the GPU buys nothing,
+    // and setting up GL in the web process makes the page appear markedly
+    // later and costs memory (see bench/).
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (m_dialog->m_dwHostFlags & DOCHOSTUIFLAG_SCROLL_NO) {
