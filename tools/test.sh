@@ -16,7 +16,10 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 echo "== Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZEMBRA_SANITIZE=ON -DZEMBRA_WERROR=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
-ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1 \
+# Full stacks for every allocation, so that leaks are told apart by who made
+# them: the desktop libraries' own lifetime caches are suppressed by name.
+ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:fast_unwind_on_malloc=0 \
+LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -LE e2e
 

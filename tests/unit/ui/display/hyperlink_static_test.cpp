@@ -140,6 +140,19 @@ BEGIN_MESSAGE_MAP(LinkDialog, CDialog)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
+// Runs the main loop until cond holds or five seconds have passed.
+bool pump_until(const std::function<bool()>& cond)
+{
+    const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (!cond()) {
+        if (g_get_monotonic_time() > end)
+            return false;
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(2000);
+    }
+    return true;
+}
+
 void run(std::function<void(LinkDialog&)> body)
 {
     LinkDialog dlg;
@@ -257,11 +270,17 @@ TEST(HyperlinkStatic, FocusRectangles)
         d.left.SendMessage(WM_KILLFOCUS);
         EXPECT_TRUE(parent->focus_rects.empty());
 
-        // Real focus moves: to the link and away leave nothing behind.
+        // Real focus moves: to the link and away leave nothing behind. The
+        // controls see focus only while their window has the keyboard.
+        GtkWindow* toplevel = GTK_WINDOW(parent->toplevel);
+        gtk_window_present(toplevel);
+        ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(toplevel) != FALSE; }))
+            << "the dialog never got the keyboard";
         gtk_widget_grab_focus(ui::from_handle(d.left.m_hWnd)->client);
+        EXPECT_TRUE(pump_until([&] { return parent->focus_rects.size() == 1u; }));
         EXPECT_EQ(parent->focus_rects.size(), 1u);
         gtk_widget_grab_focus(ui::from_handle(::GetDlgItem(d.m_hWnd, IDOK))->client);
-        EXPECT_TRUE(parent->focus_rects.empty());
+        EXPECT_TRUE(pump_until([&] { return parent->focus_rects.empty(); }));
     });
 }
 
