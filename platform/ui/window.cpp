@@ -167,12 +167,11 @@ void center_window(window* w, HWND owner)
         height += header_height;
     }
     GdkRectangle area{0, 0, 0, 0};
-    if (window* o = from_handle(owner); o && gtk_widget_get_visible(o->toplevel)) {
-        int x, y;
-        gtk_window_get_position(GTK_WINDOW(o->toplevel), &x, &y);
-        gtk_window_get_size(GTK_WINDOW(o->toplevel), &area.width, &area.height);
-        area.x = x;
-        area.y = y;
+    RECT frame{};
+    if (window* o = from_handle(owner);
+        o && gtk_widget_get_visible(o->toplevel) && get_normal_frame_rect(GTK_WINDOW(o->toplevel), &frame)) {
+        // Over the owner's whole frame, its title bar included.
+        area = {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
     } else {
         GdkDisplay* display = gdk_display_get_default();
         GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;

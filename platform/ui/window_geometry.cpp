@@ -13,12 +13,9 @@ bool same_rect(const RECT& a, const RECT& b)
 
 // What we know about one window beyond what X and GTK keep.
 struct tracker {
-    // The last rectangle seen in the normal state, and the one before it
-    // (see on_window_state).
+    // The last rectangle seen in the normal state.
     RECT normal{};
-    RECT previous{};
     bool have_normal = false;
-    bool have_previous = false;
 
     // A rectangle asked for by set that the window has not reached yet.
     RECT target{};
@@ -137,12 +134,6 @@ tracker* find_tracker(GtkWindow* window)
 
 void remember(tracker* t, const RECT& r)
 {
-    if (t->have_normal && same_rect(t->normal, r))
-        return;
-    if (t->have_normal) {
-        t->previous = t->normal;
-        t->have_previous = true;
-    }
     t->normal = r;
     t->have_normal = true;
 }
