@@ -13,9 +13,13 @@ bool same_rect(const RECT& a, const RECT& b)
 
 // What we know about one window beyond what X and GTK keep.
 struct tracker {
-    // The last rectangle seen in the normal state.
+    // The last rectangle seen in the normal state, when it was seen, and the
+    // one before it (see on_window_state).
     RECT normal{};
     bool have_normal = false;
+    gint64 normal_since = 0;
+    RECT previous{};
+    bool have_previous = false;
 
     // A rectangle asked for by set that the window has not reached yet.
     RECT target{};
@@ -134,9 +138,18 @@ tracker* find_tracker(GtkWindow* window)
 
 void remember(tracker* t, const RECT& r)
 {
+    if (t->have_normal && same_rect(t->normal, r))
+        return;
+    t->previous = t->normal;
+    t->have_previous = t->have_normal;
     t->normal = r;
     t->have_normal = true;
+    t->normal_since = g_get_monotonic_time();
 }
+
+// How long before a maximise or minimise a geometry may have arrived and
+// still be the window manager's first step of it rather than a normal one.
+constexpr gint64 state_change_window_us = 250 * 1000;
 
 // Puts the shown window's X window where the visible frame lands on the
 // target. This goes to X directly rather than through gtk_window_move and
@@ -184,6 +197,22 @@ gboolean on_map(GtkWidget* widget, GdkEvent*, gpointer data)
     return on_configure(widget, nullptr, data);
 }
 
+// Whether r is exactly the work area or the whole of the window's monitor,
+// as a maximised or full-screen window is.
+bool covers_its_monitor(GdkWindow* w, const RECT& r)
+{
+    GdkMonitor* monitor = w ? gdk_display_get_monitor_at_window(gdk_window_get_display(w), w) : nullptr;
+    if (!monitor)
+        return false;
+    GdkRectangle areas[2];
+    gdk_monitor_get_workarea(monitor, &areas[0]);
+    gdk_monitor_get_geometry(monitor, &areas[1]);
+    for (const GdkRectangle& a : areas)
+        if (same_rect(r, RECT{a.x, a.y, a.x + a.width, a.y + a.height}))
+            return true;
+    return false;
+}
+
 gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer data)
 {
     const bool was_normal = ((event->new_window_state ^ event->changed_mask) & not_normal) == 0;
@@ -194,7 +223,17 @@ gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer
         return on_configure(widget, nullptr, data);
     }
     // Geometry that a window manager sends before it announces a new state
-    // is kept out by on_configure, which asks the server for the state.
+    // is kept out by on_configure, which asks the server for the state, as
+    // long as the manager has set that state by then. When it has not, the
+    // maximised geometry was taken for a normal one just before this event:
+    // the rectangle before it is the normal one.
+    auto* t = static_cast<tracker*>(data);
+    if (!now_normal && was_normal && t->have_previous &&
+        g_get_monotonic_time() - t->normal_since < state_change_window_us &&
+        covers_its_monitor(gtk_widget_get_window(widget), t->normal)) {
+        t->normal = t->previous;
+        t->have_previous = false;
+    }
     return FALSE;
 }
 
