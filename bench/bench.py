@@ -132,19 +132,6 @@ class Memory:
             self.peak[name] = value
 
 
-def until(condition, bound, what, cadence, between=None):
-    deadline = time.monotonic() + bound
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise RuntimeError("gave up waiting for %s after %.0f s" % (what, bound))
-        if between:
-            between()
-        time.sleep(cadence)
-
-
 def one_run(display, x, page_text, focus_by_hand):
     desktop = harness.Desktop()
     app = None
@@ -166,7 +153,7 @@ def one_run(display, x, page_text, focus_by_hand):
                 except OSError:
                     pass
             return None
-        pid = until(zembra_pid, harness.START_BOUND, "the zembra process", WATCH)
+        pid = harness.poll(zembra_pid, harness.START_BOUND, "the zembra process", cadence=WATCH)
         memory = Memory(pid)
         exec_after = start_seconds_after_boot(pid) - boot_at_start
 
@@ -179,7 +166,7 @@ def one_run(display, x, page_text, focus_by_hand):
                 if x.pid_of(window) == pid and x.viewable(window):
                     return window
             return None
-        window = until(mapped_dialog, harness.START_BOUND, "the dialog to be mapped", WATCH)
+        window = harness.poll(mapped_dialog, harness.START_BOUND, "the dialog to be mapped", cadence=WATCH)
         t_mapped = time.monotonic()
 
         def ready():
@@ -192,7 +179,7 @@ def one_run(display, x, page_text, focus_by_hand):
                 # keyboard; a person would click it.
                 x.focus(window)
             return False
-        until(ready, harness.START_BOUND, "the page to be ready for typing", LOOK)
+        harness.poll(ready, harness.START_BOUND, "the page to be ready for typing", cadence=LOOK)
         t_ready = time.monotonic()
 
         app.type(PHRASE)
@@ -210,12 +197,12 @@ def one_run(display, x, page_text, focus_by_hand):
             # The program may end before the browser it started has written,
             # so its end alone says nothing; the bound catches a launch that never came.
             return None
-        records = until(recorded, harness.STEP_BOUND, "the browser to be asked", WATCH)
+        records = harness.poll(recorded, harness.STEP_BOUND, "the browser to be asked", cadence=WATCH)
 
         def ended():
             memory.sample()
             return not alive(pid)
-        until(ended, harness.STEP_BOUND, "zembra to end", WATCH)
+        harness.poll(ended, harness.STEP_BOUND, "zembra to end", cadence=WATCH)
         t_end = time.monotonic()
         app.wait_exit()
 

@@ -4,7 +4,10 @@
 #   tools/deps.sh test    that, plus what the tests need
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev fonts-dejavu-core)
+# librsvg2-common draws the title bar's symbolic icons and libgl1-mesa-dri
+# gives WebKit its GL drivers; both are only recommended, and recommends are
+# not installed here.
+build_packages=(cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev fonts-dejavu-core librsvg2-common libgl1-mesa-dri)
 test_packages=(googletest libgtest-dev xvfb xauth xdotool x11-xserver-utils openbox xcompmgr imagemagick python3 dbus x11-utils libx11-dev desktop-file-utils)
 
 wanted=("${build_packages[@]}")

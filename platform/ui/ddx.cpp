@@ -20,15 +20,23 @@ CComPtr<I> query(IDispatch* object, REFIID iid)
     return result;
 }
 
+// What the identifier names in the dialog's current document, or null when
+// the dialog holds no document or nothing has that name.
+CComPtr<IDispatch> named_in_document(CDataExchange* pDX, LPCWSTR szId)
+{
+    CComPtr<IDispatch> named;
+    if (CDHtmlDialog* dialog = dialog_with_document(pDX))
+        if (FAILED(dialog->GetElement(szId, &named)))
+            named.Release();
+    return named;
+}
+
 } // namespace
 
 void DDX_DHtml_Radio(CDataExchange* pDX, LPCWSTR szId, LONG& value)
 {
-    CDHtmlDialog* dialog = dialog_with_document(pDX);
-    if (!dialog)
-        return;
-    CComPtr<IDispatch> named;
-    if (FAILED(dialog->GetElement(szId, &named)) || !named)
+    CComPtr<IDispatch> named = named_in_document(pDX, szId);
+    if (!named)
         return;
     auto buttons = query<IHTMLElementCollection>(named, IID_IHTMLElementCollection);
     if (!buttons)
@@ -65,11 +73,8 @@ void DDX_DHtml_Radio(CDataExchange* pDX, LPCWSTR szId, LONG& value)
 
 void DDX_DHtml_CheckBox(CDataExchange* pDX, LPCWSTR szId, int& value)
 {
-    CDHtmlDialog* dialog = dialog_with_document(pDX);
-    if (!dialog)
-        return;
-    CComPtr<IDispatch> named;
-    if (FAILED(dialog->GetElement(szId, &named)) || !named)
+    CComPtr<IDispatch> named = named_in_document(pDX, szId);
+    if (!named)
         return;
     auto box = query<IHTMLOptionButtonElement>(named, IID_IHTMLOptionButtonElement);
     if (!box)

@@ -49,8 +49,9 @@ def default_page():
     return os.path.join(os.path.dirname(zembra_executable()), "Zembra.xml")
 
 
-def poll(condition, bound, what):
-    """Calls condition until it gives something true; fails after bound seconds."""
+def poll(condition, bound, what, cadence=POLL):
+    """Calls condition every cadence seconds until it gives something true;
+    fails after bound seconds."""
     deadline = time.monotonic() + bound
     while True:
         result = condition()
@@ -58,7 +59,7 @@ def poll(condition, bound, what):
             return result
         if time.monotonic() > deadline:
             raise AssertionError("gave up waiting for %s after %.0f s" % (what, bound))
-        time.sleep(POLL)
+        time.sleep(cadence)
 
 
 class Screenshot:

@@ -2,6 +2,7 @@
 // folder.
 
 #include <platform/ui/app_profile.h>
+#include "tests/common/files.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +26,8 @@ namespace {
 fs::path g_config_dir;
 bool g_default_home = false;
 
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& bytes)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using zembra_test::read_file;
+using zembra_test::write_file;
 
 // Each test gets its own registry key, so its own folder and file.
 class Profile : public ::testing::Test {

@@ -1,6 +1,7 @@
 // window_placement against a real profile file (a GLib key file in a private
 // config folder) and real windows on the X display the test runs on.
 #include "window_placement.h"
+#include "tests/common/files.h"
 
 #include <afxwin.h>
 #include <ui_resources.h>
@@ -35,20 +36,8 @@ const ui::dialog_template templates[] = {{
 
 fs::path g_config_dir;
 
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& bytes)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using zembra_test::read_file;
+using zembra_test::write_file;
 
 // The value as another reader of the key file sees it, or "<none>".
 std::string stored(const fs::path& file, const char* group, const char* key)
