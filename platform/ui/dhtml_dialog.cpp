@@ -1,6 +1,8 @@
 // CDHtmlDialog on WebKitGTK.
 #include "html_view.h"
-#include "window_impl.h"
+#include "win/window_object.h"
+
+#include "platform/win32/wide_text.h"
 
 #include <memory>
 
@@ -95,7 +97,7 @@ void html_view::navigate(const std::wstring& target)
 {
     if (!m_link->view)
         return;
-    const std::string text = to_utf8(target);
+    const std::string text = win32::wide_to_utf8(target);
     std::string uri;
     char* scheme = g_uri_parse_scheme(text.c_str());
     if (scheme && std::string(scheme).size() > 1) {
@@ -118,7 +120,7 @@ std::wstring html_view::reported_url(const char* uri) const
 {
     if (uri && !m_pageUri.empty() && m_pageUri == uri)
         return m_pageText;
-    return from_utf8(uri);
+    return uri ? win32::utf8_to_wide(uri) : std::wstring();
 }
 
 gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -143,16 +145,14 @@ gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     // navigation waits for that tick: the tick reads the page as submitted.
     g_object_ref(decision);
     std::shared_ptr<held_decision> hold(new held_decision{decision, new_window});
-    w->offered_hold = [hold](bool proceed) { hold->answer(proceed); };
+    hold_offer offer(hwnd, [hold](bool proceed) { hold->answer(proceed); });
 
     IDispatch* browser = self->m_browser;
     browser->AddRef();
     dialog->OnBeforeNavigate(browser, url.c_str());
     browser->Release();
 
-    if ((w = from_handle(hwnd)))
-        w->offered_hold = nullptr;
-    if (hold->answered || hold.use_count() > 1)
+    if (offer.withdraw() || hold->answered)
         return TRUE; // held by a timer, or already answered
     hold->answer(true); // new windows are refused inside answer()
     return TRUE;

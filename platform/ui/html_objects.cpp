@@ -4,8 +4,8 @@
 // which the page's scripts cannot see, and every access checks that the
 // document it came from is still the one shown.
 #include "html_view.h"
-#include "js_text.h"
-#include "window_impl.h"
+#include "text/js_text.h"
+#include "win/window_object.h"
 
 #include <cstdlib>
 #include <vector>

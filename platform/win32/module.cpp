@@ -65,3 +65,15 @@ DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return nSize;
 }
+
+HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName)
+{
+    SetLastError(lpLibFileName ? ERROR_MOD_NOT_FOUND : ERROR_INVALID_PARAMETER);
+    return nullptr;
+}
+
+BOOL WINAPI FreeLibrary(HMODULE)
+{
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}

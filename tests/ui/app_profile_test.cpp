@@ -1,7 +1,7 @@
 // The application profile against real GLib key files in a private config
 // folder.
 
-#include <platform/ui/app_profile.h>
+#include <platform/ui/gtk/app_profile.h>
 #include "tests/common/files.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Dialog units to pixels, and the template font's measurements with Pango.
 
-#include <platform/ui/dialog_units.h>
+#include <platform/ui/gtk/dialog_units.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // bar, on the X server the wrapper started (bare, under openbox, or under
 // openbox with a compositor so that GTK draws shadows).
 
-#include <platform/ui/window_geometry.h>
+#include <platform/ui/gtk/window_geometry.h>
 
 #include <gtest/gtest.h>
 

@@ -264,14 +264,3 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 // Applies to the window under the pointer; gives the cursor set before.
 HCURSOR WINAPI SetCursor(HCURSOR hCursor);
 HICON WINAPI CopyIcon(HICON hIcon);
-
-// ---- Modules --------------------------------------------------------------
-
-#ifndef ERROR_MOD_NOT_FOUND
-#define ERROR_MOD_NOT_FOUND 126L
-#endif
-
-// There are no Windows modules here: every name fails with
-// ERROR_MOD_NOT_FOUND.
-HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);
-BOOL WINAPI FreeLibrary(HMODULE hLibModule);

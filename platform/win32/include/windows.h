@@ -113,6 +113,7 @@ typedef HKEY* PHKEY;
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
+#define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_BAD_EXE_FORMAT 193L
 #define ERROR_FILENAME_EXCED_RANGE 206L
 #define ERROR_MORE_DATA 234L
@@ -154,6 +155,10 @@ void WINAPI SetLastError(DWORD dwErrCode);
 // Only the running executable (a null module) is known; its path comes from
 // /proc/self/exe.
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+// There are no Windows modules here: every name fails with
+// ERROR_MOD_NOT_FOUND.
+HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);
+BOOL WINAPI FreeLibrary(HMODULE hLibModule);
 
 // ---- Message texts --------------------------------------------------------
 

@@ -3,7 +3,7 @@
 // in $DISPLAY. The end-to-end tests compare it with what the screen shows.
 #include "resource.h"
 
-#include "dialog_units.h"
+#include "gtk/dialog_units.h"
 
 #include <ui_resources.h>
 

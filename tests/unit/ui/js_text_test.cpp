@@ -1,5 +1,5 @@
 // Text going into page scripts and coming back from them.
-#include "js_text.h"
+#include "text/js_text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // focus rectangle.
 #include "HyperlinkStatic.h"
 
-#include "dialog_units.h"
+#include "gtk/dialog_units.h"
 #include "platform/win32/string_resources.h"
-#include "window_impl.h"
+#include "win/window_object.h"
 
 #include <ui_resources.h>
 

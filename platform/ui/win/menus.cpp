@@ -1,13 +1,15 @@
 // Menus: the window menu of a dialog, opened from the title bar's menu
 // button or with Alt+Space. Choosing an item sends WM_SYSCOMMAND with its id
 // to the window, once the menu has closed.
-#include "window_impl.h"
+#include "text/accelerator.h"
+#include "text/mnemonic.h"
+#include "win/window_object.h"
+
 
 #include <afxmenu.h>
 
 #include <map>
 #include <memory>
-#include <set>
 
 namespace ui {
 
@@ -22,16 +24,10 @@ struct menu {
 
 namespace {
 
-std::set<menu*>& live_menus()
+handle_table<menu>& live_menus()
 {
-    static std::set<menu*> menus;
+    static handle_table<menu> menus;
     return menus;
-}
-
-menu* menu_of(HMENU h)
-{
-    auto* m = reinterpret_cast<menu*>(h);
-    return m && live_menus().count(m) ? m : nullptr;
 }
 
 menu* new_system_menu()
@@ -40,26 +36,14 @@ menu* new_system_menu()
     // Moving and sizing belong to the title bar and the window manager
     // here; the menu offers what the window itself can do.
     m->items.push_back({MF_STRING, SC_CLOSE, L"&Close\tAlt+F4"});
-    live_menus().insert(m);
+    live_menus().add(m);
     return m;
 }
 
-// "Alt+F4" (the part after a tab) as a GTK accelerator.
+// "Alt+F4" (the part after a tab) as a GTK key and modifiers.
 bool parse_accelerator(const std::wstring& text, guint* key, GdkModifierType* mods)
 {
-    std::string gtk;
-    std::size_t start = 0;
-    const std::string s = to_utf8(text);
-    while (true) {
-        const std::size_t plus = s.find('+', start);
-        if (plus == std::string::npos || plus + 1 >= s.size())
-            break;
-        const std::string mod = s.substr(start, plus - start);
-        gtk += mod == "Alt" ? "<Alt>" : mod == "Ctrl" ? "<Control>" : mod == "Shift" ? "<Shift>" : "<" + mod + ">";
-        start = plus + 1;
-    }
-    gtk += s.substr(start);
-    gtk_accelerator_parse(gtk.c_str(), key, mods);
+    gtk_accelerator_parse(accelerator_to_gtk(text).c_str(), key, mods);
     return *key != 0;
 }
 
@@ -150,6 +134,8 @@ gboolean on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
 
 } // namespace
 
+menu* menu_of(HMENU h) { return live_menus().find(h); }
+
 void add_system_menu_button(window* w)
 {
     g_signal_connect(w->toplevel, "key-press-event", G_CALLBACK(on_window_key), w);
@@ -165,9 +151,20 @@ void add_system_menu_button(window* w)
     gtk_widget_show(w->menu_button);
 }
 
+void update_menu_button_icon(window* w)
+{
+    if (!w->menu_button)
+        return;
+    GdkPixbuf* image = icon_image(w->small_icon ? w->small_icon : w->big_icon, 16);
+    if (!image)
+        return;
+    gtk_button_set_image(GTK_BUTTON(w->menu_button), gtk_image_new_from_pixbuf(image));
+    g_object_unref(image);
+}
+
 void release_menu(menu* m)
 {
-    if (m && live_menus().erase(m))
+    if (m && live_menus().remove(m))
         delete m;
 }
 
@@ -238,16 +235,4 @@ UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags)
     if (!m || !(uFlags & MF_BYPOSITION) || uId >= m->items.size())
         return static_cast<UINT>(-1);
     return m->items[uId].flags;
-}
-
-CMenu* CMenu::FromHandle(HMENU hMenu)
-{
-    if (!ui::menu_of(hMenu))
-        return nullptr;
-    static std::map<HMENU, std::unique_ptr<CMenu>> wrappers;
-    auto& slot = wrappers[hMenu];
-    if (!slot)
-        slot = std::make_unique<CMenu>();
-    slot->m_hMenu = hMenu;
-    return slot.get();
 }

@@ -1,5 +1,5 @@
 // CWnd: message dispatch through the map chain and the window calls.
-#include "window_impl.h"
+#include "win/window_object.h"
 
 #include <afxdlg.h>
 #include <afxmenu.h>
@@ -205,26 +205,44 @@ UINT CWnd::OnGetDlgCode() { return static_cast<UINT>(Default()); }
 void CWnd::OnSetFocus(CWnd*) { Default(); }
 void CWnd::OnKillFocus(CWnd*) { Default(); }
 
-// ---- Device contexts -----------------------------------------------------------
+using ui::from_handle;
 
-CDC* CDC::FromHandle(HDC hDC)
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
 {
-    // One shared wrapper: handles live for one paint or one reflected
-    // message, and the wrapper is only used while that lasts.
-    static CDC temporary;
-    if (!hDC)
-        return nullptr;
-    temporary.m_hDC = hDC;
-    return &temporary;
+    if (!pParent)
+        return FALSE;
+    const HWND h = ::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID));
+    ui::window* w = from_handle(h);
+    if (!w || w->wnd || m_hWnd)
+        return FALSE;
+    Attach(h);
+    // A static that takes characters once the program has made it
+    // interactive (a link) is reachable by click and by Tab, so that it can
+    // be used from the keyboard.
+    if (ui::is_static(w)) {
+        const LRESULT code = SendMessageW(h, WM_GETDLGCODE, 0, 0);
+        if ((w = from_handle(h)))
+            gtk_widget_set_can_focus(w->client, (code & DLGC_WANTCHARS) != 0);
+    }
+    return TRUE;
 }
 
-CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr)
+void CWnd::GetWindowText(CString& rString) const
 {
-    m_hDC = BeginPaint(m_hWnd, &m_ps);
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(m_hWnd)) + 1, L'\0');
+    const int n = ::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(n));
+    rString = CString(text);
 }
 
-CPaintDC::~CPaintDC()
+void CWnd::ClientToScreen(LPRECT lpRect) const
 {
-    if (m_hDC)
-        EndPaint(m_hWnd, &m_ps);
+    ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(lpRect));
+    ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(lpRect) + 1);
+}
+
+void CWnd::ScreenToClient(LPRECT lpRect) const
+{
+    ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(lpRect));
+    ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(lpRect) + 1);
 }

@@ -2,8 +2,10 @@
 // drawn by the layer, push buttons as GTK buttons. Each control is an HWND
 // with its id, text, style and font; its mouse, keyboard and focus events
 // become the messages a Windows control gets.
-#include "dialog_units.h"
-#include "window_impl.h"
+#include "gtk/dialog_units.h"
+#include "text/mnemonic.h"
+#include "win/window_object.h"
+#include "platform/win32/wide_text.h"
 
 #include <afxdlg.h>
 #include <afxstatic.h>
@@ -12,18 +14,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 namespace ui {
 namespace {
-
-std::set<window*>& controls()
-{
-    static std::set<window*> all;
-    return all;
-}
-
-bool is_static(const window* w) { return w->class_name == L"Static"; }
 
 LPARAM point_lparam(double x, double y)
 {
@@ -202,7 +195,7 @@ window* make_control(window* dialog, const dialog_item_template& item, const bas
         g_signal_connect(w->client, "motion-notify-event", G_CALLBACK(on_static_motion), w);
         g_signal_connect(w->client, "key-press-event", G_CALLBACK(on_static_key), w);
         if (!w->text.empty()) {
-            const std::string accessible = to_utf8(w->text);
+            const std::string accessible = win32::wide_to_utf8(w->text);
             AtkObject* atk = gtk_widget_get_accessible(w->client);
             if (atk)
                 atk_object_set_name(atk, accessible.c_str());
@@ -224,7 +217,6 @@ window* make_control(window* dialog, const dialog_item_template& item, const bas
     }
 
     dialog->children.push_back(w);
-    controls().insert(w);
     add_live_window(w);
     return w;
 }
@@ -259,6 +251,8 @@ bool client_origin(window* w, int* x, int* y)
 
 } // namespace
 
+bool is_static(const window* w) { return w->class_name == L"Static"; }
+
 void create_dialog_items(window* dialog, const dialog_template* t, const base_units& bu)
 {
     dialog->font = create_template_font(t->font_face ? t->font_face : L"MS Shell Dlg", t->point_size ? t->point_size : 8,
@@ -291,7 +285,6 @@ void focus_first_tabstop(window* dialog)
 
 void release_window_parts(window* w)
 {
-    controls().erase(w);
     release_menu(w->system_menu);
     w->system_menu = nullptr;
     if (w->owns_font && w->font)
@@ -413,8 +406,8 @@ LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex)
 
 HWND WINAPI GetFocus(void)
 {
-    for (ui::window* c : ui::controls())
-        if (c->client && gtk_widget_has_focus(c->client))
+    for (ui::window* c : ui::live_windows())
+        if (c->parent && c->client && gtk_widget_has_focus(c->client))
             return to_handle(c);
     return nullptr;
 }
@@ -498,50 +491,4 @@ BOOL WINAPI InflateRect(LPRECT lprc, int dx, int dy)
     lprc->right += dx;
     lprc->bottom += dy;
     return TRUE;
-}
-
-// ---- Class library side ------------------------------------------------------
-
-IMPLEMENT_DYNAMIC(CStatic, CWnd)
-
-CStatic::~CStatic() = default;
-
-BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
-{
-    if (!pParent)
-        return FALSE;
-    const HWND h = ::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID));
-    ui::window* w = from_handle(h);
-    if (!w || w->wnd || m_hWnd)
-        return FALSE;
-    Attach(h);
-    // A static that takes characters once the program has made it
-    // interactive (a link) is reachable by click and by Tab, so that it can
-    // be used from the keyboard.
-    if (ui::is_static(w)) {
-        const LRESULT code = SendMessageW(h, WM_GETDLGCODE, 0, 0);
-        if ((w = from_handle(h)))
-            gtk_widget_set_can_focus(w->client, (code & DLGC_WANTCHARS) != 0);
-    }
-    return TRUE;
-}
-
-void CWnd::GetWindowText(CString& rString) const
-{
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(m_hWnd)) + 1, L'\0');
-    const int n = ::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<std::size_t>(n));
-    rString = CString(text);
-}
-
-void CWnd::ClientToScreen(LPRECT lpRect) const
-{
-    ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(lpRect));
-    ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(lpRect) + 1);
-}
-
-void CWnd::ScreenToClient(LPRECT lpRect) const
-{
-    ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(lpRect));
-    ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(lpRect) + 1);
 }

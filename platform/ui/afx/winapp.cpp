@@ -1,6 +1,7 @@
 // CWinApp, the application object, its profile and the layer's entry point.
-#include "app_profile.h"
-#include "window_impl.h"
+#include "gtk/app_profile.h"
+#include "win/window_object.h"
+#include "platform/win32/wide_text.h"
 
 #include <afxwinapp.h>
 
@@ -105,17 +106,6 @@ std::wstring ui::application_title()
     return g_app && g_app->m_pszAppName ? g_app->m_pszAppName : L"";
 }
 
-BOOL CString::LoadString(UINT nID)
-{
-    const wchar_t* text = nullptr;
-    const int length = LoadStringW(AfxGetResourceHandle(), nID, reinterpret_cast<LPWSTR>(&text), 0);
-    if (length <= 0 || !text)
-        return FALSE;
-    m_str.assign(text, static_cast<std::size_t>(length));
-    return TRUE;
-}
-
-// The program's entry point (called from main).
 int AfxWinMain(int argc, char** argv)
 {
     g_set_prgname("zembra");
@@ -125,7 +115,7 @@ int AfxWinMain(int argc, char** argv)
     if (!app)
         return 1;
     app->LoadAppName();
-    g_set_application_name(ui::to_utf8(app->m_pszAppName).c_str());
+    g_set_application_name(win32::wide_to_utf8(app->m_pszAppName).c_str());
     if (!app->InitInstance())
         return app->ExitInstance();
     return app->Run();

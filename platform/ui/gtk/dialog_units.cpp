@@ -1,5 +1,6 @@
-#include "dialog_units.h"
-#include "window_impl.h"
+#include "gtk/dialog_units.h"
+
+#include "platform/win32/wide_text.h"
 
 #include <gdk/gdk.h>
 #include <pango/pangocairo.h>
@@ -67,7 +68,7 @@ base_units font_base_units(const std::wstring& face, int point_size, int weight,
     pango_cairo_context_set_resolution(context.get(), dpi);
 
     description_ptr font(pango_font_description_new());
-    pango_font_description_set_family(font.get(), to_utf8(face).c_str());
+    pango_font_description_set_family(font.get(), win32::wide_to_utf8(face).c_str());
     // The template's point size becomes a whole number of pixels first, as a
     // Windows font's height does, so the measurements match the pixel font.
     const int pixels = std::max(1, mul_div(std::abs(point_size), static_cast<int>(dpi + 0.5), 72));

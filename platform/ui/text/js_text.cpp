@@ -1,4 +1,4 @@
-#include "js_text.h"
+#include "text/js_text.h"
 
 #include <cstdio>
 

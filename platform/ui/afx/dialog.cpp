@@ -1,6 +1,6 @@
 // CDialog: template to window, modal loop, OK/Cancel.
-#include "dialog_units.h"
-#include "window_impl.h"
+#include "gtk/dialog_units.h"
+#include "win/window_object.h"
 
 #include <afxdlg.h>
 #include <afxwinapp.h>
@@ -8,27 +8,6 @@
 
 #include <map>
 
-namespace {
-
-std::map<UINT, const ui::dialog_template*>& templates()
-{
-    static std::map<UINT, const ui::dialog_template*> map;
-    return map;
-}
-
-} // namespace
-
-void ui::register_dialog_templates(const dialog_template* list, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        templates()[list[i].id] = &list[i];
-}
-
-const ui::dialog_template* ui::find_dialog_template(UINT id)
-{
-    auto it = templates().find(id);
-    return it == templates().end() ? nullptr : it->second;
-}
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
 ON_COMMAND(IDOK, &CDialog::OnOK)

@@ -1,7 +1,9 @@
-// Fonts, device contexts, text drawing, focus rectangles and cursors on
-// Pango, cairo and GDK.
-#include "dialog_units.h"
-#include "window_impl.h"
+// GDI on Pango and cairo: fonts, device contexts, painting, text drawing
+// and focus rectangles.
+#include "gtk/dialog_units.h"
+#include "text/mnemonic.h"
+#include "win/window_object.h"
+#include "platform/win32/wide_text.h"
 
 #include <afxdc.h>
 #include <afxwnd.h>
@@ -12,7 +14,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <set>
 
 namespace ui {
 namespace {
@@ -32,16 +33,16 @@ struct gdi_brush : gdi_object {};
 
 gdi_brush null_brush{{gdi_kind::brush}};
 
-std::set<gdi_object*>& live_objects()
+handle_table<gdi_object>& live_objects()
 {
-    static std::set<gdi_object*> objects;
+    static handle_table<gdi_object> objects;
     return objects;
 }
 
 gdi_font* as_font(const void* h)
 {
-    auto* o = static_cast<gdi_object*>(const_cast<void*>(h));
-    return o && live_objects().count(o) && o->kind == gdi_kind::font ? static_cast<gdi_font*>(o) : nullptr;
+    gdi_object* o = live_objects().find(h);
+    return o && o->kind == gdi_kind::font ? static_cast<gdi_font*>(o) : nullptr;
 }
 
 
@@ -53,25 +54,6 @@ PangoContext* measuring_context()
         return c;
     }();
     return context;
-}
-
-// The text with "&" prefixes resolved: the index (UTF-8 bytes) of the
-// character to underline, or -1.
-std::string strip_prefixes(const std::wstring& text, bool prefixes, int* underline_at)
-{
-    *underline_at = -1;
-    std::wstring out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (prefixes && text[i] == L'&') {
-            if (i + 1 >= text.size())
-                break;
-            ++i;
-            if (text[i] != L'&')
-                *underline_at = static_cast<int>(to_utf8(out).size());
-        }
-        out += text[i];
-    }
-    return to_utf8(out);
 }
 
 void set_source(cairo_t* cr, COLORREF c)
@@ -130,7 +112,7 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf)
     auto* f = new ui::gdi_font{{ui::gdi_kind::font}, *lplf, pango_font_description_new()};
     f->lf.lfFaceName[LF_FACESIZE - 1] = L'\0';
     std::wstring face(f->lf.lfFaceName);
-    const std::string family = ui::to_utf8(face.empty() ? L"Sans" : face);
+    const std::string family = win32::wide_to_utf8(face.empty() ? L"Sans" : face);
     pango_font_description_set_family(f->desc, family.c_str());
     const LONG weight = lplf->lfWeight <= 0 ? FW_NORMAL : std::clamp<LONG>(lplf->lfWeight, 100, 1000);
     pango_font_description_set_weight(f->desc, static_cast<PangoWeight>(weight));
@@ -151,7 +133,7 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf)
                 pango_font_description_set_absolute_size(f->desc, cell * cell / measured * PANGO_SCALE);
         }
     }
-    ui::live_objects().insert(f);
+    ui::live_objects().add(f);
     return reinterpret_cast<HFONT>(static_cast<ui::gdi_object*>(f));
 }
 
@@ -186,7 +168,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho)
     ui::gdi_font* f = ui::as_font(ho);
     if (!f)
         return FALSE;
-    ui::live_objects().erase(f);
+    ui::live_objects().remove(f);
     pango_font_description_free(f->desc);
     delete f;
     return TRUE;
@@ -353,120 +335,36 @@ int WINAPI ReleaseDC(HWND, HDC hDC)
     return 1;
 }
 
-CFont* CFont::FromHandle(HFONT hFont)
+
+// ---- Painting ------------------------------------------------------------------
+
+HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
 {
-    if (!hFont)
+    ui::window* w = from_handle(hWnd);
+    if (!w || !lpPaint)
         return nullptr;
-    // Wrappers live as long as the program; they never delete their font.
-    static std::map<HFONT, std::unique_ptr<CFont>> wrappers;
-    auto& slot = wrappers[hFont];
-    if (!slot) {
-        slot = std::make_unique<CFont>();
-        slot->m_bOwned = false;
-    }
-    slot->m_hObject = hFont;
-    return slot.get();
+    *lpPaint = PAINTSTRUCT{};
+    auto* dc = new ui::device_context{w->paint_cr, w, w->font};
+    lpPaint->hdc = reinterpret_cast<HDC>(dc);
+    RECT client;
+    GetClientRect(hWnd, &client);
+    lpPaint->rcPaint = client;
+    return lpPaint->hdc;
 }
 
-CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { m_hDC = GetDC(m_hWnd); }
-
-CClientDC::~CClientDC()
+BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* lpPaint)
 {
-    if (m_hDC)
-        ReleaseDC(m_hWnd, m_hDC);
+    if (!lpPaint)
+        return FALSE;
+    delete reinterpret_cast<ui::device_context*>(lpPaint->hdc);
+    return TRUE;
 }
 
-// ---- Cursors -----------------------------------------------------------------------
-
-namespace {
-
-struct cursor {
-    GdkCursor* gdk;
-};
-
-std::set<cursor*>& live_cursors()
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL)
 {
-    static std::set<cursor*> cursors;
-    return cursors;
-}
-
-HCURSOR current_cursor = nullptr;
-
-} // namespace
-
-HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName)
-{
-    if (hInstance || !IS_INTRESOURCE(lpCursorName)) {
-        // The program has no cursor resources.
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
-    const char* name = nullptr;
-    switch (reinterpret_cast<ULONG_PTR>(lpCursorName)) {
-    case 32512:
-        name = "default";
-        break;
-    case 32649:
-        name = "pointer"; // the hand over links
-        break;
-    default:
-        break;
-    }
-    GdkDisplay* display = gdk_display_get_default();
-    GdkCursor* gdk = name && display ? gdk_cursor_new_from_name(display, name) : nullptr;
-    if (!gdk) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
-    // System cursors are shared: the same one for every load.
-    static std::map<std::string, cursor*> shared;
-    cursor*& c = shared[name];
-    if (!c) {
-        c = new cursor{gdk};
-        live_cursors().insert(c);
-    } else {
-        g_object_unref(gdk);
-    }
-    return reinterpret_cast<HCURSOR>(c);
-}
-
-HICON WINAPI CopyIcon(HICON hIcon)
-{
-    auto* c = reinterpret_cast<cursor*>(hIcon);
-    if (!c || !live_cursors().count(c)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    auto* copy = new cursor{GDK_CURSOR(g_object_ref(c->gdk))};
-    live_cursors().insert(copy);
-    return reinterpret_cast<HICON>(copy);
-}
-
-HCURSOR WINAPI SetCursor(HCURSOR hCursor)
-{
-    const HCURSOR previous = current_cursor;
-    auto* c = reinterpret_cast<cursor*>(hCursor);
-    if (c && !live_cursors().count(c))
-        return previous;
-    current_cursor = hCursor;
-    GdkDisplay* display = gdk_display_get_default();
-    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (GdkWindow* under = pointer ? gdk_device_get_window_at_position(pointer, nullptr, nullptr) : nullptr)
-        gdk_window_set_cursor(under, c ? c->gdk : nullptr);
-    return previous;
-}
-
-// ---- Modules -------------------------------------------------------------------------
-
-HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName)
-{
-    SetLastError(lpLibFileName ? ERROR_MOD_NOT_FOUND : ERROR_INVALID_PARAMETER);
-    return nullptr;
-}
-
-BOOL WINAPI FreeLibrary(HMODULE)
-{
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+    ui::window* w = from_handle(hWnd);
+    if (!w)
+        return FALSE;
+    gtk_widget_queue_draw(w->client);
+    return TRUE;
 }

@@ -1,5 +1,6 @@
 // AfxMessageBox as a modal GTK message dialog.
-#include "window_impl.h"
+#include "win/window_object.h"
+#include "platform/win32/wide_text.h"
 
 #include <afxwinapp.h>
 
@@ -37,10 +38,10 @@ int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT)
         if (ui::window* w = main ? ui::from_handle(main->m_hWnd) : nullptr)
             owner = GTK_WINDOW(w->toplevel);
     }
-    const std::string text = ui::to_utf8(lpszText ? lpszText : L"");
+    const std::string text = win32::wide_to_utf8(lpszText ? lpszText : L"");
     GtkWidget* box = gtk_message_dialog_new(owner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), kind,
                                             buttons, "%s", text.c_str());
-    gtk_window_set_title(GTK_WINDOW(box), ui::to_utf8(ui::application_title()).c_str());
+    gtk_window_set_title(GTK_WINDOW(box), win32::wide_to_utf8(ui::application_title()).c_str());
     // Runs a nested main loop: timers and the page keep going meanwhile.
     const int response = gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);

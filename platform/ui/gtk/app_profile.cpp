@@ -1,5 +1,6 @@
-#include "app_profile.h"
-#include "window_impl.h"
+#include "gtk/app_profile.h"
+
+#include "platform/win32/wide_text.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -61,8 +62,8 @@ std::string app_profile::file_path() const
 {
     if (m_key.empty() || m_app_name.empty())
         return {};
-    const std::string file = to_utf8(m_app_name) + ".conf";
-    gchar_ptr path(g_build_filename(g_get_user_config_dir(), to_utf8(m_key).c_str(),
+    const std::string file = win32::wide_to_utf8(m_app_name) + ".conf";
+    gchar_ptr path(g_build_filename(g_get_user_config_dir(), win32::wide_to_utf8(m_key).c_str(),
                                     file.c_str(), nullptr));
     return path.get();
 }
@@ -71,7 +72,7 @@ std::wstring app_profile::get_string(const std::wstring& section, const std::wst
                                      const std::wstring& default_value) const
 {
     const std::string path = file_path();
-    const std::string group = to_utf8(section), key = to_utf8(entry);
+    const std::string group = win32::wide_to_utf8(section), key = win32::wide_to_utf8(entry);
     if (path.empty() || !valid_group(group) || !valid_key(key))
         return default_value;
 
@@ -81,14 +82,14 @@ std::wstring app_profile::get_string(const std::wstring& section, const std::wst
     gchar_ptr value(g_key_file_get_string(file.get(), group.c_str(), key.c_str(), nullptr));
     if (!value)
         return default_value;
-    return from_utf8(value.get());
+    return win32::utf8_to_wide(value.get());
 }
 
 bool app_profile::write_string(const std::wstring& section, const std::wstring& entry,
                                const std::wstring& value)
 {
     const std::string path = file_path();
-    const std::string group = to_utf8(section), key = to_utf8(entry);
+    const std::string group = win32::wide_to_utf8(section), key = win32::wide_to_utf8(entry);
     if (path.empty() || !valid_group(group) || !valid_key(key))
         return false;
 
@@ -124,7 +125,7 @@ bool app_profile::write_string(const std::wstring& section, const std::wstring& 
             return false;
     }
 
-    g_key_file_set_string(file.get(), group.c_str(), key.c_str(), to_utf8(value).c_str());
+    g_key_file_set_string(file.get(), group.c_str(), key.c_str(), win32::wide_to_utf8(value).c_str());
 
     gsize length = 0;
     gchar_ptr data(g_key_file_to_data(file.get(), &length, nullptr));

@@ -1,4 +1,4 @@
-#include "window_geometry.h"
+#include "gtk/window_geometry.h"
 
 #include <gdk/gdkx.h>
 

@@ -1,12 +1,17 @@
-// The layer's window objects behind HWND (private to platform/ui).
+// The layer's window objects behind HWND, and what the window services share
+// among themselves (private to platform/ui). Each group of declarations
+// names the source that defines it.
 #pragma once
+
+#include "win/handle_table.h"
+#include "win/timers.h"
 
 #include <winuser.h>
 
 #include <gtk/gtk.h>
 
-#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,35 +19,32 @@ class CWnd;
 
 namespace ui {
 
-// Called once with true (go on) or false (refuse) to answer something that
-// waits for a timer's tick, such as a held navigation.
-using hold_release = std::function<void(bool proceed)>;
-
 struct timer_entry {
     guint source = 0;
     TIMERPROC proc = nullptr;
-    std::vector<hold_release> held;
+    std::vector<hold_release> held; // answered after the next tick
 };
 
-struct icon;
 struct menu;
 
+// One HWND: a top-level window (toplevel set, parent null) or a control of
+// a dialog (parent set, toplevel null).
 struct window {
-    GtkWidget* toplevel = nullptr; // the GtkWindow
-    GtkWidget* header = nullptr; // client-side title bar, if any
-    GtkWidget* client = nullptr; // the client area
+    GtkWidget* toplevel = nullptr; // the GtkWindow of a top-level window
+    GtkWidget* header = nullptr; // its client-side title bar, if any
+    // The widget that is the window's client area: a top-level window's
+    // content box, or a control's own widget (a control is all client area).
+    GtkWidget* client = nullptr;
     CWnd* wnd = nullptr; // attached object, if any
     DWORD style = 0;
     std::map<UINT_PTR, timer_entry> timers;
     cairo_t* paint_cr = nullptr; // set while WM_PAINT is being handled
-    icon* big_icon = nullptr;
-    icon* small_icon = nullptr;
+    HICON big_icon = nullptr;
+    HICON small_icon = nullptr;
     bool shown = false; // WM_SHOWWINDOW sent
     bool ending = false; // a modal loop on it is ending
     bool destroying = false;
-    // Offered to the next SetTimer on this window while the hold's owner
-    // waits to learn whether a timer was armed.
-    hold_release offered_hold;
+    std::shared_ptr<hold_offer_state> offered_hold; // see win/timers.h
 
     std::wstring text; // caption, or a control's text
     HFONT font = nullptr; // WM_GETFONT; a dialog owns the font of its template
@@ -52,7 +54,7 @@ struct window {
     GtkWidget* fixed = nullptr; // a dialog's controls are placed on it
     std::vector<RECT> focus_rects; // inverted focus rectangles, client coordinates
 
-    // Controls: children of a dialog. client is the control's own widget.
+    // Controls only.
     window* parent = nullptr;
     std::vector<window*> children;
     UINT id = 0;
@@ -70,35 +72,36 @@ struct device_context {
     int bk_mode = 2; // OPAQUE
 };
 
+// ---- win/window_handles.cpp: handles, creation, destruction, modality
+const handle_table<window>& live_windows();
 window* from_handle(HWND hwnd); // null unless a live window of the layer
-// Registers a control of parent as a live window (controls.cpp makes them).
 void add_live_window(window* w);
 inline HWND to_handle(window* w) { return reinterpret_cast<HWND>(w); }
-
 // A top-level window with a client-side title bar (for WS_CAPTION) and a
 // client area of the given size in pixels, not yet shown.
-window* create_top_level(const std::wstring& caption, DWORD style, int client_cx, int client_cy,
-                         HWND owner);
-// Moves w so that it is centred on owner, or on the work area of the
-// monitor when there is none.
-void center_window(window* w, HWND owner);
-
-std::string to_utf8(const std::wstring& text);
-std::wstring from_utf8(const char* text);
-// A Windows label ("&x" marks the mnemonic, "&&" is a plain "&") as GTK
-// writes it ("_x", and a plain "_" doubled).
-std::string mnemonic_to_gtk(const std::wstring& text);
-
-// The title of the application for captions ("Zembra").
-std::wstring application_title();
-
+window* create_top_level(const std::wstring& caption, DWORD style, int client_cx, int client_cy, HWND owner);
 // The window message boxes should belong to: the innermost modal dialog, or
-// the application's main window.
+// null.
 GtkWindow* active_owner();
 void push_modal(window* w);
 void pop_modal(window* w);
 
-// Controls, menus and drawing (controls.cpp, menu.cpp, gdi.cpp).
+// ---- win/timers.cpp
+// Stops w's timers, refuses the holds they carry and drops an offer no
+// timer took; for a window being destroyed.
+void end_timers(window* w);
+
+// ---- win/placement.cpp
+// Moves w so that it is centred on owner, or on the work area of the
+// primary monitor when there is none.
+void center_window(window* w, HWND owner);
+
+// ---- afx/winapp.cpp
+// The title of the application for captions ("Zembra").
+std::wstring application_title();
+
+// ---- win/controls.cpp
+bool is_static(const window* w); // a "Static" control
 struct dialog_template;
 struct base_units;
 // Makes the template's controls in the dialog's client area and gives the
@@ -111,10 +114,23 @@ void release_window_parts(window* w);
 // Handles the messages every window of the layer answers the same way
 // (fonts, controls' defaults); false for the rest.
 bool default_control_message(window* w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+// ---- win/menus.cpp
+menu* menu_of(HMENU h); // null unless a live menu of the layer
 // The title bar's menu button and Alt+Space for a window with WS_SYSMENU.
 void add_system_menu_button(window* w);
 void update_menu_button_icon(window* w);
 void release_menu(menu* m);
+
+// ---- win/icons.cpp
+// A new image of the icon at size × size pixels, from its nearest larger
+// image; null for no icon. The caller unrefs it.
+GdkPixbuf* icon_image(HICON icon, int size);
+// Gives the window manager w's big and small icons, and the menu button its
+// small one.
+void set_window_icons(window* w);
+
+// ---- win/gdi.cpp
 // Paints w's focus rectangles over its client area (after the controls).
 void paint_focus_rects(window* w, cairo_t* cr);
 // A font for a template's face, size in points, weight and italic flag.

@@ -1,0 +1,6 @@
+// CStatic.
+#include <afxstatic.h>
+
+IMPLEMENT_DYNAMIC(CStatic, CWnd)
+
+CStatic::~CStatic() = default;

@@ -1,0 +1,205 @@
+// Showing a window, its state and its placement on the screen: ShowWindow,
+// the placement calls on the normal frame rectangle, centring, the client
+// rectangle and the screen's metrics.
+#include "gtk/monitor.h"
+#include "gtk/window_geometry.h"
+#include "win/window_object.h"
+
+#include <afxwnd.h>
+
+namespace ui {
+
+void center_window(window* w, HWND owner)
+{
+    int width = 0, height = 0;
+    gtk_window_get_default_size(GTK_WINDOW(w->toplevel), &width, &height);
+    if (width <= 0 || height <= 0) {
+        // A fixed-size dialog takes the size its contents ask for.
+        GtkRequisition natural{0, 0};
+        gtk_widget_get_preferred_size(w->toplevel, nullptr, &natural);
+        width = natural.width;
+        height = natural.height;
+    } else if (w->header && gtk_widget_get_visible(w->header)) {
+        // The default size leaves out the title bar; the whole window is
+        // centred.
+        int header_height = 0;
+        gtk_widget_get_preferred_height(w->header, nullptr, &header_height);
+        height += header_height;
+    }
+    GdkRectangle area{0, 0, 0, 0};
+    RECT frame{};
+    if (window* o = from_handle(owner);
+        o && gtk_widget_get_visible(o->toplevel) && get_normal_frame_rect(GTK_WINDOW(o->toplevel), &frame)) {
+        // Over the owner's whole frame, its title bar included.
+        area = {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
+    } else {
+        GdkMonitor* monitor = primary_monitor();
+        if (!monitor)
+            return;
+        gdk_monitor_get_workarea(monitor, &area);
+    }
+    gtk_window_move(GTK_WINDOW(w->toplevel), area.x + (area.width - width) / 2,
+                    area.y + (area.height - height) / 2);
+}
+
+} // namespace ui
+
+using ui::from_handle;
+
+BOOL WINAPI IsIconic(HWND hWnd)
+{
+    ui::window* w = from_handle(hWnd);
+    if (!w || !w->toplevel)
+        return FALSE;
+    GdkWindow* gdk = gtk_widget_get_window(w->toplevel);
+    return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+BOOL WINAPI IsWindowVisible(HWND hWnd)
+{
+    ui::window* w = from_handle(hWnd);
+    return w && w->toplevel && gtk_widget_get_visible(w->toplevel);
+}
+
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
+{
+    ui::window* w = from_handle(hWnd);
+    if (!w)
+        return FALSE;
+    const BOOL was_visible = gtk_widget_get_visible(w->toplevel);
+    if (nCmdShow == SW_HIDE) {
+        if (was_visible)
+            SendMessageW(hWnd, WM_SHOWWINDOW, FALSE, 0);
+        if ((w = from_handle(hWnd)))
+            gtk_widget_hide(w->toplevel);
+        return was_visible;
+    }
+    if (!was_visible) {
+        // Sent before the window appears, so that the handler can still
+        // place it.
+        w->shown = true;
+        SendMessageW(hWnd, WM_SHOWWINDOW, TRUE, 0);
+        if (!(w = from_handle(hWnd)))
+            return was_visible;
+    }
+    switch (nCmdShow) {
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+        gtk_window_iconify(GTK_WINDOW(w->toplevel));
+        break;
+    case SW_SHOWMAXIMIZED:
+        gtk_window_maximize(GTK_WINDOW(w->toplevel));
+        break;
+    case SW_RESTORE:
+        gtk_window_deiconify(GTK_WINDOW(w->toplevel));
+        gtk_window_unmaximize(GTK_WINDOW(w->toplevel));
+        break;
+    default:
+        break;
+    }
+    gtk_widget_show(w->toplevel);
+    return was_visible;
+}
+
+BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl)
+{
+    ui::window* w = from_handle(hWnd);
+    if (!w || !lpwndpl || lpwndpl->length != sizeof(WINDOWPLACEMENT)) {
+        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    RECT normal;
+    if (!ui::get_normal_frame_rect(GTK_WINDOW(w->toplevel), &normal)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    GdkWindow* gdk = gtk_widget_get_window(w->toplevel);
+    const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
+    lpwndpl->flags = 0;
+    if (!gtk_widget_get_visible(w->toplevel))
+        lpwndpl->showCmd = SW_HIDE;
+    else if (state & GDK_WINDOW_STATE_ICONIFIED)
+        lpwndpl->showCmd = SW_SHOWMINIMIZED;
+    else if (state & GDK_WINDOW_STATE_MAXIMIZED)
+        lpwndpl->showCmd = SW_SHOWMAXIMIZED;
+    else
+        lpwndpl->showCmd = SW_SHOWNORMAL;
+    lpwndpl->ptMinPosition = POINT{-1, -1};
+    lpwndpl->ptMaxPosition = POINT{-1, -1};
+    lpwndpl->rcNormalPosition = normal;
+    return TRUE;
+}
+
+BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl)
+{
+    ui::window* w = from_handle(hWnd);
+    if (!w || !lpwndpl || lpwndpl->length != sizeof(WINDOWPLACEMENT)) {
+        SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    GtkWindow* gw = GTK_WINDOW(w->toplevel);
+    switch (lpwndpl->showCmd) {
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+        ui::set_normal_frame_rect(gw, lpwndpl->rcNormalPosition);
+        gtk_window_iconify(gw);
+        break;
+    case SW_SHOWMAXIMIZED:
+        ui::set_normal_frame_rect(gw, lpwndpl->rcNormalPosition);
+        gtk_window_maximize(gw);
+        break;
+    case SW_HIDE:
+        ui::set_normal_frame_rect(gw, lpwndpl->rcNormalPosition);
+        if (gtk_widget_get_visible(w->toplevel))
+            ShowWindow(hWnd, SW_HIDE);
+        break;
+    default:
+        gtk_window_deiconify(gw);
+        gtk_window_unmaximize(gw);
+        ui::set_normal_frame_rect(gw, lpwndpl->rcNormalPosition);
+        break;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
+{
+    ui::window* w = from_handle(hWnd);
+    if (!w || !lpRect)
+        return FALSE;
+    int width = 0, height = 0;
+    if (gtk_widget_get_realized(w->client)) {
+        width = gtk_widget_get_allocated_width(w->client);
+        height = gtk_widget_get_allocated_height(w->client);
+    } else {
+        gtk_window_get_default_size(GTK_WINDOW(w->toplevel), &width, &height);
+        // The default size is the client area's.
+        if ((width <= 0 || height <= 0) && w->fixed)
+            gtk_widget_get_size_request(w->fixed, &width, &height);
+    }
+    *lpRect = RECT{0, 0, width, height};
+    return TRUE;
+}
+
+int WINAPI GetSystemMetrics(int nIndex)
+{
+    switch (nIndex) {
+    case SM_CXICON:
+    case SM_CYICON:
+        return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return 16;
+    case SM_CXSCREEN:
+    case SM_CYSCREEN: {
+        GdkMonitor* monitor = ui::primary_monitor();
+        if (!monitor)
+            return 0;
+        GdkRectangle r;
+        gdk_monitor_get_geometry(monitor, &r);
+        return nIndex == SM_CXSCREEN ? r.width : r.height;
+    }
+    default:
+        return 0;
+    }
+}
