@@ -182,8 +182,10 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
     try {
         DoDataExchange(&dx);
     } catch (const data_exchange_failure&) {
+        g_debug("UpdateData(%s): a field failed its exchange", bSaveAndValidate ? "TRUE" : "FALSE");
         return FALSE;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        g_debug("UpdateData(%s): %s", bSaveAndValidate ? "TRUE" : "FALSE", e.what());
         return FALSE;
     }
     return TRUE;

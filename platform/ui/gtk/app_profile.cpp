@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -94,8 +95,10 @@ bool app_profile::write_string(const std::wstring& section, const std::wstring& 
         return false;
 
     gchar_ptr dir(g_path_get_dirname(path.c_str()));
-    if (g_mkdir_with_parents(dir.get(), 0700) != 0)
+    if (g_mkdir_with_parents(dir.get(), 0700) != 0) {
+        g_debug("profile not written: cannot make %s: %s", dir.get(), g_strerror(errno));
         return false;
+    }
 
     // Read the bytes first, so that a file that cannot be read (permissions,
     // a folder in its place, I/O error) is told apart from one that reads
@@ -111,18 +114,25 @@ bool app_profile::write_string(const std::wstring& section, const std::wstring& 
             // whatever the user had in it, so a copy goes beside it first;
             // if that cannot be made, nothing is written.
             const std::string backup = path + ".bad";
+            GError* backup_error = nullptr;
             if (!g_file_set_contents_full(backup.c_str(), bytes.get(),
                                           static_cast<gssize>(byte_count),
-                                          G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr))
+                                          G_FILE_SET_CONTENTS_CONSISTENT, 0600, &backup_error)) {
+                error_ptr error(backup_error);
+                g_debug("profile not written: %s does not parse and cannot be kept: %s", path.c_str(),
+                        error->message);
                 return false;
+            }
             file.reset(g_key_file_new());
         }
     } else {
         error_ptr error(raw_error);
         // Only a file that is not there yet may be created; anything else we
         // cannot read we cannot keep, so it is left alone.
-        if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT))
+        if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
+            g_debug("profile not written: %s", error->message);
             return false;
+        }
     }
 
     g_key_file_set_string(file.get(), group.c_str(), key.c_str(), win32::wide_to_utf8(value).c_str());
@@ -133,11 +143,16 @@ bool app_profile::write_string(const std::wstring& section, const std::wstring& 
         return false;
     // Written to a temporary file in the same folder and renamed over the old
     // one, so a crash leaves either the old or the new file, never half of one.
-    return g_file_set_contents_full(path.c_str(), data.get(), static_cast<gssize>(length),
-                                    static_cast<GFileSetContentsFlags>(
-                                        G_FILE_SET_CONTENTS_CONSISTENT
-                                        | G_FILE_SET_CONTENTS_ONLY_EXISTING),
-                                    0600, nullptr);
+    GError* write_error = nullptr;
+    if (!g_file_set_contents_full(path.c_str(), data.get(), static_cast<gssize>(length),
+                                  static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT
+                                                                     | G_FILE_SET_CONTENTS_ONLY_EXISTING),
+                                  0600, &write_error)) {
+        error_ptr error(write_error);
+        g_debug("profile not written: %s", error->message);
+        return false;
+    }
+    return true;
 }
 
 } // namespace ui
