@@ -221,34 +221,6 @@ window* make_control(window* dialog, const dialog_item_template& item, const bas
     return w;
 }
 
-// The origin of a widget's area in root-window coordinates.
-bool widget_origin(GtkWidget* widget, int* x, int* y)
-{
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    GdkWindow* gdk = top ? gtk_widget_get_window(top) : nullptr;
-    if (!gdk || !gtk_widget_get_realized(widget))
-        return false;
-    int dx = 0, dy = 0, ox = 0, oy = 0;
-    if (!gtk_widget_translate_coordinates(widget, top, 0, 0, &dx, &dy))
-        return false;
-    gdk_window_get_origin(gdk, &ox, &oy);
-    *x = ox + dx;
-    *y = oy + dy;
-    return true;
-}
-
-bool client_origin(window* w, int* x, int* y)
-{
-    if (w->client && widget_origin(w->client, x, y))
-        return true;
-    if (w->parent && client_origin(w->parent, x, y)) {
-        *x += w->rect.left;
-        *y += w->rect.top;
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool is_static(const window* w) { return w->class_name == L"Static"; }
@@ -425,70 +397,4 @@ HWND WINAPI SetFocus(HWND hWnd)
     else if (w->toplevel)
         gtk_window_present(GTK_WINDOW(w->toplevel));
     return previous;
-}
-
-BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
-{
-    ui::window* w = from_handle(hWnd);
-    if (!w || !lpRect)
-        return FALSE;
-    if (w->parent) {
-        int x = 0, y = 0;
-        if (!ui::client_origin(w, &x, &y))
-            return FALSE;
-        const int cx = gtk_widget_get_realized(w->client) ? gtk_widget_get_allocated_width(w->client)
-                                                          : w->rect.right - w->rect.left;
-        const int cy = gtk_widget_get_realized(w->client) ? gtk_widget_get_allocated_height(w->client)
-                                                          : w->rect.bottom - w->rect.top;
-        *lpRect = RECT{x, y, x + cx, y + cy};
-        return TRUE;
-    }
-    GdkWindow* gdk = w->toplevel ? gtk_widget_get_window(w->toplevel) : nullptr;
-    if (!gdk)
-        return FALSE;
-    GdkRectangle r;
-    gdk_window_get_frame_extents(gdk, &r);
-    *lpRect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
-    return TRUE;
-}
-
-BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint)
-{
-    ui::window* w = from_handle(hWnd);
-    int x = 0, y = 0;
-    if (!w || !lpPoint || !ui::client_origin(w, &x, &y))
-        return FALSE;
-    lpPoint->x += x;
-    lpPoint->y += y;
-    return TRUE;
-}
-
-BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint)
-{
-    ui::window* w = from_handle(hWnd);
-    int x = 0, y = 0;
-    if (!w || !lpPoint || !ui::client_origin(w, &x, &y))
-        return FALSE;
-    lpPoint->x -= x;
-    lpPoint->y -= y;
-    return TRUE;
-}
-
-BOOL WINAPI SetRectEmpty(LPRECT lprc)
-{
-    if (!lprc)
-        return FALSE;
-    *lprc = RECT{0, 0, 0, 0};
-    return TRUE;
-}
-
-BOOL WINAPI InflateRect(LPRECT lprc, int dx, int dy)
-{
-    if (!lprc)
-        return FALSE;
-    lprc->left -= dx;
-    lprc->top -= dy;
-    lprc->right += dx;
-    lprc->bottom += dy;
-    return TRUE;
 }

@@ -1,6 +1,6 @@
-// Showing a window, its state and its placement on the screen: ShowWindow,
-// the placement calls on the normal frame rectangle, centring, the client
-// rectangle and the screen's metrics.
+// Showing a window, its state and where it is: ShowWindow, the placement
+// calls on the normal frame rectangle, centring, window and client
+// rectangles, coordinate mapping and the screen's metrics.
 #include "gtk/monitor.h"
 #include "gtk/window_geometry.h"
 #include "win/window_object.h"
@@ -8,6 +8,49 @@
 #include <afxwnd.h>
 
 namespace ui {
+namespace {
+
+// The origin of a widget's area in root-window coordinates.
+bool widget_origin(GtkWidget* widget, int* x, int* y)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    GdkWindow* gdk = top ? gtk_widget_get_window(top) : nullptr;
+    if (!gdk || !gtk_widget_get_realized(widget))
+        return false;
+    int dx = 0, dy = 0, ox = 0, oy = 0;
+    if (!gtk_widget_translate_coordinates(widget, top, 0, 0, &dx, &dy))
+        return false;
+    gdk_window_get_origin(gdk, &ox, &oy);
+    *x = ox + dx;
+    *y = oy + dy;
+    return true;
+}
+
+bool client_origin(window* w, int* x, int* y)
+{
+    if (w->client && widget_origin(w->client, x, y))
+        return true;
+    if (w->parent && client_origin(w->parent, x, y)) {
+        *x += w->rect.left;
+        *y += w->rect.top;
+        return true;
+    }
+    return false;
+}
+
+// Adds (sign 1) or takes away (sign -1) the client area's screen origin.
+BOOL shift_by_client_origin(HWND hWnd, LPPOINT lpPoint, int sign)
+{
+    window* w = from_handle(hWnd);
+    int x = 0, y = 0;
+    if (!w || !lpPoint || !client_origin(w, &x, &y))
+        return FALSE;
+    lpPoint->x += sign * x;
+    lpPoint->y += sign * y;
+    return TRUE;
+}
+
+} // namespace
 
 void center_window(window* w, HWND owner)
 {
@@ -202,4 +245,52 @@ int WINAPI GetSystemMetrics(int nIndex)
     default:
         return 0;
     }
+}
+
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
+{
+    ui::window* w = from_handle(hWnd);
+    if (!w || !lpRect)
+        return FALSE;
+    if (w->parent) {
+        int x = 0, y = 0;
+        if (!ui::client_origin(w, &x, &y))
+            return FALSE;
+        const int cx = gtk_widget_get_realized(w->client) ? gtk_widget_get_allocated_width(w->client)
+                                                          : w->rect.right - w->rect.left;
+        const int cy = gtk_widget_get_realized(w->client) ? gtk_widget_get_allocated_height(w->client)
+                                                          : w->rect.bottom - w->rect.top;
+        *lpRect = RECT{x, y, x + cx, y + cy};
+        return TRUE;
+    }
+    GdkWindow* gdk = w->toplevel ? gtk_widget_get_window(w->toplevel) : nullptr;
+    if (!gdk)
+        return FALSE;
+    GdkRectangle r;
+    gdk_window_get_frame_extents(gdk, &r);
+    *lpRect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+    return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint) { return ui::shift_by_client_origin(hWnd, lpPoint, 1); }
+
+BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint) { return ui::shift_by_client_origin(hWnd, lpPoint, -1); }
+
+BOOL WINAPI SetRectEmpty(LPRECT lprc)
+{
+    if (!lprc)
+        return FALSE;
+    *lprc = RECT{0, 0, 0, 0};
+    return TRUE;
+}
+
+BOOL WINAPI InflateRect(LPRECT lprc, int dx, int dy)
+{
+    if (!lprc)
+        return FALSE;
+    lprc->left -= dx;
+    lprc->top -= dy;
+    lprc->right += dx;
+    lprc->bottom += dy;
+    return TRUE;
 }
