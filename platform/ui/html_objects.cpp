@@ -16,6 +16,8 @@ namespace {
 
 constexpr guint script_timeout_ms = 5000;
 
+unsigned long evaluations = 0;
+
 struct script_wait {
     GMainLoop* loop = nullptr;
     std::optional<std::string> result;
@@ -476,6 +478,7 @@ std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, co
                                ";var Z=globalThis.__zembra;if(!Z){Z=globalThis.__zembra={id:String(Math.random())"
                                ".slice(2)+'.'+Date.now(),els:[]};}" +
                                body + "})()";
+    ++evaluations;
     auto* wait = new script_wait;
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     wait->loop = loop;
@@ -495,6 +498,8 @@ std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, co
     release_wait(wait);
     return result;
 }
+
+unsigned long script_evaluations() { return evaluations; }
 
 IWebBrowser2* make_browser_object(std::shared_ptr<page_link> link, html_view* view)
 {

@@ -25,6 +25,10 @@ struct page_link {
 // nested main loop, at most a few seconds; nothing on failure.
 std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, const std::string& body);
 
+// How many scripts run_script has started in this process; each is a round
+// trip to the web process, so the tests count them.
+unsigned long script_evaluations();
+
 class html_view {
 public:
     explicit html_view(CDHtmlDialog* dialog);
