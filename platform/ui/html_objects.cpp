@@ -5,6 +5,7 @@
 // document it came from is still the one shown.
 #include "html_view.h"
 #include "js_text.h"
+#include "lookup_text.h"
 #include "window_impl.h"
 
 #include <cstdlib>
@@ -55,36 +56,6 @@ gboolean on_script_timeout(gpointer data)
 {
     g_main_loop_quit(static_cast<GMainLoop*>(data));
     return G_SOURCE_REMOVE;
-}
-
-struct element_ref {
-    long token;
-    char kind; // 'i' input, 'c' check box or radio button, 'o' other
-};
-
-// Parses "<docid>|<token><kind>,..." as the lookup scripts give it.
-bool parse_lookup(const std::string& text, std::string* docid, std::vector<element_ref>* out)
-{
-    const auto bar = text.find('|');
-    if (bar == std::string::npos)
-        return false;
-    *docid = text.substr(0, bar);
-    std::size_t p = bar + 1;
-    while (p < text.size()) {
-        std::size_t end = text.find(',', p);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string piece = text.substr(p, end - p);
-        if (piece.size() < 2)
-            return false;
-        char* stop = nullptr;
-        const long token = std::strtol(piece.c_str(), &stop, 10);
-        if (stop != piece.c_str() + piece.size() - 1)
-            return false;
-        out->push_back({token, piece.back()});
-        p = end + 1;
-    }
-    return true;
 }
 
 const char* const lookup_tail =
