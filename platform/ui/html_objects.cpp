@@ -3,6 +3,10 @@
 // elements live in a per-document list of the layer's own script world,
 // which the page's scripts cannot see, and every access checks that the
 // document it came from is still the one shown.
+//
+// A lookup brings back, with each element, what the dialog reads of it, and
+// reads are answered from that while it holds (see stamp): reading the form
+// then costs one round trip to the page per name instead of one per value.
 #include "html_view.h"
 #include "js_text.h"
 #include "lookup_text.h"
@@ -59,9 +63,25 @@ gboolean on_script_timeout(gpointer data)
 }
 
 const char* const lookup_tail =
-    "var o=[];for(var j=0;j<r.length;j++){var e=r[j];Z.els.push(e);"
-    "var k=(e instanceof HTMLInputElement)?((e.type==='checkbox'||e.type==='radio')?'c':'i'):'o';"
-    "o.push((Z.els.length-1)+k);}return Z.id+'|'+o.join(',');";
+    "var o=[];for(var j=0;j<r.length;j++){Z.els.push(r[j]);o.push(S(r[j],Z.els.length-1));}"
+    "return Z.id+'|'+o.join(',');";
+
+// When a description of elements was taken: the document then shown and the
+// writes made through the layer until then. While both are the same, the
+// description stands for the page: the dialog reads right after it looks
+// up, and any write of ours may change more than its own element (checking
+// a radio button unchecks the others of its group).
+struct stamp {
+    unsigned generation;
+    unsigned long writes;
+};
+
+stamp stamp_now(const page_link& link) { return {link.generation, link.writes}; }
+
+bool still_holds(const page_link& link, const stamp& taken)
+{
+    return link.view && link.generation == taken.generation && link.writes == taken.writes;
+}
 
 #define COM_REFCOUNT                                                                                \
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refCount; }                                  \
@@ -76,8 +96,9 @@ const char* const lookup_tail =
 
 class element_object final : public IHTMLInputElement, public IHTMLOptionButtonElement {
 public:
-    element_object(std::shared_ptr<page_link> link, std::string docid, element_ref ref)
-        : m_link(std::move(link)), m_docid(std::move(docid)), m_ref(ref)
+    element_object(std::shared_ptr<page_link> link, std::string docid, element_state state, stamp taken)
+        : m_link(std::move(link)), m_docid(std::move(docid)), m_token(state.token), m_kind(state.kind),
+          m_state(std::move(state)), m_taken(taken)
     {
     }
     virtual ~element_object() = default;
@@ -91,9 +112,9 @@ public:
         *ppv = nullptr;
         if (riid == IID_IDispatch)
             *ppv = static_cast<IDispatch*>(static_cast<IHTMLInputElement*>(this));
-        else if (riid == IID_IHTMLInputElement && (m_ref.kind == 'i' || m_ref.kind == 'c'))
+        else if (riid == IID_IHTMLInputElement && (m_kind == 'i' || m_kind == 'c'))
             *ppv = static_cast<IHTMLInputElement*>(this);
-        else if (riid == IID_IHTMLOptionButtonElement && m_ref.kind == 'c')
+        else if (riid == IID_IHTMLOptionButtonElement && m_kind == 'c')
             *ppv = static_cast<IHTMLOptionButtonElement*>(this);
         else
             return E_NOINTERFACE;
@@ -140,63 +161,115 @@ public:
         return read_value(p);
     }
     HRESULT STDMETHODCALLTYPE put_checked(VARIANT_BOOL v) override { return write_flag("checked", v); }
-    HRESULT STDMETHODCALLTYPE get_checked(VARIANT_BOOL* p) override { return read_flag("checked", p); }
+    HRESULT STDMETHODCALLTYPE get_checked(VARIANT_BOOL* p) override { return read_flag(&element_state::checked, p); }
     HRESULT STDMETHODCALLTYPE put_indeterminate(VARIANT_BOOL v) override { return write_flag("indeterminate", v); }
-    HRESULT STDMETHODCALLTYPE get_indeterminate(VARIANT_BOOL* p) override { return read_flag("indeterminate", p); }
+    HRESULT STDMETHODCALLTYPE get_indeterminate(VARIANT_BOOL* p) override
+    {
+        return read_flag(&element_state::indeterminate, p);
+    }
 
 private:
     std::optional<std::string> run(const std::string& body)
     {
         return run_script(m_link, "if(Z.id!==" + js_string_literal(std::wstring(m_docid.begin(), m_docid.end())) +
-                                      ")return 'x';var e=Z.els[" + std::to_string(m_ref.token) +
+                                      ")return 'x';var e=Z.els[" + std::to_string(m_token) +
                                       "];if(!e)return 'x';" + body);
+    }
+
+    // What the page said of the element, as of taken, from an answer
+    // "k<element>" (done) or "n<element>" (the element has no such
+    // property); false when the answer is neither.
+    bool take_state(const std::optional<std::string>& answer, stamp taken)
+    {
+        if (!answer || answer->empty() || ((*answer)[0] != 'k' && (*answer)[0] != 'n'))
+            return false;
+        auto state = parse_element_state(answer->substr(1));
+        if (!state || state->token != m_token)
+            return false;
+        m_state = std::move(*state);
+        m_taken = taken;
+        return true;
+    }
+
+    std::string state_script(char status = 'k') const
+    {
+        return std::string("return '") + status + "'+S(e," + std::to_string(m_token) + ");";
+    }
+
+    // The element as the page holds it: the description at hand while it
+    // holds, else asked for again. Null when the page cannot say.
+    const element_state* state()
+    {
+        if (still_holds(*m_link, m_taken))
+            return &m_state;
+        const stamp taken = stamp_now(*m_link);
+        return take_state(run(state_script()), taken) ? &m_state : nullptr;
     }
 
     HRESULT read_value(BSTR* out)
     {
-        auto r = run("if(!('value' in e))return 'n';var v=e.value;return 's'+H(v==null?'':String(v));");
-        if (!r || r->empty() || (*r)[0] != 's')
-            return r && *r == "n" ? DISP_E_MEMBERNOTFOUND : E_FAIL;
-        auto text = decode_utf16_hex(r->substr(1));
-        if (!text)
+        const element_state* state = this->state();
+        if (!state)
             return E_FAIL;
-        std::basic_string<OLECHAR> units(text->begin(), text->end());
-        *out = SysAllocStringLen(units.data(), static_cast<UINT>(units.size()));
+        if (!state->value)
+            return DISP_E_MEMBERNOTFOUND;
+        *out = SysAllocStringLen(state->value->data(), static_cast<UINT>(state->value->size()));
         return *out ? S_OK : E_OUTOFMEMORY;
+    }
+
+    HRESULT read_flag(bool element_state::*flag, VARIANT_BOOL* p)
+    {
+        if (!p)
+            return E_POINTER;
+        const element_state* state = this->state();
+        if (!state)
+            return E_FAIL;
+        *p = state->*flag ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+    // Runs change on the element. Every description taken before no longer
+    // holds; the element's own answer after the change does, so a read that
+    // follows sees what the page made of the write.
+    std::optional<std::string> write(const std::string& change)
+    {
+        ++m_link->writes;
+        const stamp taken = stamp_now(*m_link);
+        auto answer = run(change + state_script());
+        take_state(answer, taken);
+        return answer;
+    }
+
+    static char status(const std::optional<std::string>& answer)
+    {
+        return answer && !answer->empty() ? (*answer)[0] : 0;
     }
 
     HRESULT write_value(BSTR v)
     {
         const std::wstring text(v ? v : L"", SysStringLen(v));
-        auto r = run("if(!('value' in e))return 'n';e.value=" + js_string_literal(text) + ";return 'k';");
-        return r && *r == "k" ? S_OK : r && *r == "n" ? DISP_E_MEMBERNOTFOUND : E_FAIL;
-    }
-
-    HRESULT read_flag(const char* name, VARIANT_BOOL* p)
-    {
-        if (!p)
-            return E_POINTER;
-        auto r = run(std::string("return 'b'+(e.") + name + "?1:0);");
-        if (!r || r->size() != 2 || (*r)[0] != 'b')
-            return E_FAIL;
-        *p = (*r)[1] == '1' ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
+        const char done =
+            status(write("if(!('value' in e))" + state_script('n') + "e.value=" + js_string_literal(text) + ";"));
+        return done == 'k' ? S_OK : done == 'n' ? DISP_E_MEMBERNOTFOUND : E_FAIL;
     }
 
     HRESULT write_flag(const char* name, VARIANT_BOOL v)
     {
-        auto r = run(std::string("e.") + name + "=" + (v ? "true" : "false") + ";return 'k';");
-        return r && *r == "k" ? S_OK : E_FAIL;
+        return status(write(std::string("e.") + name + "=" + (v ? "true" : "false") + ";")) == 'k' ? S_OK : E_FAIL;
     }
 
     std::shared_ptr<page_link> m_link;
     std::string m_docid;
-    element_ref m_ref;
+    long m_token;
+    char m_kind; // as the lookup found it; it decides the interfaces offered
+    element_state m_state;
+    stamp m_taken;
 };
 
 // What a lookup script gave: nothing, the element, or a collection.
 HRESULT make_result(const std::shared_ptr<page_link>& link, const std::string& docid,
-                    const std::vector<element_ref>& refs, bool single_as_element, IDispatch** pdisp);
+                    const std::vector<element_state>& found, stamp taken, bool single_as_element,
+                    IDispatch** pdisp);
 
 class collection_object final : public IHTMLElementCollection {
 public:
@@ -205,8 +278,10 @@ public:
         : m_link(std::move(link)), m_generation(generation), m_all(true)
     {
     }
-    collection_object(std::shared_ptr<page_link> link, std::string docid, std::vector<element_ref> refs)
-        : m_link(std::move(link)), m_docid(std::move(docid)), m_refs(std::move(refs)), m_all(false)
+    collection_object(std::shared_ptr<page_link> link, std::string docid, std::vector<element_state> found,
+                      stamp taken)
+        : m_link(std::move(link)), m_docid(std::move(docid)), m_found(std::move(found)), m_taken(taken),
+          m_all(false)
     {
     }
     virtual ~collection_object() = default;
@@ -235,7 +310,7 @@ public:
         if (!p)
             return E_POINTER;
         if (!m_all) {
-            *p = static_cast<LONG>(m_refs.size());
+            *p = static_cast<LONG>(m_found.size());
             return S_OK;
         }
         if (!current())
@@ -255,9 +330,10 @@ public:
         std::optional<long> position = integer(name);
         if (position) {
             if (!m_all) {
-                if (*position < 0 || *position >= static_cast<long>(m_refs.size()))
+                if (*position < 0 || *position >= static_cast<long>(m_found.size()))
                     return S_OK;
-                return make_result(m_link, m_docid, {m_refs[static_cast<std::size_t>(*position)]}, true, pdisp);
+                return make_result(m_link, m_docid, {m_found[static_cast<std::size_t>(*position)]}, m_taken, true,
+                                   pdisp);
             }
             if (!current())
                 return E_FAIL;
@@ -307,35 +383,38 @@ private:
 
     HRESULT lookup(const std::string& body, std::optional<long> index, IDispatch** pdisp)
     {
+        const stamp taken = stamp_now(*m_link);
         auto r = run_script(m_link, body + lookup_tail);
-        std::string docid;
-        std::vector<element_ref> refs;
-        if (!r || !parse_lookup(*r, &docid, &refs))
+        auto answer = r ? parse_lookup(*r) : std::nullopt;
+        if (!answer)
             return E_FAIL;
+        const auto& found = answer->elements;
         if (index) {
-            if (*index < 0 || *index >= static_cast<long>(refs.size()))
+            if (*index < 0 || *index >= static_cast<long>(found.size()))
                 return S_OK;
-            return make_result(m_link, docid, {refs[static_cast<std::size_t>(*index)]}, true, pdisp);
+            return make_result(m_link, answer->docid, {found[static_cast<std::size_t>(*index)]}, taken, true, pdisp);
         }
-        return make_result(m_link, docid, refs, true, pdisp);
+        return make_result(m_link, answer->docid, found, taken, true, pdisp);
     }
 
     std::shared_ptr<page_link> m_link;
     unsigned m_generation = 0;
     std::string m_docid;
-    std::vector<element_ref> m_refs;
+    std::vector<element_state> m_found;
+    stamp m_taken{};
     bool m_all;
 };
 
 HRESULT make_result(const std::shared_ptr<page_link>& link, const std::string& docid,
-                    const std::vector<element_ref>& refs, bool single_as_element, IDispatch** pdisp)
+                    const std::vector<element_state>& found, stamp taken, bool single_as_element,
+                    IDispatch** pdisp)
 {
-    if (refs.empty())
+    if (found.empty())
         return S_OK;
-    if (refs.size() == 1 && single_as_element)
-        *pdisp = static_cast<IHTMLInputElement*>(new element_object(link, docid, refs[0]));
+    if (found.size() == 1 && single_as_element)
+        *pdisp = static_cast<IHTMLInputElement*>(new element_object(link, docid, found[0], taken));
     else
-        *pdisp = new collection_object(link, docid, refs);
+        *pdisp = new collection_object(link, docid, found, taken);
     return S_OK;
 }
 
@@ -446,6 +525,7 @@ std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, co
     if (!link || !link->view)
         return std::nullopt;
     const std::string script = std::string("(function(){var H=") + js_utf16_hex_function +
+                               ";var S=" + js_element_state_function +
                                ";var Z=globalThis.__zembra;if(!Z){Z=globalThis.__zembra={id:String(Math.random())"
                                ".slice(2)+'.'+Date.now(),els:[]};}" +
                                body + "})()";
