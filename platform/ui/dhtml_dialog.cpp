@@ -22,10 +22,13 @@ struct held_decision {
         if (answered)
             return;
         answered = true;
-        if (proceed && !always_refuse)
+        if (proceed && !always_refuse) {
             webkit_policy_decision_use(decision);
-        else
-            webkit_policy_decision_ignore(decision);
+            return;
+        }
+        if (!always_refuse) // new windows are refused by design, not by failure
+            g_debug("a held navigation is refused: its dialog ended or went away before letting it go on");
+        webkit_policy_decision_ignore(decision);
     }
     ~held_decision()
     {
@@ -217,6 +220,7 @@ BOOL CDHtmlDialog::OnInitDialog()
         return FALSE;
     m_view = std::make_unique<ui::html_view>(this);
     if (!m_view->create(w->client)) {
+        g_debug("the HTML dialog's web view could not be made; the dialog is destroyed");
         m_view.reset();
         DestroyWindow();
         return FALSE;
@@ -235,8 +239,10 @@ void CDHtmlDialog::Navigate(LPCWSTR lpszURL, DWORD, LPCWSTR lpszTargetFrameName,
     VariantInit(&target);
     VariantInit(&post);
     VariantInit(&headers);
-    if (lpszTargetFrameName || lpszHeaders || (lpvPostData && dwPostDataLen))
-        return; // not supported by the view
+    if (lpszTargetFrameName || lpszHeaders || (lpvPostData && dwPostDataLen)) {
+        g_debug("a navigation with a target frame, headers or post data is not supported; none is made");
+        return;
+    }
     CComBSTR url(lpszURL);
     m_pBrowserApp->Navigate(url, nullptr, &target, &post, &headers);
 }

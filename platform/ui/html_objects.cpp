@@ -23,6 +23,15 @@ constexpr guint script_timeout_ms = 5000;
 
 unsigned long evaluations = 0;
 
+// A failure reaches the caller as E_FAIL and nothing more; the log keeps
+// why, for developers (G_MESSAGES_DEBUG=zembra). Never with page contents:
+// they are the user's.
+HRESULT failed(const char* why)
+{
+    g_debug("%s; the caller gets E_FAIL", why);
+    return E_FAIL;
+}
+
 struct script_wait {
     GMainLoop* loop = nullptr;
     std::optional<std::string> result;
@@ -46,9 +55,13 @@ void on_script_done(GObject* source, GAsyncResult* res, gpointer data)
             char* text = jsc_value_to_string(value);
             w->result = text ? text : "";
             g_free(text);
+        } else {
+            g_debug("a page script of the layer answered with no text");
         }
         g_object_unref(value);
     }
+    if (error) // its message may quote the script, and with it what the user typed
+        g_debug("a page script of the layer failed (%s, code %d)", g_quark_to_string(error->domain), error->code);
     g_clear_error(&error);
     w->done = true;
     if (w->loop)
@@ -176,6 +189,13 @@ private:
                                       "];if(!e)return 'x';" + body);
     }
 
+    // The first letter of an element script's answer: 'k' done, 'n' no such
+    // property, 'x' the element's document is no longer shown; 0 for none.
+    static char status(const std::optional<std::string>& answer)
+    {
+        return answer && !answer->empty() ? (*answer)[0] : 0;
+    }
+
     // What the page said of the element, as of taken, from an answer
     // "k<element>" (done) or "n<element>" (the element has no such
     // property); false when the answer is neither.
@@ -197,20 +217,25 @@ private:
     }
 
     // The element as the page holds it: the description at hand while it
-    // holds, else asked for again. Null when the page cannot say.
-    const element_state* state()
+    // holds, else asked for again.
+    HRESULT current_state(const element_state** out)
     {
+        *out = &m_state;
         if (still_holds(*m_link, m_taken))
-            return &m_state;
+            return S_OK;
         const stamp taken = stamp_now(*m_link);
-        return take_state(run(state_script()), taken) ? &m_state : nullptr;
+        const auto answer = run(state_script());
+        if (take_state(answer, taken))
+            return S_OK;
+        return failed(status(answer) == 'x' ? "reading an element of a document no longer shown"
+                                            : "reading an element found no answer in the page");
     }
 
     HRESULT read_value(BSTR* out)
     {
-        const element_state* state = this->state();
-        if (!state)
-            return E_FAIL;
+        const element_state* state = nullptr;
+        if (const HRESULT hr = current_state(&state); FAILED(hr))
+            return hr;
         if (!state->value)
             return DISP_E_MEMBERNOTFOUND;
         *out = SysAllocStringLen(state->value->data(), static_cast<UINT>(state->value->size()));
@@ -221,9 +246,9 @@ private:
     {
         if (!p)
             return E_POINTER;
-        const element_state* state = this->state();
-        if (!state)
-            return E_FAIL;
+        const element_state* state = nullptr;
+        if (const HRESULT hr = current_state(&state); FAILED(hr))
+            return hr;
         *p = state->*flag ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
@@ -240,9 +265,10 @@ private:
         return answer;
     }
 
-    static char status(const std::optional<std::string>& answer)
+    static HRESULT write_failed(char status)
     {
-        return answer && !answer->empty() ? (*answer)[0] : 0;
+        return failed(status == 'x' ? "writing an element of a document no longer shown"
+                                    : "writing an element found no answer in the page");
     }
 
     HRESULT write_value(BSTR v)
@@ -250,12 +276,13 @@ private:
         const std::wstring text(v ? v : L"", SysStringLen(v));
         const char done =
             status(write("if(!('value' in e))" + state_script('n') + "e.value=" + js_string_literal(text) + ";"));
-        return done == 'k' ? S_OK : done == 'n' ? DISP_E_MEMBERNOTFOUND : E_FAIL;
+        return done == 'k' ? S_OK : done == 'n' ? DISP_E_MEMBERNOTFOUND : write_failed(done);
     }
 
     HRESULT write_flag(const char* name, VARIANT_BOOL v)
     {
-        return status(write(std::string("e.") + name + "=" + (v ? "true" : "false") + ";")) == 'k' ? S_OK : E_FAIL;
+        const char done = status(write(std::string("e.") + name + "=" + (v ? "true" : "false") + ";"));
+        return done == 'k' ? S_OK : write_failed(done);
     }
 
     std::shared_ptr<page_link> m_link;
@@ -314,10 +341,10 @@ public:
             return S_OK;
         }
         if (!current())
-            return E_FAIL;
+            return no_longer_shown();
         auto r = run_script(m_link, "return String(document.getElementsByTagName('*').length);");
         if (!r)
-            return E_FAIL;
+            return failed("counting the document's elements found no answer in the page");
         *p = std::atol(r->c_str());
         return S_OK;
     }
@@ -336,7 +363,7 @@ public:
                                    pdisp);
             }
             if (!current())
-                return E_FAIL;
+                return no_longer_shown();
             return lookup("var r=[],e=document.getElementsByTagName('*')[" + std::to_string(*position) +
                               "];if(e)r.push(e);",
                           std::nullopt, pdisp);
@@ -346,7 +373,7 @@ public:
         if (!m_all)
             return E_NOTIMPL; // named lookups are offered on the document's collection
         if (!current())
-            return E_FAIL;
+            return no_longer_shown();
         const std::wstring id(name.bstrVal ? name.bstrVal : L"", SysStringLen(name.bstrVal));
         return lookup("var N=" + js_string_literal(id) +
                           ";var r=[],a=document.getElementsByTagName('*');for(var i=0;i<a.length;i++){var "
@@ -380,14 +407,17 @@ private:
     }
 
     bool current() const { return m_link->view && m_link->generation == m_generation; }
+    static HRESULT no_longer_shown() { return failed("the document's elements were asked for after it went"); }
 
     HRESULT lookup(const std::string& body, std::optional<long> index, IDispatch** pdisp)
     {
         const stamp taken = stamp_now(*m_link);
         auto r = run_script(m_link, body + lookup_tail);
-        auto answer = r ? parse_lookup(*r) : std::nullopt;
+        if (!r)
+            return failed("an element lookup found no answer in the page");
+        auto answer = parse_lookup(*r);
         if (!answer)
-            return E_FAIL;
+            return failed("an element lookup's answer could not be read");
         const auto& found = answer->elements;
         if (index) {
             if (*index < 0 || *index >= static_cast<long>(found.size()))
@@ -451,7 +481,7 @@ public:
             return E_POINTER;
         *p = nullptr;
         if (!m_link->view || m_link->generation != m_generation)
-            return E_FAIL; // the document is no longer shown
+            return failed("the elements of a document no longer shown were asked for");
         *p = new collection_object(m_link, m_generation);
         return S_OK;
     }
@@ -497,7 +527,7 @@ public:
             return E_NOTIMPL;
         (void)Flags;
         if (!m_view || !m_link->view || !URL)
-            return E_FAIL;
+            return failed(URL ? "a navigation was asked for with no view" : "a navigation was asked for with no URL");
         m_view->navigate(std::wstring(URL, SysStringLen(URL)));
         return S_OK;
     }
@@ -508,7 +538,7 @@ public:
             return E_POINTER;
         *ppDisp = nullptr;
         if (!m_link->view)
-            return E_FAIL;
+            return failed("the document was asked for with no view");
         if (m_link->generation == 0)
             return S_FALSE;
         *ppDisp = new document_object(m_link, m_link->generation);
@@ -522,8 +552,10 @@ private:
 
 std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, const std::string& body)
 {
-    if (!link || !link->view)
+    if (!link || !link->view) {
+        g_debug("no page script can run: the view is gone");
         return std::nullopt;
+    }
     const std::string script = std::string("(function(){var H=") + js_utf16_hex_function +
                                ";var S=" + js_element_state_function +
                                ";var Z=globalThis.__zembra;if(!Z){Z=globalThis.__zembra={id:String(Math.random())"
@@ -545,6 +577,8 @@ std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, co
     }
     wait->loop = nullptr;
     g_main_loop_unref(loop);
+    if (!wait->done)
+        g_debug("a page script of the layer gave no answer within %u ms", script_timeout_ms);
     std::optional<std::string> result = wait->done ? wait->result : std::nullopt;
     release_wait(wait);
     return result;
