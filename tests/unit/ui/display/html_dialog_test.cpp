@@ -259,98 +259,25 @@ protected:
     }
 };
 
-const char* const three_engine_page = R"(<!DOCTYPE html><html><body><form action="next.html">
-<input type="radio" name="engine"/><input type="radio" name="engine"/><input type="radio" name="engine"/>
-<input type="hidden" name="url" value="u0"/><input type="hidden" name="url" value="u1"/>
-<input type="hidden" name="url" value="u2"/>
-<input type="checkbox" id="newwin"/><input type="text" id="p"/>
-</form></body></html>)";
-
-// The value of the input at position index among those that id names.
-std::wstring input_value_at(CDHtmlDialog& dlg, const wchar_t* id, LONG position)
+// Shows page in dlg and, once it has loaded, runs check on each row in turn
+// inside the dialog.
+template <class Row, std::size_t N, class Check>
+void check_rows_on_page(StepDialog& dlg, const std::wstring& page, const Row (&rows)[N], Check check)
 {
-    CComPtr<IDispatch> named;
-    CComPtr<IHTMLElementCollection> list;
-    if (FAILED(dlg.GetElement(id, &named)) ||
-        FAILED(named->QueryInterface(IID_IHTMLElementCollection, reinterpret_cast<void**>(&list))))
-        return L"<no collection>";
-    VARIANT index, empty;
-    VariantInit(&index);
-    VariantInit(&empty);
-    index.vt = VT_I4;
-    index.lVal = position;
-    CComPtr<IDispatch> item;
-    CComPtr<IHTMLInputElement> input;
-    if (FAILED(list->item(index, empty, &item)) || !item ||
-        FAILED(item->QueryInterface(IID_IHTMLInputElement, reinterpret_cast<void**>(&input))))
-        return L"<no input>";
-    CComBSTR value;
-    if (FAILED(input->get_value(&value)))
-        return L"<failed>";
-    return std::wstring(value.m_str ? value.m_str : L"", value.Length());
-}
-
-TEST(HtmlDialog, ReadingTheFormTakesOneScriptPerNameWhicheverEngineIsChosen)
-{
-    struct row {
-        LONG engine;
-        int newwin;
-        const wchar_t* phrase;
-    };
-    const row rows[] = {{0, 0, L"a b%c"}, {1, 2, L"\u00e9t\u00e9 \U0001F600"}, {2, 3, L""}, {2, 1, L"x"}};
-    struct seen {
-        unsigned long write_scripts, read_scripts, prefix_scripts;
-        LONG engine;
-        int newwin;
-        std::wstring phrase, prefix;
-    };
-    std::vector<seen> seens;
-    PageFolder folder;
-    FormDialog dlg;
-    dlg.page = folder.write("form.html", three_engine_page);
+    std::size_t checked = 0;
+    dlg.page = page;
     dlg.steps = {
         [&] { return dlg.documents_completed == 1; },
         [&] {
-            for (const row& r : rows) {
-                seen s{};
-                dlg.engine = r.engine;
-                dlg.newwin = r.newwin;
-                dlg.phrase = r.phrase;
-                unsigned long start = ui::script_evaluations();
-                EXPECT_TRUE(dlg.UpdateData(FALSE));
-                s.write_scripts = ui::script_evaluations() - start;
-                dlg.engine = 7;
-                dlg.newwin = 9;
-                dlg.phrase = L"not read";
-                start = ui::script_evaluations();
-                EXPECT_TRUE(dlg.UpdateData(TRUE));
-                s.read_scripts = ui::script_evaluations() - start;
-                start = ui::script_evaluations();
-                s.prefix = input_value_at(dlg, L"url", dlg.engine);
-                s.prefix_scripts = ui::script_evaluations() - start;
-                s.engine = dlg.engine;
-                s.newwin = dlg.newwin;
-                s.phrase = std::wstring(dlg.phrase);
-                seens.push_back(s);
+            for (const Row& r : rows) {
+                check(r);
+                ++checked;
             }
             return true;
         },
     };
     ASSERT_EQ(dlg.DoModal(), IDOK);
-    ASSERT_EQ(seens.size(), std::size(rows));
-    for (std::size_t i = 0; i < seens.size(); ++i) {
-        const row& r = rows[i];
-        const seen& s = seens[i];
-        EXPECT_EQ(s.engine, r.engine) << i;
-        EXPECT_EQ(s.newwin, r.newwin) << i;
-        EXPECT_EQ(s.phrase, r.phrase) << i;
-        EXPECT_EQ(s.prefix, L"u" + std::to_wstring(r.engine)) << i;
-        // Each name is looked up once and its elements come back with what
-        // the exchange reads of them; only writes go to the page one by one.
-        EXPECT_EQ(s.read_scripts, 3u) << i;
-        EXPECT_EQ(s.prefix_scripts, 1u) << i;
-        EXPECT_EQ(s.write_scripts, 7u) << i;
-    }
+    EXPECT_EQ(checked, N);
 }
 
 // Scripts run by what f does.
@@ -360,6 +287,68 @@ unsigned long scripts_of(F f)
     const unsigned long start = ui::script_evaluations();
     f();
     return ui::script_evaluations() - start;
+}
+
+VARIANT position(LONG i)
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = i;
+    return v;
+}
+
+// The value of the input at position at among those that id names.
+std::wstring input_value_at(CDHtmlDialog& dlg, const wchar_t* id, LONG at)
+{
+    CComPtr<IDispatch> named, item;
+    CComPtr<IHTMLElementCollection> list;
+    CComPtr<IHTMLInputElement> input;
+    VARIANT none;
+    VariantInit(&none);
+    CComBSTR value;
+    if (FAILED(dlg.GetElement(id, &named)) || FAILED(named.QueryInterface(IID_IHTMLElementCollection, &list)) ||
+        FAILED(list->item(position(at), none, &item)) || !item ||
+        FAILED(item.QueryInterface(IID_IHTMLInputElement, &input)) || FAILED(input->get_value(&value)))
+        return L"<failed>";
+    return std::wstring(value.m_str ? value.m_str : L"", value.Length());
+}
+
+const char* const three_engine_page = R"(<!DOCTYPE html><html><body><form action="next.html">
+<input type="radio" name="engine"/><input type="radio" name="engine"/><input type="radio" name="engine"/>
+<input type="hidden" name="url" value="u0"/><input type="hidden" name="url" value="u1"/>
+<input type="hidden" name="url" value="u2"/>
+<input type="checkbox" id="newwin"/><input type="text" id="p"/>
+</form></body></html>)";
+
+TEST(HtmlDialog, ReadingTheFormTakesOneScriptPerNameWhicheverEngineIsChosen)
+{
+    struct row {
+        LONG engine;
+        int newwin;
+        const wchar_t* phrase;
+    };
+    const row rows[] = {{0, 0, L"a b%c"}, {1, 2, L"\u00e9t\u00e9 \U0001F600"}, {2, 3, L""}, {2, 1, L"x"}};
+    PageFolder folder;
+    FormDialog dlg;
+    check_rows_on_page(dlg, folder.write("form.html", three_engine_page), rows, [&](const row& r) {
+        dlg.engine = r.engine;
+        dlg.newwin = r.newwin;
+        dlg.phrase = r.phrase;
+        EXPECT_EQ(scripts_of([&] { EXPECT_TRUE(dlg.UpdateData(FALSE)); }), 7u) << "writing, engine " << r.engine;
+        dlg.engine = 7;
+        dlg.newwin = 9;
+        dlg.phrase = L"not read";
+        // Each name is looked up once, and its elements come back with what
+        // the exchange reads of them.
+        EXPECT_EQ(scripts_of([&] { EXPECT_TRUE(dlg.UpdateData(TRUE)); }), 3u) << "reading, engine " << r.engine;
+        EXPECT_EQ(dlg.engine, r.engine);
+        EXPECT_EQ(dlg.newwin, r.newwin) << r.engine;
+        EXPECT_EQ(std::wstring(dlg.phrase), r.phrase) << r.engine;
+        std::wstring prefix;
+        EXPECT_EQ(scripts_of([&] { prefix = input_value_at(dlg, L"url", dlg.engine); }), 1u) << r.engine;
+        EXPECT_EQ(prefix, L"u" + std::to_wstring(r.engine));
+    });
 }
 
 // The value property of an element, read or written by dispatch id as the
@@ -416,48 +405,24 @@ TEST(HtmlDialog, ReadsAfterALookupOrAWriteNeedNoScriptAndSeeWhatThePageHolds)
         {L"s", std::nullopt, S_OK, DISP_E_MEMBERNOTFOUND, L""},
         {L"s", L"x", DISP_E_MEMBERNOTFOUND, DISP_E_MEMBERNOTFOUND, L""},
     };
-    struct seen {
-        HRESULT written = E_UNEXPECTED, read = E_UNEXPECTED;
-        std::wstring value;
-        unsigned long lookup_scripts = 0, write_scripts = 0, read_scripts = 0;
-    };
-    std::vector<seen> seens;
     PageFolder folder;
     StepDialog dlg;
-    dlg.page = folder.write("kinds.html", kinds_page);
-    dlg.steps = {
-        [&] { return dlg.documents_completed == 1; },
-        [&] {
-            for (const row& r : rows) {
-                seen s;
-                CComPtr<IDispatch> element;
-                s.lookup_scripts = scripts_of([&] { dlg.GetElement(r.id, &element); });
-                if (!element) {
-                    seens.push_back(s);
-                    continue;
-                }
-                if (r.write)
-                    s.write_scripts = scripts_of([&] { s.written = put_value_property(element, *r.write); });
-                s.read_scripts = scripts_of([&] { s.read = get_value_property(element, &s.value); });
-                seens.push_back(s);
-            }
-            return true;
-        },
-    };
-    ASSERT_EQ(dlg.DoModal(), IDOK);
-    ASSERT_EQ(seens.size(), std::size(rows));
-    for (std::size_t i = 0; i < seens.size(); ++i) {
-        const row& r = rows[i];
-        const seen& s = seens[i];
-        EXPECT_EQ(s.lookup_scripts, 1u) << i;
+    check_rows_on_page(dlg, folder.write("kinds.html", kinds_page), rows, [&](const row& r) {
+        const std::string what = r.write ? "after a write" : "as looked up";
+        CComPtr<IDispatch> element;
+        EXPECT_EQ(scripts_of([&] { dlg.GetElement(r.id, &element); }), 1u) << what;
+        ASSERT_TRUE(element);
         if (r.write) {
-            EXPECT_EQ(s.written, r.written) << i;
-            EXPECT_EQ(s.write_scripts, 1u) << i;
+            HRESULT written = E_UNEXPECTED;
+            EXPECT_EQ(scripts_of([&] { written = put_value_property(element, *r.write); }), 1u) << what;
+            EXPECT_EQ(written, r.written) << what;
         }
-        EXPECT_EQ(s.read, r.read) << i;
-        EXPECT_EQ(s.value, r.value) << i;
-        EXPECT_EQ(s.read_scripts, 0u) << i;
-    }
+        HRESULT read = E_UNEXPECTED;
+        std::wstring value;
+        EXPECT_EQ(scripts_of([&] { read = get_value_property(element, &value); }), 0u) << what;
+        EXPECT_EQ(read, r.read) << what;
+        EXPECT_EQ(value, r.value) << what;
+    });
 }
 
 TEST(HtmlDialog, AfterAWriteOtherElementsAreAskedAgainAndAnOldDocumentsElementsFail)
@@ -467,15 +432,6 @@ TEST(HtmlDialog, AfterAWriteOtherElementsAreAskedAgainAndAnOldDocumentsElementsF
     dlg.page = folder.write("kinds.html", kinds_page);
     const std::wstring next =
         folder.write("next.html", "<!DOCTYPE html><html><body><input id='t' value='next'/></body></html>");
-    auto position = [](LONG i) {
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_I4;
-        v.lVal = i;
-        return v;
-    };
-    VARIANT empty;
-    VariantInit(&empty);
     CComPtr<IHTMLOptionButtonElement> first, second, box;
     CComPtr<IHTMLInputElement> text;
     struct read {
@@ -487,26 +443,28 @@ TEST(HtmlDialog, AfterAWriteOtherElementsAreAskedAgainAndAnOldDocumentsElementsF
     std::vector<read> reads;
     auto flag_of = [&](const char* what, IHTMLOptionButtonElement* e, bool indeterminate) {
         read r{what, E_UNEXPECTED, VARIANT_FALSE, 0};
-        r.scripts = scripts_of([&] { r.hr = indeterminate ? e->get_indeterminate(&r.flag) : e->get_checked(&r.flag); });
+        r.scripts =
+            scripts_of([&] { r.hr = indeterminate ? e->get_indeterminate(&r.flag) : e->get_checked(&r.flag); });
         reads.push_back(r);
     };
     HRESULT after_navigation = S_OK;
     dlg.steps = {
         [&] { return dlg.documents_completed == 1; },
         [&] {
-            CComPtr<IDispatch> group, c, t;
+            CComPtr<IDispatch> group, item0, item1, c, t;
             CComPtr<IHTMLElementCollection> radios;
+            VARIANT none;
+            VariantInit(&none);
             EXPECT_EQ(dlg.GetElement(L"r", &group), S_OK);
-            EXPECT_EQ(group->QueryInterface(IID_IHTMLElementCollection, reinterpret_cast<void**>(&radios)), S_OK);
-            CComPtr<IDispatch> item0, item1;
-            EXPECT_EQ(radios->item(position(0), empty, &item0), S_OK);
-            EXPECT_EQ(radios->item(position(1), empty, &item1), S_OK);
-            item0->QueryInterface(IID_IHTMLOptionButtonElement, reinterpret_cast<void**>(&first));
-            item1->QueryInterface(IID_IHTMLOptionButtonElement, reinterpret_cast<void**>(&second));
+            EXPECT_EQ(group.QueryInterface(IID_IHTMLElementCollection, &radios), S_OK);
+            EXPECT_EQ(radios->item(position(0), none, &item0), S_OK);
+            EXPECT_EQ(radios->item(position(1), none, &item1), S_OK);
+            item0.QueryInterface(IID_IHTMLOptionButtonElement, &first);
+            item1.QueryInterface(IID_IHTMLOptionButtonElement, &second);
             EXPECT_EQ(dlg.GetElement(L"c", &c), S_OK);
-            c->QueryInterface(IID_IHTMLOptionButtonElement, reinterpret_cast<void**>(&box));
+            c.QueryInterface(IID_IHTMLOptionButtonElement, &box);
             EXPECT_EQ(dlg.GetElement(L"t", &t), S_OK);
-            t->QueryInterface(IID_IHTMLInputElement, reinterpret_cast<void**>(&text));
+            t.QueryInterface(IID_IHTMLInputElement, &text);
             if (!first || !second || !box || !text)
                 return true;
             flag_of("first as looked up", first, false);
