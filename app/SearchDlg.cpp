@@ -167,77 +167,94 @@ void CSearchDlg::OnDestroy()
 
 void CSearchDlg::LaunchSearch()
 {
-    // A top-level navigation dropped the document as it began: fetch it again.
-    {
-        CComPtr<IDispatch> spDoc;
-        if (m_pBrowserApp && SUCCEEDED(m_pBrowserApp->get_Document(&spDoc)) && spDoc) {
-            CComPtr<IHTMLDocument2> spHtmlDoc;
-            if (SUCCEEDED(spDoc->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&spHtmlDoc))))
-                m_spHtmlDoc = spHtmlDoc;
-        }
-    }
-
+    RefetchDocument();
     if (!UpdateData(TRUE))
         return;
     if (m_strPhrase.GetLength() == 0)
         return;
 
-    // The selected engine's URL prefix.
-    std::wstring prefix;
-    {
-        CComPtr<IDispatch> spUrls;
-        if (SUCCEEDED(GetElement(L"url", &spUrls)) && spUrls) {
-            CComPtr<IHTMLElementCollection> spCollection;
-            if (SUCCEEDED(spUrls->QueryInterface(IID_IHTMLElementCollection,
-                                                 reinterpret_cast<void**>(&spCollection))) &&
-                spCollection) {
-                VARIANT varIndex, varEmpty;
-                VariantInit(&varIndex);
-                VariantInit(&varEmpty);
-                varIndex.vt = VT_I4;
-                varIndex.lVal = m_nEngine;
-                CComPtr<IDispatch> spItem;
-                if (SUCCEEDED(spCollection->item(varIndex, varEmpty, &spItem)) && spItem) {
-                    CComPtr<IHTMLInputElement> spInput;
-                    if (SUCCEEDED(spItem->QueryInterface(IID_IHTMLInputElement,
-                                                         reinterpret_cast<void**>(&spInput))) &&
-                        spInput) {
-                        CComBSTR value;
-                        spInput->get_value(&value);
-                        if (value.m_str)
-                            prefix.assign(value.m_str, value.Length());
-                    }
-                }
-            }
-        }
-    }
+    std::wstring url = GetEnginePrefix();
+    url += EscapePhrase();
 
+    HINSTANCE result = nullptr;
+    try {
+        result = OpenSearch(url);
+    } catch (const com::com_error& error) {
+        // The associations could not be read: report it like a refused
+        // launch and keep the dialog open.
+        AfxMessageBox(error.message().c_str(), MB_OK);
+        return;
+    }
+    if (reinterpret_cast<UINT_PTR>(result) > 32)
+        EndDialog(IDOK);
+    else
+        ReportRefusedLaunch();
+}
+
+void CSearchDlg::RefetchDocument()
+{
+    CComPtr<IDispatch> spDoc;
+    if (!m_pBrowserApp || FAILED(m_pBrowserApp->get_Document(&spDoc)) || !spDoc)
+        return;
+    CComPtr<IHTMLDocument2> spHtmlDoc;
+    if (SUCCEEDED(spDoc.QueryInterface(IID_IHTMLDocument2, &spHtmlDoc)))
+        m_spHtmlDoc = spHtmlDoc;
+}
+
+CComPtr<IHTMLInputElement> CSearchDlg::GetInputAt(LPCWSTR szId, LONG nIndex)
+{
+    CComPtr<IDispatch> spNamed;
+    CComPtr<IHTMLElementCollection> spCollection;
+    if (FAILED(GetElement(szId, &spNamed)) || !spNamed ||
+        FAILED(spNamed.QueryInterface(IID_IHTMLElementCollection, &spCollection)) || !spCollection)
+        return nullptr;
+    VARIANT varIndex, varEmpty;
+    VariantInit(&varIndex);
+    VariantInit(&varEmpty);
+    varIndex.vt = VT_I4;
+    varIndex.lVal = nIndex;
+    CComPtr<IDispatch> spItem;
+    CComPtr<IHTMLInputElement> spInput;
+    if (FAILED(spCollection->item(varIndex, varEmpty, &spItem)) || !spItem ||
+        FAILED(spItem.QueryInterface(IID_IHTMLInputElement, &spInput)))
+        return nullptr;
+    return spInput;
+}
+
+std::wstring CSearchDlg::GetEnginePrefix()
+{
+    std::wstring prefix;
+    if (CComPtr<IHTMLInputElement> spInput = GetInputAt(L"url", m_nEngine)) {
+        CComBSTR value;
+        spInput->get_value(&value); // an absent value is an empty prefix
+        if (value.m_str)
+            prefix.assign(value.m_str, value.Length());
+    }
+    return prefix;
+}
+
+std::wstring CSearchDlg::EscapePhrase() const
+{
+    // Not tested: an escaped phrase that does not fit leaves the buffer as
+    // it was, all zero, and the search goes on with an empty text.
     std::vector<wchar_t> escaped(2049, L'\0');
     DWORD capacity = 2049;
     UrlEscapeW(m_strPhrase, escaped.data(), &capacity, URL_ESCAPE_PERCENT);
-    const std::wstring url = prefix + escaped.data();
+    return escaped.data();
+}
 
-    HINSTANCE result = nullptr;
-    if (m_bNewWin) {
-        // The program registered for HTML files, with the URL as its whole
-        // command line.
-        try {
-            const std::wstring program = zeph::find_associated_program(L".html", nullptr);
-            result = ShellExecuteW(nullptr, nullptr, program.c_str(), url.c_str(), nullptr, SW_SHOWNORMAL);
-        } catch (const com::com_error& error) {
-            // The associations could not be read: report it like a refused
-            // launch and keep the dialog open.
-            AfxMessageBox(error.message().c_str(), MB_OK);
-            return;
-        }
-    } else {
-        result = ShellExecuteW(nullptr, nullptr, url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    }
+HINSTANCE CSearchDlg::OpenSearch(const std::wstring& strUrl)
+{
+    if (!m_bNewWin)
+        return ShellExecuteW(nullptr, nullptr, strUrl.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // The program registered for HTML files, with the URL as its whole
+    // command line.
+    const std::wstring program = zeph::find_associated_program(L".html", nullptr);
+    return ShellExecuteW(nullptr, nullptr, program.c_str(), strUrl.c_str(), nullptr, SW_SHOWNORMAL);
+}
 
-    if (reinterpret_cast<UINT_PTR>(result) > 32) {
-        EndDialog(IDOK);
-        return;
-    }
+void CSearchDlg::ReportRefusedLaunch()
+{
     const HRESULT code = zeph::hresult_from_win32(static_cast<LONG>(GetLastError()));
     const std::wstring text = zeph::system_error_text(static_cast<DWORD>(code));
     AfxMessageBox(text.c_str(), MB_OK);

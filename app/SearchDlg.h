@@ -44,4 +44,24 @@ protected:
 
     DECLARE_MESSAGE_MAP()
     DECLARE_DHTML_EVENT_MAP()
+
+private:
+    // The steps of LaunchSearch.
+
+    // Takes the view's current document again (a top-level navigation
+    // dropped it as it began); keeps the one held when there is none.
+    void RefetchDocument();
+    // The input at position nIndex among the elements szId names; null
+    // unless the name gives a collection with an input there.
+    CComPtr<IHTMLInputElement> GetInputAt(LPCWSTR szId, LONG nIndex);
+    // The "url" value of the selected engine; empty when there is none.
+    std::wstring GetEnginePrefix();
+    // The phrase as the search URL carries it.
+    std::wstring EscapePhrase() const;
+    // Asks the shell to open the URL, or the program for HTML files to show
+    // it in a new window; the shell's result. Throws com::com_error when the
+    // file-type associations cannot be read.
+    HINSTANCE OpenSearch(const std::wstring& strUrl);
+    // Tells the user why the shell refused, from the thread's last error.
+    void ReportRefusedLaunch();
 };

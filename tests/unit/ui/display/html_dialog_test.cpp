@@ -5,6 +5,8 @@
 #include <afxwin.h>
 #include <ui_resources.h>
 
+#include "html/html_view.h"
+
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,6 +240,269 @@ TEST(HtmlDialog, IdentifiersNameElementsOrCollectionsInDocumentOrder)
         },
     };
     ASSERT_EQ(dlg.DoModal(), IDOK);
+}
+
+// A dialog that exchanges its members with the page the way the search
+// dialog does.
+class FormDialog : public StepDialog {
+public:
+    LONG engine = 0;
+    int newwin = 0;
+    CString phrase;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_DHtml_Radio(pDX, L"engine", engine);
+        DDX_DHtml_CheckBox(pDX, L"newwin", newwin);
+        DDX_DHtml_ElementText(pDX, L"p", DISPID_A_VALUE, phrase);
+    }
+};
+
+// Shows page in dlg and, once it has loaded, runs check on each row in turn
+// inside the dialog.
+template <class Row, std::size_t N, class Check>
+void check_rows_on_page(StepDialog& dlg, const std::wstring& page, const Row (&rows)[N], Check check)
+{
+    std::size_t checked = 0;
+    dlg.page = page;
+    dlg.steps = {
+        [&] { return dlg.documents_completed == 1; },
+        [&] {
+            for (const Row& r : rows) {
+                check(r);
+                ++checked;
+            }
+            return true;
+        },
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(checked, N);
+}
+
+// Scripts run by what f does.
+template <class F>
+unsigned long scripts_of(F f)
+{
+    const unsigned long start = ui::script_evaluations();
+    f();
+    return ui::script_evaluations() - start;
+}
+
+VARIANT position(LONG i)
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = i;
+    return v;
+}
+
+// The value of the input at position at among those that id names.
+std::wstring input_value_at(CDHtmlDialog& dlg, const wchar_t* id, LONG at)
+{
+    CComPtr<IDispatch> named, item;
+    CComPtr<IHTMLElementCollection> list;
+    CComPtr<IHTMLInputElement> input;
+    VARIANT none;
+    VariantInit(&none);
+    CComBSTR value;
+    if (FAILED(dlg.GetElement(id, &named)) || FAILED(named.QueryInterface(IID_IHTMLElementCollection, &list)) ||
+        FAILED(list->item(position(at), none, &item)) || !item ||
+        FAILED(item.QueryInterface(IID_IHTMLInputElement, &input)) || FAILED(input->get_value(&value)))
+        return L"<failed>";
+    return std::wstring(value.m_str ? value.m_str : L"", value.Length());
+}
+
+const char* const three_engine_page = R"(<!DOCTYPE html><html><body><form action="next.html">
+<input type="radio" name="engine"/><input type="radio" name="engine"/><input type="radio" name="engine"/>
+<input type="hidden" name="url" value="u0"/><input type="hidden" name="url" value="u1"/>
+<input type="hidden" name="url" value="u2"/>
+<input type="checkbox" id="newwin"/><input type="text" id="p"/>
+</form></body></html>)";
+
+TEST(HtmlDialog, ReadingTheFormTakesOneScriptPerNameWhicheverEngineIsChosen)
+{
+    struct row {
+        LONG engine;
+        int newwin;
+        const wchar_t* phrase;
+    };
+    const row rows[] = {{0, 0, L"a b%c"}, {1, 2, L"\u00e9t\u00e9 \U0001F600"}, {2, 3, L""}, {2, 1, L"x"}};
+    PageFolder folder;
+    FormDialog dlg;
+    check_rows_on_page(dlg, folder.write("form.html", three_engine_page), rows, [&](const row& r) {
+        dlg.engine = r.engine;
+        dlg.newwin = r.newwin;
+        dlg.phrase = r.phrase;
+        EXPECT_EQ(scripts_of([&] { EXPECT_TRUE(dlg.UpdateData(FALSE)); }), 7u) << "writing, engine " << r.engine;
+        dlg.engine = 7;
+        dlg.newwin = 9;
+        dlg.phrase = L"not read";
+        // Each name is looked up once, and its elements come back with what
+        // the exchange reads of them.
+        EXPECT_EQ(scripts_of([&] { EXPECT_TRUE(dlg.UpdateData(TRUE)); }), 3u) << "reading, engine " << r.engine;
+        EXPECT_EQ(dlg.engine, r.engine);
+        EXPECT_EQ(dlg.newwin, r.newwin) << r.engine;
+        EXPECT_EQ(std::wstring(dlg.phrase), r.phrase) << r.engine;
+        std::wstring prefix;
+        EXPECT_EQ(scripts_of([&] { prefix = input_value_at(dlg, L"url", dlg.engine); }), 1u) << r.engine;
+        EXPECT_EQ(prefix, L"u" + std::to_wstring(r.engine));
+    });
+}
+
+// The value property of an element, read or written by dispatch id as the
+// text exchange does it.
+HRESULT get_value_property(IDispatch* element, std::wstring* value)
+{
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    const HRESULT hr = element->Invoke(DISPID_A_VALUE, IID_IDispatch, 0, DISPATCH_PROPERTYGET, &none, &result,
+                                       nullptr, nullptr);
+    if (SUCCEEDED(hr) && result.vt == VT_BSTR)
+        value->assign(result.bstrVal, SysStringLen(result.bstrVal));
+    VariantClear(&result);
+    return hr;
+}
+
+HRESULT put_value_property(IDispatch* element, const std::wstring& value)
+{
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocStringLen(value.data(), static_cast<UINT>(value.size()));
+    DISPID put = -3;
+    DISPPARAMS args{&text, &put, 1, 1};
+    const HRESULT hr = element->Invoke(DISPID_A_VALUE, IID_IDispatch, 0, DISPATCH_PROPERTYPUT, &args, nullptr,
+                                       nullptr, nullptr);
+    VariantClear(&text);
+    return hr;
+}
+
+const char* const kinds_page = R"(<!DOCTYPE html><html><body><form action="next.html">
+<input type="text" id="t" value="start"/><input type="number" id="n" value="1"/>
+<textarea id="ta">area</textarea><span id="s">no value</span>
+<input type="radio" name="r" checked="checked"/><input type="radio" name="r"/>
+<input type="checkbox" id="c"/>
+</form></body></html>)";
+
+TEST(HtmlDialog, ReadsAfterALookupOrAWriteNeedNoScriptAndSeeWhatThePageHolds)
+{
+    struct row {
+        const wchar_t* id;
+        std::optional<std::wstring> write;
+        HRESULT written, read;
+        std::wstring value;
+    };
+    const row rows[] = {
+        {L"t", std::nullopt, S_OK, S_OK, L"start"},
+        {L"t", L"x \"y\" \u00e9\U0001F600", S_OK, S_OK, L"x \"y\" \u00e9\U0001F600"},
+        {L"n", L"abc", S_OK, S_OK, L""}, // what the page made of the write
+        {L"n", L"12", S_OK, S_OK, L"12"},
+        {L"ta", std::nullopt, S_OK, S_OK, L"area"},
+        {L"ta", L"two\nlines", S_OK, S_OK, L"two\nlines"},
+        {L"s", std::nullopt, S_OK, DISP_E_MEMBERNOTFOUND, L""},
+        {L"s", L"x", DISP_E_MEMBERNOTFOUND, DISP_E_MEMBERNOTFOUND, L""},
+    };
+    PageFolder folder;
+    StepDialog dlg;
+    check_rows_on_page(dlg, folder.write("kinds.html", kinds_page), rows, [&](const row& r) {
+        const std::string what = r.write ? "after a write" : "as looked up";
+        CComPtr<IDispatch> element;
+        EXPECT_EQ(scripts_of([&] { dlg.GetElement(r.id, &element); }), 1u) << what;
+        ASSERT_TRUE(element);
+        if (r.write) {
+            HRESULT written = E_UNEXPECTED;
+            EXPECT_EQ(scripts_of([&] { written = put_value_property(element, *r.write); }), 1u) << what;
+            EXPECT_EQ(written, r.written) << what;
+        }
+        HRESULT read = E_UNEXPECTED;
+        std::wstring value;
+        EXPECT_EQ(scripts_of([&] { read = get_value_property(element, &value); }), 0u) << what;
+        EXPECT_EQ(read, r.read) << what;
+        EXPECT_EQ(value, r.value) << what;
+    });
+}
+
+TEST(HtmlDialog, AfterAWriteOtherElementsAreAskedAgainAndAnOldDocumentsElementsFail)
+{
+    PageFolder folder;
+    StepDialog dlg;
+    dlg.page = folder.write("kinds.html", kinds_page);
+    const std::wstring next =
+        folder.write("next.html", "<!DOCTYPE html><html><body><input id='t' value='next'/></body></html>");
+    CComPtr<IHTMLOptionButtonElement> first, second, box;
+    CComPtr<IHTMLInputElement> text;
+    struct read {
+        const char* what;
+        HRESULT hr;
+        VARIANT_BOOL flag;
+        unsigned long scripts;
+    };
+    std::vector<read> reads;
+    auto flag_of = [&](const char* what, IHTMLOptionButtonElement* e, bool indeterminate) {
+        read r{what, E_UNEXPECTED, VARIANT_FALSE, 0};
+        r.scripts =
+            scripts_of([&] { r.hr = indeterminate ? e->get_indeterminate(&r.flag) : e->get_checked(&r.flag); });
+        reads.push_back(r);
+    };
+    HRESULT after_navigation = S_OK;
+    dlg.steps = {
+        [&] { return dlg.documents_completed == 1; },
+        [&] {
+            CComPtr<IDispatch> group, item0, item1, c, t;
+            CComPtr<IHTMLElementCollection> radios;
+            VARIANT none;
+            VariantInit(&none);
+            EXPECT_EQ(dlg.GetElement(L"r", &group), S_OK);
+            EXPECT_EQ(group.QueryInterface(IID_IHTMLElementCollection, &radios), S_OK);
+            EXPECT_EQ(radios->item(position(0), none, &item0), S_OK);
+            EXPECT_EQ(radios->item(position(1), none, &item1), S_OK);
+            item0.QueryInterface(IID_IHTMLOptionButtonElement, &first);
+            item1.QueryInterface(IID_IHTMLOptionButtonElement, &second);
+            EXPECT_EQ(dlg.GetElement(L"c", &c), S_OK);
+            c.QueryInterface(IID_IHTMLOptionButtonElement, &box);
+            EXPECT_EQ(dlg.GetElement(L"t", &t), S_OK);
+            t.QueryInterface(IID_IHTMLInputElement, &text);
+            if (!first || !second || !box || !text)
+                return true;
+            flag_of("first as looked up", first, false);
+            EXPECT_EQ(second->put_checked(VARIANT_TRUE), S_OK);
+            // The browser unchecked the first: what the lookup said of it
+            // no longer counts.
+            flag_of("first after the second was checked", first, false);
+            flag_of("second after its write", second, false);
+            EXPECT_EQ(box->put_indeterminate(VARIANT_TRUE), S_OK);
+            flag_of("box indeterminate after its write", box, true);
+            flag_of("box checked after its write", box, false);
+            dlg.Navigate(next.c_str());
+            return true;
+        },
+        [&] { return dlg.documents_completed == 2; },
+        [&] {
+            if (text) {
+                CComBSTR value;
+                after_navigation = text->get_value(&value);
+            }
+            return true;
+        },
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    const read expected[] = {
+        {"first as looked up", S_OK, VARIANT_TRUE, 0},
+        {"first after the second was checked", S_OK, VARIANT_FALSE, 1},
+        {"second after its write", S_OK, VARIANT_TRUE, 0},
+        {"box indeterminate after its write", S_OK, VARIANT_TRUE, 0},
+        {"box checked after its write", S_OK, VARIANT_FALSE, 0},
+    };
+    ASSERT_EQ(reads.size(), std::size(expected));
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        EXPECT_EQ(reads[i].hr, expected[i].hr) << expected[i].what;
+        EXPECT_EQ(reads[i].flag, expected[i].flag) << expected[i].what;
+        EXPECT_EQ(reads[i].scripts, expected[i].scripts) << expected[i].what;
+    }
+    EXPECT_EQ(after_navigation, E_FAIL) << "an element of a document no longer shown";
 }
 
 class LifecycleDialog : public CDialog {

@@ -1,5 +1,7 @@
-// CDHtmlDialog on WebKitGTK.
-#include "html_view.h"
+// The WebKit view behind CDHtmlDialog: loading the page, the navigation
+// policy (held while the dialog reads what was submitted), and the load
+// events that become the dialog's notifications.
+#include "html/html_view.h"
 #include "win/window_object.h"
 
 #include "platform/win32/wide_text.h"
@@ -24,10 +26,13 @@ struct held_decision {
         if (answered)
             return;
         answered = true;
-        if (proceed && !always_refuse)
+        if (proceed && !always_refuse) {
             webkit_policy_decision_use(decision);
-        else
-            webkit_policy_decision_ignore(decision);
+            return;
+        }
+        if (!always_refuse) // new windows are refused by design, not by failure
+            g_debug("a held navigation is refused: its dialog ended or went away before letting it go on");
+        webkit_policy_decision_ignore(decision);
     }
     ~held_decision()
     {
@@ -190,116 +195,3 @@ void html_view::on_destroy(GtkWidget*, gpointer data)
 }
 
 } // namespace ui
-
-BEGIN_MESSAGE_MAP(CDHtmlDialog, CDialog)
-END_MESSAGE_MAP()
-
-CDHtmlDialog::CDHtmlDialog(UINT nIDTemplate, UINT nHtmlResID, CWnd* pParentWnd)
-    : CDialog(nIDTemplate, pParentWnd), m_nHtmlResID(nHtmlResID)
-{
-}
-
-CDHtmlDialog::~CDHtmlDialog()
-{
-    m_spHtmlDoc.Release();
-    if (m_pBrowserApp) {
-        m_pBrowserApp->Release();
-        m_pBrowserApp = nullptr;
-    }
-    m_view.reset();
-}
-
-BOOL CDHtmlDialog::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    ui::window* w = ui::from_handle(m_hWnd);
-    if (!w)
-        return FALSE;
-    m_view = std::make_unique<ui::html_view>(this);
-    if (!m_view->create(w->client)) {
-        m_view.reset();
-        DestroyWindow();
-        return FALSE;
-    }
-    m_pBrowserApp = m_view->browser();
-    m_pBrowserApp->AddRef();
-    return TRUE;
-}
-
-void CDHtmlDialog::Navigate(LPCWSTR lpszURL, DWORD, LPCWSTR lpszTargetFrameName, LPCWSTR lpszHeaders,
-                            LPVOID lpvPostData, DWORD dwPostDataLen)
-{
-    if (!m_pBrowserApp || !lpszURL)
-        return;
-    VARIANT target, post, headers;
-    VariantInit(&target);
-    VariantInit(&post);
-    VariantInit(&headers);
-    if (lpszTargetFrameName || lpszHeaders || (lpvPostData && dwPostDataLen))
-        return; // not supported by the view
-    CComBSTR url(lpszURL);
-    m_pBrowserApp->Navigate(url, nullptr, &target, &post, &headers);
-}
-
-void CDHtmlDialog::OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR)
-{
-    // A top-level navigation takes the current document away.
-    if (pDisp && pDisp == static_cast<IDispatch*>(m_pBrowserApp))
-        m_spHtmlDoc.Release();
-}
-
-void CDHtmlDialog::OnNavigateComplete(LPDISPATCH pDisp, LPCWSTR)
-{
-    if (!pDisp || pDisp != static_cast<IDispatch*>(m_pBrowserApp))
-        return;
-    CComPtr<IDispatch> document;
-    if (SUCCEEDED(m_pBrowserApp->get_Document(&document)) && document) {
-        CComPtr<IHTMLDocument2> html;
-        if (SUCCEEDED(document->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&html))))
-            m_spHtmlDoc = html;
-    }
-}
-
-void CDHtmlDialog::OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR)
-{
-    if (pDisp && pDisp == static_cast<IDispatch*>(m_pBrowserApp))
-        UpdateData(FALSE);
-}
-
-HRESULT CDHtmlDialog::GetElement(LPCWSTR szElementId, IDispatch** ppdisp, BOOL* pbCollection)
-{
-    if (!ppdisp)
-        return E_POINTER;
-    *ppdisp = nullptr;
-    if (pbCollection)
-        *pbCollection = FALSE;
-    if (!m_spHtmlDoc || !szElementId)
-        return E_NOINTERFACE;
-    CComPtr<IHTMLElementCollection> all;
-    HRESULT hr = m_spHtmlDoc->get_all(&all);
-    if (FAILED(hr) || !all)
-        return FAILED(hr) ? hr : E_NOINTERFACE;
-    VARIANT name, index;
-    VariantInit(&name);
-    VariantInit(&index);
-    name.vt = VT_BSTR;
-    name.bstrVal = SysAllocString(szElementId);
-    hr = all->item(name, index, ppdisp);
-    VariantClear(&name);
-    if (FAILED(hr))
-        return hr;
-    if (!*ppdisp)
-        return E_NOINTERFACE;
-    if (pbCollection) {
-        CComPtr<IHTMLElementCollection> collection;
-        *pbCollection = SUCCEEDED((*ppdisp)->QueryInterface(IID_IHTMLElementCollection,
-                                                            reinterpret_cast<void**>(&collection)));
-    }
-    return S_OK;
-}
-
-const DHtmlEventMapEntry* CDHtmlDialog::GetDHtmlEventMap()
-{
-    static const DHtmlEventMapEntry none[] = {{-1}};
-    return none;
-}

@@ -3,8 +3,13 @@
 // elements live in a per-document list of the layer's own script world,
 // which the page's scripts cannot see, and every access checks that the
 // document it came from is still the one shown.
-#include "html_view.h"
+//
+// A lookup brings back, with each element, what the dialog reads of it, and
+// reads are answered from that while it holds (see stamp): reading the form
+// then costs one round trip to the page per name instead of one per value.
+#include "html/html_view.h"
 #include "text/js_text.h"
+#include "text/lookup_text.h"
 #include "win/window_object.h"
 
 #include <cstdlib>
@@ -15,6 +20,17 @@ namespace ui {
 namespace {
 
 constexpr guint script_timeout_ms = 5000;
+
+unsigned long evaluations = 0;
+
+// A failure reaches the caller as E_FAIL and nothing more; the log keeps
+// why, for developers (G_MESSAGES_DEBUG=zembra). Never with page contents:
+// they are the user's.
+HRESULT failed(const char* why)
+{
+    g_debug("%s; the caller gets E_FAIL", why);
+    return E_FAIL;
+}
 
 struct script_wait {
     GMainLoop* loop = nullptr;
@@ -39,9 +55,13 @@ void on_script_done(GObject* source, GAsyncResult* res, gpointer data)
             char* text = jsc_value_to_string(value);
             w->result = text ? text : "";
             g_free(text);
+        } else {
+            g_debug("a page script of the layer answered with no text");
         }
         g_object_unref(value);
     }
+    if (error) // its message may quote the script, and with it what the user typed
+        g_debug("a page script of the layer failed (%s, code %d)", g_quark_to_string(error->domain), error->code);
     g_clear_error(&error);
     w->done = true;
     if (w->loop)
@@ -55,40 +75,26 @@ gboolean on_script_timeout(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-struct element_ref {
-    long token;
-    char kind; // 'i' input, 'c' check box or radio button, 'o' other
+const char* const lookup_tail =
+    "var o=[];for(var j=0;j<r.length;j++){Z.els.push(r[j]);o.push(S(r[j],Z.els.length-1));}"
+    "return Z.id+'|'+o.join(',');";
+
+// When a description of elements was taken: the document then shown and the
+// writes made through the layer until then. While both are the same, the
+// description stands for the page: the dialog reads right after it looks
+// up, and any write of ours may change more than its own element (checking
+// a radio button unchecks the others of its group).
+struct stamp {
+    unsigned generation;
+    unsigned long writes;
 };
 
-// Parses "<docid>|<token><kind>,..." as the lookup scripts give it.
-bool parse_lookup(const std::string& text, std::string* docid, std::vector<element_ref>* out)
-{
-    const auto bar = text.find('|');
-    if (bar == std::string::npos)
-        return false;
-    *docid = text.substr(0, bar);
-    std::size_t p = bar + 1;
-    while (p < text.size()) {
-        std::size_t end = text.find(',', p);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string piece = text.substr(p, end - p);
-        if (piece.size() < 2)
-            return false;
-        char* stop = nullptr;
-        const long token = std::strtol(piece.c_str(), &stop, 10);
-        if (stop != piece.c_str() + piece.size() - 1)
-            return false;
-        out->push_back({token, piece.back()});
-        p = end + 1;
-    }
-    return true;
-}
+stamp stamp_now(const page_link& link) { return {link.generation, link.writes}; }
 
-const char* const lookup_tail =
-    "var o=[];for(var j=0;j<r.length;j++){var e=r[j];Z.els.push(e);"
-    "var k=(e instanceof HTMLInputElement)?((e.type==='checkbox'||e.type==='radio')?'c':'i'):'o';"
-    "o.push((Z.els.length-1)+k);}return Z.id+'|'+o.join(',');";
+bool still_holds(const page_link& link, const stamp& taken)
+{
+    return link.view && link.generation == taken.generation && link.writes == taken.writes;
+}
 
 #define COM_REFCOUNT                                                                                \
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refCount; }                                  \
@@ -103,8 +109,9 @@ const char* const lookup_tail =
 
 class element_object final : public IHTMLInputElement, public IHTMLOptionButtonElement {
 public:
-    element_object(std::shared_ptr<page_link> link, std::string docid, element_ref ref)
-        : m_link(std::move(link)), m_docid(std::move(docid)), m_ref(ref)
+    element_object(std::shared_ptr<page_link> link, std::string docid, element_state state, stamp taken)
+        : m_link(std::move(link)), m_docid(std::move(docid)), m_token(state.token), m_kind(state.kind),
+          m_state(std::move(state)), m_taken(taken)
     {
     }
     virtual ~element_object() = default;
@@ -118,9 +125,9 @@ public:
         *ppv = nullptr;
         if (riid == IID_IDispatch)
             *ppv = static_cast<IDispatch*>(static_cast<IHTMLInputElement*>(this));
-        else if (riid == IID_IHTMLInputElement && (m_ref.kind == 'i' || m_ref.kind == 'c'))
+        else if (riid == IID_IHTMLInputElement && (m_kind == 'i' || m_kind == 'c'))
             *ppv = static_cast<IHTMLInputElement*>(this);
-        else if (riid == IID_IHTMLOptionButtonElement && m_ref.kind == 'c')
+        else if (riid == IID_IHTMLOptionButtonElement && m_kind == 'c')
             *ppv = static_cast<IHTMLOptionButtonElement*>(this);
         else
             return E_NOINTERFACE;
@@ -167,63 +174,129 @@ public:
         return read_value(p);
     }
     HRESULT STDMETHODCALLTYPE put_checked(VARIANT_BOOL v) override { return write_flag("checked", v); }
-    HRESULT STDMETHODCALLTYPE get_checked(VARIANT_BOOL* p) override { return read_flag("checked", p); }
+    HRESULT STDMETHODCALLTYPE get_checked(VARIANT_BOOL* p) override { return read_flag(&element_state::checked, p); }
     HRESULT STDMETHODCALLTYPE put_indeterminate(VARIANT_BOOL v) override { return write_flag("indeterminate", v); }
-    HRESULT STDMETHODCALLTYPE get_indeterminate(VARIANT_BOOL* p) override { return read_flag("indeterminate", p); }
+    HRESULT STDMETHODCALLTYPE get_indeterminate(VARIANT_BOOL* p) override
+    {
+        return read_flag(&element_state::indeterminate, p);
+    }
 
 private:
     std::optional<std::string> run(const std::string& body)
     {
         return run_script(m_link, "if(Z.id!==" + js_string_literal(std::wstring(m_docid.begin(), m_docid.end())) +
-                                      ")return 'x';var e=Z.els[" + std::to_string(m_ref.token) +
+                                      ")return 'x';var e=Z.els[" + std::to_string(m_token) +
                                       "];if(!e)return 'x';" + body);
+    }
+
+    // The first letter of an element script's answer: 'k' done, 'n' no such
+    // property, 'x' the element's document is no longer shown; 0 for none.
+    static char status(const std::optional<std::string>& answer)
+    {
+        return answer && !answer->empty() ? (*answer)[0] : 0;
+    }
+
+    // What the page said of the element, as of taken, from an answer
+    // "k<element>" (done) or "n<element>" (the element has no such
+    // property); false when the answer is neither.
+    bool take_state(const std::optional<std::string>& answer, stamp taken)
+    {
+        if (!answer || answer->empty() || ((*answer)[0] != 'k' && (*answer)[0] != 'n'))
+            return false;
+        auto state = parse_element_state(answer->substr(1));
+        if (!state || state->token != m_token)
+            return false;
+        m_state = std::move(*state);
+        m_taken = taken;
+        return true;
+    }
+
+    std::string state_script(char status = 'k') const
+    {
+        return std::string("return '") + status + "'+S(e," + std::to_string(m_token) + ");";
+    }
+
+    // The element as the page holds it: the description at hand while it
+    // holds, else asked for again.
+    HRESULT current_state(const element_state** out)
+    {
+        *out = &m_state;
+        if (still_holds(*m_link, m_taken))
+            return S_OK;
+        const stamp taken = stamp_now(*m_link);
+        const auto answer = run(state_script());
+        if (take_state(answer, taken))
+            return S_OK;
+        return failed(status(answer) == 'x' ? "reading an element of a document no longer shown"
+                                            : "reading an element found no answer in the page");
     }
 
     HRESULT read_value(BSTR* out)
     {
-        auto r = run("if(!('value' in e))return 'n';var v=e.value;return 's'+H(v==null?'':String(v));");
-        if (!r || r->empty() || (*r)[0] != 's')
-            return r && *r == "n" ? DISP_E_MEMBERNOTFOUND : E_FAIL;
-        auto text = decode_utf16_hex(r->substr(1));
-        if (!text)
-            return E_FAIL;
-        std::basic_string<OLECHAR> units(text->begin(), text->end());
-        *out = SysAllocStringLen(units.data(), static_cast<UINT>(units.size()));
+        const element_state* state = nullptr;
+        if (const HRESULT hr = current_state(&state); FAILED(hr))
+            return hr;
+        if (!state->value)
+            return DISP_E_MEMBERNOTFOUND;
+        *out = SysAllocStringLen(state->value->data(), static_cast<UINT>(state->value->size()));
         return *out ? S_OK : E_OUTOFMEMORY;
+    }
+
+    HRESULT read_flag(bool element_state::*flag, VARIANT_BOOL* p)
+    {
+        if (!p)
+            return E_POINTER;
+        const element_state* state = nullptr;
+        if (const HRESULT hr = current_state(&state); FAILED(hr))
+            return hr;
+        *p = state->*flag ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+    // Runs change on the element. Every description taken before no longer
+    // holds; the element's own answer after the change does, so a read that
+    // follows sees what the page made of the write.
+    std::optional<std::string> write(const std::string& change)
+    {
+        ++m_link->writes;
+        const stamp taken = stamp_now(*m_link);
+        auto answer = run(change + state_script());
+        take_state(answer, taken);
+        return answer;
+    }
+
+    static HRESULT write_failed(char status)
+    {
+        return failed(status == 'x' ? "writing an element of a document no longer shown"
+                                    : "writing an element found no answer in the page");
     }
 
     HRESULT write_value(BSTR v)
     {
         const std::wstring text(v ? v : L"", SysStringLen(v));
-        auto r = run("if(!('value' in e))return 'n';e.value=" + js_string_literal(text) + ";return 'k';");
-        return r && *r == "k" ? S_OK : r && *r == "n" ? DISP_E_MEMBERNOTFOUND : E_FAIL;
-    }
-
-    HRESULT read_flag(const char* name, VARIANT_BOOL* p)
-    {
-        if (!p)
-            return E_POINTER;
-        auto r = run(std::string("return 'b'+(e.") + name + "?1:0);");
-        if (!r || r->size() != 2 || (*r)[0] != 'b')
-            return E_FAIL;
-        *p = (*r)[1] == '1' ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
+        const char done =
+            status(write("if(!('value' in e))" + state_script('n') + "e.value=" + js_string_literal(text) + ";"));
+        return done == 'k' ? S_OK : done == 'n' ? DISP_E_MEMBERNOTFOUND : write_failed(done);
     }
 
     HRESULT write_flag(const char* name, VARIANT_BOOL v)
     {
-        auto r = run(std::string("e.") + name + "=" + (v ? "true" : "false") + ";return 'k';");
-        return r && *r == "k" ? S_OK : E_FAIL;
+        const char done = status(write(std::string("e.") + name + "=" + (v ? "true" : "false") + ";"));
+        return done == 'k' ? S_OK : write_failed(done);
     }
 
     std::shared_ptr<page_link> m_link;
     std::string m_docid;
-    element_ref m_ref;
+    long m_token;
+    char m_kind; // as the lookup found it; it decides the interfaces offered
+    element_state m_state;
+    stamp m_taken;
 };
 
 // What a lookup script gave: nothing, the element, or a collection.
 HRESULT make_result(const std::shared_ptr<page_link>& link, const std::string& docid,
-                    const std::vector<element_ref>& refs, bool single_as_element, IDispatch** pdisp);
+                    const std::vector<element_state>& found, stamp taken, bool single_as_element,
+                    IDispatch** pdisp);
 
 class collection_object final : public IHTMLElementCollection {
 public:
@@ -232,8 +305,10 @@ public:
         : m_link(std::move(link)), m_generation(generation), m_all(true)
     {
     }
-    collection_object(std::shared_ptr<page_link> link, std::string docid, std::vector<element_ref> refs)
-        : m_link(std::move(link)), m_docid(std::move(docid)), m_refs(std::move(refs)), m_all(false)
+    collection_object(std::shared_ptr<page_link> link, std::string docid, std::vector<element_state> found,
+                      stamp taken)
+        : m_link(std::move(link)), m_docid(std::move(docid)), m_found(std::move(found)), m_taken(taken),
+          m_all(false)
     {
     }
     virtual ~collection_object() = default;
@@ -262,14 +337,14 @@ public:
         if (!p)
             return E_POINTER;
         if (!m_all) {
-            *p = static_cast<LONG>(m_refs.size());
+            *p = static_cast<LONG>(m_found.size());
             return S_OK;
         }
         if (!current())
-            return E_FAIL;
+            return no_longer_shown();
         auto r = run_script(m_link, "return String(document.getElementsByTagName('*').length);");
         if (!r)
-            return E_FAIL;
+            return failed("counting the document's elements found no answer in the page");
         *p = std::atol(r->c_str());
         return S_OK;
     }
@@ -282,12 +357,13 @@ public:
         std::optional<long> position = integer(name);
         if (position) {
             if (!m_all) {
-                if (*position < 0 || *position >= static_cast<long>(m_refs.size()))
+                if (*position < 0 || *position >= static_cast<long>(m_found.size()))
                     return S_OK;
-                return make_result(m_link, m_docid, {m_refs[static_cast<std::size_t>(*position)]}, true, pdisp);
+                return make_result(m_link, m_docid, {m_found[static_cast<std::size_t>(*position)]}, m_taken, true,
+                                   pdisp);
             }
             if (!current())
-                return E_FAIL;
+                return no_longer_shown();
             return lookup("var r=[],e=document.getElementsByTagName('*')[" + std::to_string(*position) +
                               "];if(e)r.push(e);",
                           std::nullopt, pdisp);
@@ -297,7 +373,7 @@ public:
         if (!m_all)
             return E_NOTIMPL; // named lookups are offered on the document's collection
         if (!current())
-            return E_FAIL;
+            return no_longer_shown();
         const std::wstring id(name.bstrVal ? name.bstrVal : L"", SysStringLen(name.bstrVal));
         return lookup("var N=" + js_string_literal(id) +
                           ";var r=[],a=document.getElementsByTagName('*');for(var i=0;i<a.length;i++){var "
@@ -331,38 +407,44 @@ private:
     }
 
     bool current() const { return m_link->view && m_link->generation == m_generation; }
+    static HRESULT no_longer_shown() { return failed("the document's elements were asked for after it went"); }
 
     HRESULT lookup(const std::string& body, std::optional<long> index, IDispatch** pdisp)
     {
+        const stamp taken = stamp_now(*m_link);
         auto r = run_script(m_link, body + lookup_tail);
-        std::string docid;
-        std::vector<element_ref> refs;
-        if (!r || !parse_lookup(*r, &docid, &refs))
-            return E_FAIL;
+        if (!r)
+            return failed("an element lookup found no answer in the page");
+        auto answer = parse_lookup(*r);
+        if (!answer)
+            return failed("an element lookup's answer could not be read");
+        const auto& found = answer->elements;
         if (index) {
-            if (*index < 0 || *index >= static_cast<long>(refs.size()))
+            if (*index < 0 || *index >= static_cast<long>(found.size()))
                 return S_OK;
-            return make_result(m_link, docid, {refs[static_cast<std::size_t>(*index)]}, true, pdisp);
+            return make_result(m_link, answer->docid, {found[static_cast<std::size_t>(*index)]}, taken, true, pdisp);
         }
-        return make_result(m_link, docid, refs, true, pdisp);
+        return make_result(m_link, answer->docid, found, taken, true, pdisp);
     }
 
     std::shared_ptr<page_link> m_link;
     unsigned m_generation = 0;
     std::string m_docid;
-    std::vector<element_ref> m_refs;
+    std::vector<element_state> m_found;
+    stamp m_taken{};
     bool m_all;
 };
 
 HRESULT make_result(const std::shared_ptr<page_link>& link, const std::string& docid,
-                    const std::vector<element_ref>& refs, bool single_as_element, IDispatch** pdisp)
+                    const std::vector<element_state>& found, stamp taken, bool single_as_element,
+                    IDispatch** pdisp)
 {
-    if (refs.empty())
+    if (found.empty())
         return S_OK;
-    if (refs.size() == 1 && single_as_element)
-        *pdisp = static_cast<IHTMLInputElement*>(new element_object(link, docid, refs[0]));
+    if (found.size() == 1 && single_as_element)
+        *pdisp = static_cast<IHTMLInputElement*>(new element_object(link, docid, found[0], taken));
     else
-        *pdisp = new collection_object(link, docid, refs);
+        *pdisp = new collection_object(link, docid, found, taken);
     return S_OK;
 }
 
@@ -399,7 +481,7 @@ public:
             return E_POINTER;
         *p = nullptr;
         if (!m_link->view || m_link->generation != m_generation)
-            return E_FAIL; // the document is no longer shown
+            return failed("the elements of a document no longer shown were asked for");
         *p = new collection_object(m_link, m_generation);
         return S_OK;
     }
@@ -445,7 +527,7 @@ public:
             return E_NOTIMPL;
         (void)Flags;
         if (!m_view || !m_link->view || !URL)
-            return E_FAIL;
+            return failed(URL ? "a navigation was asked for with no view" : "a navigation was asked for with no URL");
         m_view->navigate(std::wstring(URL, SysStringLen(URL)));
         return S_OK;
     }
@@ -456,7 +538,7 @@ public:
             return E_POINTER;
         *ppDisp = nullptr;
         if (!m_link->view)
-            return E_FAIL;
+            return failed("the document was asked for with no view");
         if (m_link->generation == 0)
             return S_FALSE;
         *ppDisp = new document_object(m_link, m_link->generation);
@@ -470,12 +552,16 @@ private:
 
 std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, const std::string& body)
 {
-    if (!link || !link->view)
+    if (!link || !link->view) {
+        g_debug("no page script can run: the view is gone");
         return std::nullopt;
+    }
     const std::string script = std::string("(function(){var H=") + js_utf16_hex_function +
+                               ";var S=" + js_element_state_function +
                                ";var Z=globalThis.__zembra;if(!Z){Z=globalThis.__zembra={id:String(Math.random())"
                                ".slice(2)+'.'+Date.now(),els:[]};}" +
                                body + "})()";
+    ++evaluations;
     auto* wait = new script_wait;
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     wait->loop = loop;
@@ -491,10 +577,14 @@ std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, co
     }
     wait->loop = nullptr;
     g_main_loop_unref(loop);
+    if (!wait->done)
+        g_debug("a page script of the layer gave no answer within %u ms", script_timeout_ms);
     std::optional<std::string> result = wait->done ? wait->result : std::nullopt;
     release_wait(wait);
     return result;
 }
+
+unsigned long script_evaluations() { return evaluations; }
 
 IWebBrowser2* make_browser_object(std::shared_ptr<page_link> link, html_view* view)
 {

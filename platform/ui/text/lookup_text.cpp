@@ -1,0 +1,81 @@
+#include "text/lookup_text.h"
+
+#include "text/js_text.h"
+
+#include <climits>
+
+namespace ui {
+
+const char* const js_element_state_function =
+    "function(e,t){var k=(e instanceof HTMLInputElement)?((e.type==='checkbox'||e.type==='radio')?'c':'i'):'o';"
+    "var s=t+k+(e.checked?1:0)+(e.indeterminate?1:0);"
+    "if(!('value' in e))return s+'n';var v=e.value;return s+'s'+H(v==null?'':String(v));}";
+
+namespace {
+
+bool flag(char c, bool* out)
+{
+    if (c != '0' && c != '1')
+        return false;
+    *out = c == '1';
+    return true;
+}
+
+} // namespace
+
+std::optional<element_state> parse_element_state(const std::string& text)
+{
+    element_state e;
+    std::size_t p = 0;
+    for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p) {
+        const long digit = text[p] - '0';
+        if (e.token > (LONG_MAX - digit) / 10)
+            return std::nullopt;
+        e.token = e.token * 10 + digit;
+    }
+    if (p == 0 || text.size() < p + 4)
+        return std::nullopt;
+    e.kind = text[p];
+    if (e.kind != 'i' && e.kind != 'c' && e.kind != 'o')
+        return std::nullopt;
+    if (!flag(text[p + 1], &e.checked) || !flag(text[p + 2], &e.indeterminate))
+        return std::nullopt;
+    const char marker = text[p + 3];
+    const std::string rest = text.substr(p + 4);
+    if (marker == 'n')
+        return rest.empty() ? std::optional<element_state>(e) : std::nullopt;
+    if (marker != 's')
+        return std::nullopt;
+    e.value = decode_utf16_hex(rest);
+    if (!e.value)
+        return std::nullopt;
+    return e;
+}
+
+std::optional<lookup_answer> parse_lookup(const std::string& text)
+{
+    const auto bar = text.find('|');
+    if (bar == std::string::npos || bar == 0)
+        return std::nullopt;
+    lookup_answer answer;
+    answer.docid = text.substr(0, bar);
+    std::size_t p = bar + 1;
+    while (p < text.size()) {
+        std::size_t end = text.find(',', p);
+        const bool last = end == std::string::npos;
+        if (last)
+            end = text.size();
+        auto element = parse_element_state(text.substr(p, end - p));
+        if (!element)
+            return std::nullopt;
+        answer.elements.push_back(std::move(*element));
+        if (last)
+            break;
+        p = end + 1;
+        if (p == text.size())
+            return std::nullopt; // a separator with nothing after it
+    }
+    return answer;
+}
+
+} // namespace ui

@@ -1,0 +1,46 @@
+// What the layer's element scripts answer, with no GTK. A lookup gives back
+// each element it found together with what the dialog reads of it (kind,
+// value, checked state), so that reading the form costs one round trip to
+// the page per name; a write gives back the element as the page then holds
+// it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// One element as the page described it.
+struct element_state {
+    long token = 0; // its place in the per-document list of the layer's script world
+    char kind = 'o'; // 'i' input, 'c' check box or radio button, 'o' other
+    bool checked = false;
+    bool indeterminate = false;
+    std::optional<std::wstring> value; // nothing: the element has no value property
+
+    bool operator==(const element_state&) const = default;
+};
+
+// Reads one element as js_element_state_function writes it:
+// "<token><kind><checked><indeterminate>" (the flags as 0 or 1), then "n"
+// when the element has no value, or "s" and the value as decode_utf16_hex
+// reads it. Nothing when the text is not of that form.
+std::optional<element_state> parse_element_state(const std::string& text);
+
+struct lookup_answer {
+    std::string docid; // the document's id in the layer's script world
+    std::vector<element_state> elements; // in document order
+};
+
+// Reads "<docid>|<element>,<element>,..." as the lookup scripts give it
+// (nothing after the bar: nothing found). Nothing when the text is not of
+// that form.
+std::optional<lookup_answer> parse_lookup(const std::string& text);
+
+// The page-side writer of one element for parse_element_state, as a
+// JavaScript function expression of (element, token); it calls H, the
+// function of js_utf16_hex_function.
+extern const char* const js_element_state_function;
+
+} // namespace ui

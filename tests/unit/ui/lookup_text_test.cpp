@@ -1,0 +1,102 @@
+// What the element scripts answer, read back: the elements a lookup found
+// with what the dialog reads of each, and one element after a write.
+#include "text/lookup_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ui::element_state element(long token, char kind, bool checked, bool indeterminate,
+                          std::optional<std::wstring> value)
+{
+    return {token, kind, checked, indeterminate, std::move(value)};
+}
+
+TEST(LookupText, ElementsAreRead)
+{
+    struct row {
+        std::string text;
+        ui::element_state state;
+    };
+    const row rows[] = {
+        {"0i00s", element(0, 'i', false, false, L"")}, // an empty value
+        {"12i00s00610020", element(12, 'i', false, false, L"a ")},
+        {"3c10s006f006e", element(3, 'c', true, false, L"on")},
+        {"3c01s", element(3, 'c', false, true, L"")},
+        {"3c11s", element(3, 'c', true, true, L"")},
+        {"44o00n", element(44, 'o', false, false, std::nullopt)}, // no value at all, as a span
+        {"5o00s00e9d83dde00", element(5, 'o', false, false, L"\u00e9\U0001F600")},
+        {"2147483647i00n", element(2147483647, 'i', false, false, std::nullopt)},
+    };
+    for (const row& r : rows) {
+        auto parsed = ui::parse_element_state(r.text);
+        ASSERT_TRUE(parsed.has_value()) << r.text;
+        EXPECT_EQ(*parsed, r.state) << r.text;
+    }
+}
+
+TEST(LookupText, MalformedElementsAreRejected)
+{
+    const char* const bad[] = {
+        "",
+        "i00n", // no token
+        "-1i00n",
+        "+1i00n",
+        " 1i00n",
+        "99999999999999999999i00n", // beyond a long
+        "1x00n", // unknown kind
+        "1i20n", // a flag that is neither 0 nor 1
+        "1i0n",
+        "1i00", // neither n nor s
+        "1i00q",
+        "1i00n0061", // no value, yet text after it
+        "1i00s006", // not whole code units
+        "1i00s00g1",
+        "1i00s0061,",
+    };
+    for (const char* text : bad)
+        EXPECT_FALSE(ui::parse_element_state(text).has_value()) << text;
+}
+
+TEST(LookupText, AnswersAreRead)
+{
+    struct row {
+        std::string text;
+        std::string docid;
+        std::vector<ui::element_state> elements;
+    };
+    const row rows[] = {
+        {"123.456|0i00s0061,1c10s006f006e,2o00n",
+         "123.456",
+         {element(0, 'i', false, false, L"a"), element(1, 'c', true, false, L"on"),
+          element(2, 'o', false, false, std::nullopt)}},
+        {"7|42c01s", "7", {element(42, 'c', false, true, L"")}},
+        {"7|", "7", {}}, // nothing by that name
+    };
+    for (const row& r : rows) {
+        auto answer = ui::parse_lookup(r.text);
+        ASSERT_TRUE(answer.has_value()) << r.text;
+        EXPECT_EQ(answer->docid, r.docid) << r.text;
+        EXPECT_EQ(answer->elements, r.elements) << r.text;
+    }
+}
+
+TEST(LookupText, MalformedAnswersAreRejected)
+{
+    const char* const bad[] = {
+        "",
+        "0i00n", // no document id
+        "|0i00n",
+        "7|i00n",
+        "7|0i", // the kind alone, without state
+        "7|0i00n,",
+        "7|0i00n,,1c00n",
+        "7|,0i00n",
+        "7|0i00n;1c00n",
+        "7|0i00s00610062x",
+    };
+    for (const char* text : bad)
+        EXPECT_FALSE(ui::parse_lookup(text).has_value()) << text;
+}
+
+} // namespace
