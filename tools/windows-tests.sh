@@ -41,6 +41,7 @@ cmake -S . -B "$build_dir" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$wine_cmd" \
   -DCMAKE_BUILD_TYPE="$build_type" \
+  -DZEMBRA_BUILD_TESTS=ON \
   -DZEMBRA_WERROR=ON >/dev/null
 cmake --build "$build_dir" -j"$jobs"
 
@@ -73,4 +74,4 @@ fi
 timeout 120 wineserver -w || true
 
 # ---- Tests ---------------------------------------------------------------------
-ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -j1
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --timeout 600 -j1
