@@ -13,22 +13,7 @@ build_type=${ZEMBRA_WINDOWS_BUILD_TYPE:-RelWithDebInfo}
 jobs=$(nproc)
 
 # ---- Packages ----------------------------------------------------------------
-# wine64 is the 64-bit loader; wine brings the /usr/bin/wine launcher and
-# wineboot. googletest supplies the sources built with the cross compiler.
-packages=(cmake make g++-mingw-w64-x86-64-posix wine64 wine googletest)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+tools/deps.sh windows
 
 # ---- Build ---------------------------------------------------------------------
 wine_cmd=$(command -v wine || command -v wine64 || true)
