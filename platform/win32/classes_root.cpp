@@ -5,6 +5,7 @@
 //   <type>                       present for a known type or one with a handler
 //   <type>\shell                 present when the type has a default application
 //   <type>\shell\open\command    default value: "<absolute program>" <rest of Exec>
+#include "platform/win32/exec_line.h"
 #include "platform/win32/registry_store.h"
 #include "platform/win32/wide_text.h"
 
@@ -66,37 +67,6 @@ std::optional<std::string> type_for_extension(const std::string& ext)
     return std::string(mime.get());
 }
 
-// The first word of a desktop entry's Exec line, unquoted, and the index
-// where the rest of the line starts. Inside double quotes a backslash escapes
-// the next character.
-std::optional<std::pair<std::string, std::size_t>> split_exec_program(const std::string& exec)
-{
-    std::size_t i = 0;
-    while (i < exec.size() && (exec[i] == ' ' || exec[i] == '\t'))
-        ++i;
-    std::string program;
-    if (i < exec.size() && exec[i] == '"') {
-        ++i;
-        for (;;) {
-            if (i >= exec.size())
-                return std::nullopt; // unterminated quote: a broken entry
-            if (exec[i] == '"') {
-                ++i;
-                break;
-            }
-            if (exec[i] == '\\' && i + 1 < exec.size())
-                ++i;
-            program.push_back(exec[i++]);
-        }
-    } else {
-        while (i < exec.size() && exec[i] != ' ' && exec[i] != '\t')
-            program.push_back(exec[i++]);
-    }
-    if (program.empty())
-        return std::nullopt;
-    return std::make_pair(program, i);
-}
-
 // The command line of the type's default application, or nothing when the
 // desktop has none (or its program cannot be found).
 std::optional<std::wstring> open_command_for_type(const std::string& type)
@@ -109,9 +79,9 @@ std::optional<std::wstring> open_command_for_type(const std::string& type)
     if (exec) {
         const std::string line(exec);
         if (auto split = split_exec_program(line)) {
-            gstring absolute(g_find_program_in_path(split->first.c_str()));
+            gstring absolute(g_find_program_in_path(split->program.c_str()));
             if (absolute) {
-                const std::string command = "\"" + std::string(absolute.get()) + "\"" + line.substr(split->second);
+                const std::string command = "\"" + std::string(absolute.get()) + "\"" + line.substr(split->rest);
                 result = utf8_to_wide(command);
             }
         }
