@@ -6,6 +6,7 @@
 //   <type>\shell                 present when the type has a default application
 //   <type>\shell\open\command    default value: "<absolute program>" <rest of Exec>
 #include "platform/win32/exec_line.h"
+#include "platform/win32/glib_ptr.h"
 #include "platform/win32/registry_store.h"
 #include "platform/win32/wide_text.h"
 
@@ -23,11 +24,6 @@ namespace win32 {
 
 namespace {
 
-struct gfree_deleter {
-    void operator()(gchar* p) const { g_free(p); }
-};
-using gstring = std::unique_ptr<gchar, gfree_deleter>;
-
 struct node {
     std::vector<std::string> path; // normalised levels, UTF-8
     std::optional<std::wstring> default_value;
@@ -44,7 +40,7 @@ std::string ascii_lower(std::string s)
 std::string normalise_level(const std::string& level)
 {
     if (!level.empty() && level[0] == '.') {
-        gstring lower(g_utf8_strdown(level.c_str(), -1));
+        gchar_ptr lower(g_utf8_strdown(level.c_str(), -1));
         return lower.get();
     }
     return ascii_lower(level);
@@ -56,12 +52,12 @@ std::optional<std::string> type_for_extension(const std::string& ext)
         return std::nullopt;
     const std::string name = "file" + ext;
     gboolean uncertain = FALSE;
-    gstring type(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
+    gchar_ptr type(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
     // An unrecognised name comes back as the generic "unknown" type
     // (application/octet-stream); that is no association.
     if (!type || g_content_type_is_unknown(type.get()))
         return std::nullopt;
-    gstring mime(g_content_type_get_mime_type(type.get()));
+    gchar_ptr mime(g_content_type_get_mime_type(type.get()));
     if (!mime)
         return std::nullopt;
     return std::string(mime.get());
@@ -71,23 +67,20 @@ std::optional<std::string> type_for_extension(const std::string& ext)
 // desktop has none (or its program cannot be found).
 std::optional<std::wstring> open_command_for_type(const std::string& type)
 {
-    GAppInfo* app = g_app_info_get_default_for_type(type.c_str(), FALSE);
+    const g_object_ptr<GAppInfo> app(g_app_info_get_default_for_type(type.c_str(), FALSE));
     if (!app)
         return std::nullopt;
-    std::optional<std::wstring> result;
-    const char* exec = g_app_info_get_commandline(app);
-    if (exec) {
-        const std::string line(exec);
-        if (auto split = split_exec_program(line)) {
-            gstring absolute(g_find_program_in_path(split->program.c_str()));
-            if (absolute) {
-                const std::string command = "\"" + std::string(absolute.get()) + "\"" + line.substr(split->rest);
-                result = utf8_to_wide(command);
-            }
-        }
-    }
-    g_object_unref(app);
-    return result;
+    const char* exec = g_app_info_get_commandline(app.get());
+    if (!exec)
+        return std::nullopt;
+    const std::string line(exec);
+    const auto split = split_exec_program(line);
+    if (!split)
+        return std::nullopt;
+    const gchar_ptr absolute(g_find_program_in_path(split->program.c_str()));
+    if (!absolute)
+        return std::nullopt;
+    return utf8_to_wide("\"" + std::string(absolute.get()) + "\"" + line.substr(split->rest));
 }
 
 bool is_known_type(const std::string& type)
