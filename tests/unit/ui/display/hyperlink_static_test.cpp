@@ -6,6 +6,9 @@
 
 #include "dialog_units.h"
 #include "platform/win32/string_resources.h"
+#include "tests/common/main_loop.h"
+#include "tests/common/stepping_dialog.h"
+#include "tests/common/temp_dir.h"
 #include "window_impl.h"
 
 #include <ui_resources.h>
@@ -43,14 +46,14 @@ const ui::dialog_template templates[] = {{
 }};
 const win32::string_resource strings[] = {{id_resource, L"zembra-test:from-resource"}};
 
+using zembra_test::pump_until;
+
 // A desktop of its own, made before anything asks GIO for associations.
 struct TestDesktop {
-    std::string root, record;
+    zembra_test::temp_dir dir{"zembra-link-"};
+    std::string root = dir.path().string(), record = root + "/opened.txt";
     TestDesktop()
     {
-        char pattern[] = "/tmp/zembra-link-XXXXXX";
-        root = g_mkdtemp(pattern);
-        record = root + "/opened.txt";
         std::filesystem::create_directories(root + "/data/applications");
         std::filesystem::create_directories(root + "/config");
         std::filesystem::create_directories(root + "/dirs");
@@ -73,22 +76,19 @@ struct TestDesktop {
         ui::register_dialog_templates(templates, std::size(templates));
         win32::register_string_table(strings, std::size(strings));
     }
-    ~TestDesktop() { std::filesystem::remove_all(root); }
 
     // What the recorder was given, once count lines are there (or after a
     // generous bound).
     std::string opened(std::size_t count) const
     {
         std::string text;
-        for (int i = 0; i < 1500; ++i) {
+        pump_until([&] {
             std::ifstream in(record);
             std::stringstream s;
             s << in.rdbuf();
             text = s.str();
-            if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= count)
-                break;
-            g_usleep(20000);
-        }
+            return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= count;
+        });
         return text;
     }
 } desktop;
@@ -101,57 +101,36 @@ public:
     using CHyperlinkStatic::m_strLink;
 };
 
+bool mapped(HWND h)
+{
+    return gtk_widget_get_mapped(ui::from_handle(h)->client) != FALSE;
+}
+
 // Runs body once the dialog is on the screen, then closes it.
-class LinkDialog : public CDialog {
+class LinkDialog : public zembra_test::stepping_dialog<CDialog> {
 public:
-    LinkDialog() : CDialog(link_dialog_id) {}
+    LinkDialog() : stepping_dialog(link_dialog_id)
+    {
+        steps = {[this] { return mapped(left.m_hWnd); },
+                 [this] {
+                     body(*this);
+                     return true;
+                 }};
+    }
     std::function<void(LinkDialog&)> body;
     TestLink left{L"nohandler-scheme:left"}, centre{L"zembra-test:centre-link"}, noprefix{L"zembra-test:np"},
         icon{L"zembra-test:icon"}, resource{nullptr}, plain{L"nohandler-scheme:plain"};
 
-    // Spins the main loop until the control's widget is on the screen.
-    static void wait_mapped(HWND h)
-    {
-        for (int i = 0; i < 2000 && !gtk_widget_get_mapped(ui::from_handle(h)->client); ++i)
-            g_main_context_iteration(nullptr, TRUE);
-    }
-
 protected:
     BOOL OnInitDialog() override
     {
-        CDialog::OnInitDialog();
+        stepping_dialog::OnInitDialog();
         for (auto [link, id] : {std::pair{&left, id_left}, {&centre, id_centre}, {&noprefix, id_noprefix},
                                 {&icon, id_icon}, {&resource, id_resource}, {&plain, id_plain}})
             EXPECT_TRUE(link->SubclassDlgItem(id, this));
-        SetTimer(1, 10, nullptr);
         return TRUE;
     }
-    void OnTimer(UINT_PTR id)
-    {
-        KillTimer(id);
-        wait_mapped(left.m_hWnd);
-        body(*this);
-        EndDialog(IDOK);
-    }
-    DECLARE_MESSAGE_MAP()
 };
-
-BEGIN_MESSAGE_MAP(LinkDialog, CDialog)
-ON_WM_TIMER()
-END_MESSAGE_MAP()
-
-// Runs the main loop until cond holds or five seconds have passed.
-bool pump_until(const std::function<bool()>& cond)
-{
-    const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (!cond()) {
-        if (g_get_monotonic_time() > end)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            g_usleep(2000);
-    }
-    return true;
-}
 
 void run(std::function<void(LinkDialog&)> body)
 {
@@ -284,44 +263,22 @@ TEST(HyperlinkStatic, FocusRectangles)
     });
 }
 
-// Measures its client area once it is on the screen.
-class SizeDialog : public CDialog {
-public:
-    SizeDialog() : CDialog(link_dialog_id) {}
-    RECT client{};
-
-protected:
-    BOOL OnInitDialog() override
-    {
-        CDialog::OnInitDialog();
-        SetTimer(1, 10, nullptr);
-        return TRUE;
-    }
-    void OnTimer(UINT_PTR id)
-    {
-        KillTimer(id);
-        ui::window* w = ui::from_handle(m_hWnd);
-        for (int i = 0; i < 2000 && !gtk_widget_get_mapped(w->client); ++i)
-            g_main_context_iteration(nullptr, TRUE);
-        GetClientRect(&client);
-        EndDialog(IDOK);
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(SizeDialog, CDialog)
-ON_WM_TIMER()
-END_MESSAGE_MAP()
-
 // A fixed-size dialog's client area in pixels is its template's size in
 // dialog units of the template font, below the title bar.
 TEST(DialogTemplate, FixedSizeClientAreaFollowsTheTemplateFont)
 {
-    SizeDialog dlg;
+    // Measured once it is on the screen.
+    zembra_test::stepping_dialog<CDialog> dlg(link_dialog_id);
+    RECT client{};
+    dlg.steps = {[&] { return mapped(dlg.m_hWnd); },
+                 [&] {
+                     dlg.GetClientRect(&client);
+                     return true;
+                 }};
     ASSERT_EQ(dlg.DoModal(), IDOK);
     const ui::base_units bu = ui::font_base_units(L"MS Shell Dlg", 8, 0, false);
-    EXPECT_EQ(dlg.client.right - dlg.client.left, ui::dialog_units_to_pixels_x(200, bu));
-    EXPECT_EQ(dlg.client.bottom - dlg.client.top, ui::dialog_units_to_pixels_y(80, bu));
+    EXPECT_EQ(client.right - client.left, ui::dialog_units_to_pixels_x(200, bu));
+    EXPECT_EQ(client.bottom - client.top, ui::dialog_units_to_pixels_y(80, bu));
 }
 
 } // namespace
