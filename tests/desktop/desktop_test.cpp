@@ -5,6 +5,7 @@
 // writes down the arguments it was started with, so the tests see exactly
 // what would have been opened.
 #include "tests/common/files.h"
+#include "tests/common/param_names.h"
 #include "tests/common/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -227,7 +228,7 @@ std::string line_starting(const std::string& text, const std::string& prefix)
 // ---- Opening a URL or file with the desktop's default handler -------------
 
 struct open_case {
-    const char* what;
+    const char* name;
     std::string file; // {root} is the home's root
     std::optional<std::string> verb;
     std::string expected_arg; // "" when the open must fail
@@ -272,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenWithDefaultHandler,
         open_case{"scheme nobody handles", "zembra-nothing:abc", std::nullopt, "", "fail 31 1155"},
         open_case{"other verb", "https://example.com/", std::string("print"), "", "fail 31 1155"},
         open_case{"empty file", "", std::nullopt, "", "fail 2 2"}),
-    [](const testing::TestParamInfo<open_case>& info) { return "case" + std::to_string(info.index); });
+    zembra_test::row_name{});
 
 TEST(OpenWithoutDefaultHandler, FailsWithNoAssociation)
 {
@@ -314,7 +315,7 @@ TEST(StartWithParameters, FindsAProgramWithoutSlashOnPath)
 }
 
 struct start_failure {
-    const char* what;
+    const char* name;
     std::string program; // {root} is the home's root
     std::string expected; // "fail <result> <last error>"
 };
@@ -344,12 +345,12 @@ INSTANTIATE_TEST_SUITE_P(Table, StartFailure,
         start_failure{"not executable", "{root}/plain.txt", "fail 5 5"},
         start_failure{"directory", "{root}/adir", "fail 5 5"},
         start_failure{"not a program format", "{root}/garbage", "fail 11 193"}),
-    [](const testing::TestParamInfo<start_failure>& info) { return "case" + std::to_string(info.index); });
+    zembra_test::row_name{});
 
 // ---- The HKEY_CLASSES_ROOT view ---------------------------------------------
 
 struct key_case {
-    const char* what;
+    const char* name;
     std::string subkey;
     std::string expected; // "missing" or "value <text>" or "novalue"; {browser} the script path
 };
@@ -426,10 +427,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ClassesRootView,
         key_case{"other verb", "text/html\\shell\\print\\command", "missing"},
         key_case{"type without an application", "image/png\\shell", "missing"},
         key_case{"unknown type", "application/x-zembra-nothing", "missing"}),
-    [](const testing::TestParamInfo<key_case>& info) { return "case" + std::to_string(info.index); });
+    zembra_test::row_name{});
 
 struct exec_case {
-    const char* what;
+    const char* name;
     desktop_setup setup;
     std::string expected_command; // {browser}
     std::string expected_program; // what find_associated_program(".html") gives
@@ -460,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DefaultApplicationCommand,
                   "{browser}"},
         exec_case{"program alone", {.exec = "{browser}"}, "value \"{browser}\"", "{browser}"},
         exec_case{"no application for the type", {.browser_installed = false}, "missing", ""}),
-    [](const testing::TestParamInfo<exec_case>& info) { return "case" + std::to_string(info.index); });
+    zembra_test::row_name{});
 
 // ---- MessageBeep ------------------------------------------------------------
 

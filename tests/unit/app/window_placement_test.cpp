@@ -2,6 +2,7 @@
 // config folder) and real windows on the X display the test runs on.
 #include "window_placement.h"
 #include "tests/common/files.h"
+#include "tests/common/param_names.h"
 #include "tests/common/stepping_dialog.h"
 #include "tests/common/temp_dir.h"
 
@@ -179,8 +180,7 @@ TEST_P(Load, ReadsTheStoredText)
     EXPECT_TRUE(same(wp.rcNormalPosition, want)) << text_of(wp.rcNormalPosition) << " != " << text_of(want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, Load, ::testing::ValuesIn(load_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, Load, ::testing::ValuesIn(load_cases), zembra_test::row_name{});
 
 TEST_F(Placement, UnreadableProfileReadsAsNothingStored)
 {
@@ -302,8 +302,7 @@ TEST_P(OnWindow, RestoreAppliesTheStoredRectAndSaveWritesTheWindowsRect)
     EXPECT_NE(read_file(file).find("# kept"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rects, OnWindow, ::testing::ValuesIn(window_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rects, OnWindow, ::testing::ValuesIn(window_cases), zembra_test::row_name{});
 
 TEST_F(Placement, NothingStoredLeavesTheWindowWhereItWouldBe)
 {

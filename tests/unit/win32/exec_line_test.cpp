@@ -1,6 +1,7 @@
 // The program of a desktop entry's Exec line and the rest of the line, as
 // HKEY_CLASSES_ROOT's open command is made from them.
 #include "platform/win32/exec_line.h"
+#include "tests/common/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,6 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitExecProgram,
         exec_case{"unterminated_quote", "\"/opt/browser %u", std::nullopt, ""},
         exec_case{"backslash_before_the_end_of_an_unterminated_quote", "\"/opt/browser\\", std::nullopt, ""},
         exec_case{"escaped_closing_quote_leaves_it_open", "\"/opt/browser\\\" %u", std::nullopt, ""}),
-    [](const testing::TestParamInfo<exec_case>& info) { return std::string(info.param.name); });
+    zembra_test::row_name{});
 
 } // namespace
