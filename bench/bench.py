@@ -25,34 +25,11 @@ WATCH = 0.005      # cadence of the map and memory watch
 LOOK = 0.010       # cadence of the look for the ready badge
 PHRASE = "zembra bench"
 
-# The harness's recorder, with a time stamp taken as the first thing the
-# script does (CLOCK_MONOTONIC, the clock time.monotonic() reads here too).
-RECORDER = r'''#!{python} -S
-import time
-stamp = time.monotonic()
-import fcntl, json, os, sys
-name = os.path.basename(sys.argv[0]).replace("-browser", "")
-line = json.dumps({{"handler": name, "argv": sys.argv[1:], "t": stamp}}) + "\n"
-with open({record!r}, "a", encoding="utf-8") as f:
-    fcntl.flock(f, fcntl.LOCK_EX)
-    f.write(line)
-'''
-
-
 class Program(harness.Zembra):
     """The harness's run of the program, without its slow xdotool search."""
 
     def find_dialog(self):
         return None
-
-
-def stamp_recorders(desktop):
-    script = RECORDER.format(python=sys.executable, record=desktop.record)
-    for name in ("web", "html"):
-        path = os.path.join(desktop.bin, name + "-browser")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(script)
-        os.chmod(path, 0o755)
 
 
 def proc_children(pid):
@@ -133,10 +110,9 @@ class Memory:
 
 
 def one_run(display, x, page_text, focus_by_hand):
-    desktop = harness.Desktop()
+    desktop = harness.Desktop(stamp=True)
     app = None
     try:
-        stamp_recorders(desktop)
         app = Program(display, desktop, page_text)
         t_start = time.monotonic()
         boot_at_start = time.clock_gettime(time.CLOCK_BOOTTIME)
@@ -227,9 +203,8 @@ def one_run(display, x, page_text, focus_by_hand):
 
 def recorder_start_cost(runs):
     """How long the recording browser itself takes from exec to its time stamp."""
-    desktop = harness.Desktop()
+    desktop = harness.Desktop(stamp=True)
     try:
-        stamp_recorders(desktop)
         costs = []
         for _ in range(runs):
             if os.path.exists(desktop.record):

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Zembra needs and that are missing.
-#   tools/deps.sh build   what building and running the program needs
-#   tools/deps.sh test    that, plus what the tests need
+#   tools/deps.sh build     what building and running the program needs
+#   tools/deps.sh test      that, plus what the tests need
+#   tools/deps.sh windows   what building the support library for Windows
+#                           and running its tests under Wine needs
 set -euo pipefail
 
 # librsvg2-common draws the title bar's symbolic icons and libgl1-mesa-dri
@@ -9,11 +11,19 @@ set -euo pipefail
 # not installed here.
 build_packages=(cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev fonts-dejavu-core librsvg2-common libgl1-mesa-dri)
 test_packages=(googletest libgtest-dev xvfb xauth xdotool x11-xserver-utils openbox xcompmgr imagemagick python3 dbus x11-utils libx11-dev desktop-file-utils)
+# wine64 is the 64-bit loader; wine brings the /usr/bin/wine launcher and
+# wineboot. googletest supplies the sources built with the cross compiler.
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest cmake make)
 
-wanted=("${build_packages[@]}")
-if [ "${1:-build}" = test ]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-build}" in
+  build) wanted=("${build_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  windows) wanted=("${windows_packages[@]}") ;;
+  *)
+    echo "usage: $0 [build|test|windows]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do

@@ -8,20 +8,24 @@ jobs=$(nproc)
 
 tools/deps.sh test
 
+# Tests are switched on explicitly: build/ is shared with tools/run.sh, which
+# switches them off, and a cache without tests must not pass as a green run
+# (--no-tests=error makes ctest fail when it finds none).
 echo "== Build and test (warnings are errors)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBRA_WERROR=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBRA_BUILD_TESTS=ON -DZEMBRA_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
 
 echo "== Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZEMBRA_SANITIZE=ON -DZEMBRA_WERROR=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZEMBRA_BUILD_TESTS=ON -DZEMBRA_SANITIZE=ON \
+  -DZEMBRA_WERROR=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 # Full stacks for every allocation, so that leaks are told apart by who made
 # them: the desktop libraries' own lifetime caches are suppressed by name.
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:fast_unwind_on_malloc=0 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -LE e2e
+  ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j"$jobs" -LE e2e
 
 if [ -x tools/windows-tests.sh ]; then
   echo "== Support library built for Windows, run under Wine"

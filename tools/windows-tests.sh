@@ -13,22 +13,7 @@ build_type=${ZEMBRA_WINDOWS_BUILD_TYPE:-RelWithDebInfo}
 jobs=$(nproc)
 
 # ---- Packages ----------------------------------------------------------------
-# wine64 is the 64-bit loader; wine brings the /usr/bin/wine launcher and
-# wineboot. googletest supplies the sources built with the cross compiler.
-packages=(cmake make g++-mingw-w64-x86-64-posix wine64 wine googletest)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+tools/deps.sh windows
 
 # ---- Build ---------------------------------------------------------------------
 wine_cmd=$(command -v wine || command -v wine64 || true)
@@ -41,6 +26,7 @@ cmake -S . -B "$build_dir" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$wine_cmd" \
   -DCMAKE_BUILD_TYPE="$build_type" \
+  -DZEMBRA_BUILD_TESTS=ON \
   -DZEMBRA_WERROR=ON >/dev/null
 cmake --build "$build_dir" -j"$jobs"
 
@@ -73,4 +59,4 @@ fi
 timeout 120 wineserver -w || true
 
 # ---- Tests ---------------------------------------------------------------------
-ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -j1
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --timeout 600 -j1

@@ -5,6 +5,8 @@
 //   <type>                       present for a known type or one with a handler
 //   <type>\shell                 present when the type has a default application
 //   <type>\shell\open\command    default value: "<absolute program>" <rest of Exec>
+#include "platform/win32/exec_line.h"
+#include "platform/win32/glib_ptr.h"
 #include "platform/win32/registry_store.h"
 #include "platform/win32/wide_text.h"
 
@@ -22,11 +24,6 @@ namespace win32 {
 
 namespace {
 
-struct gfree_deleter {
-    void operator()(gchar* p) const { g_free(p); }
-};
-using gstring = std::unique_ptr<gchar, gfree_deleter>;
-
 struct node {
     std::vector<std::string> path; // normalised levels, UTF-8
     std::optional<std::wstring> default_value;
@@ -43,7 +40,7 @@ std::string ascii_lower(std::string s)
 std::string normalise_level(const std::string& level)
 {
     if (!level.empty() && level[0] == '.') {
-        gstring lower(g_utf8_strdown(level.c_str(), -1));
+        gchar_ptr lower(g_utf8_strdown(level.c_str(), -1));
         return lower.get();
     }
     return ascii_lower(level);
@@ -55,69 +52,35 @@ std::optional<std::string> type_for_extension(const std::string& ext)
         return std::nullopt;
     const std::string name = "file" + ext;
     gboolean uncertain = FALSE;
-    gstring type(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
+    gchar_ptr type(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
     // An unrecognised name comes back as the generic "unknown" type
     // (application/octet-stream); that is no association.
     if (!type || g_content_type_is_unknown(type.get()))
         return std::nullopt;
-    gstring mime(g_content_type_get_mime_type(type.get()));
+    gchar_ptr mime(g_content_type_get_mime_type(type.get()));
     if (!mime)
         return std::nullopt;
     return std::string(mime.get());
-}
-
-// The first word of a desktop entry's Exec line, unquoted, and the index
-// where the rest of the line starts. Inside double quotes a backslash escapes
-// the next character.
-std::optional<std::pair<std::string, std::size_t>> split_exec_program(const std::string& exec)
-{
-    std::size_t i = 0;
-    while (i < exec.size() && (exec[i] == ' ' || exec[i] == '\t'))
-        ++i;
-    std::string program;
-    if (i < exec.size() && exec[i] == '"') {
-        ++i;
-        for (;;) {
-            if (i >= exec.size())
-                return std::nullopt; // unterminated quote: a broken entry
-            if (exec[i] == '"') {
-                ++i;
-                break;
-            }
-            if (exec[i] == '\\' && i + 1 < exec.size())
-                ++i;
-            program.push_back(exec[i++]);
-        }
-    } else {
-        while (i < exec.size() && exec[i] != ' ' && exec[i] != '\t')
-            program.push_back(exec[i++]);
-    }
-    if (program.empty())
-        return std::nullopt;
-    return std::make_pair(program, i);
 }
 
 // The command line of the type's default application, or nothing when the
 // desktop has none (or its program cannot be found).
 std::optional<std::wstring> open_command_for_type(const std::string& type)
 {
-    GAppInfo* app = g_app_info_get_default_for_type(type.c_str(), FALSE);
+    const g_object_ptr<GAppInfo> app(g_app_info_get_default_for_type(type.c_str(), FALSE));
     if (!app)
         return std::nullopt;
-    std::optional<std::wstring> result;
-    const char* exec = g_app_info_get_commandline(app);
-    if (exec) {
-        const std::string line(exec);
-        if (auto split = split_exec_program(line)) {
-            gstring absolute(g_find_program_in_path(split->first.c_str()));
-            if (absolute) {
-                const std::string command = "\"" + std::string(absolute.get()) + "\"" + line.substr(split->second);
-                result = utf8_to_wide(command);
-            }
-        }
-    }
-    g_object_unref(app);
-    return result;
+    const char* exec = g_app_info_get_commandline(app.get());
+    if (!exec)
+        return std::nullopt;
+    const std::string line(exec);
+    const auto split = split_exec_program(line);
+    if (!split)
+        return std::nullopt;
+    const gchar_ptr absolute(g_find_program_in_path(split->program.c_str()));
+    if (!absolute)
+        return std::nullopt;
+    return utf8_to_wide("\"" + std::string(absolute.get()) + "\"" + line.substr(split->rest));
 }
 
 bool is_known_type(const std::string& type)

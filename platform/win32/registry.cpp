@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "platform/win32/registry_dispatch.h"
 #include "platform/win32/registry_store.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,7 +23,6 @@ struct open_key {
 struct root_state {
     std::shared_ptr<win32::registry_store> store;
     bool installed = false; // false: the platform's default, made on first use
-    unsigned long closes = 0;
 };
 
 class dispatcher {
@@ -85,44 +84,42 @@ public:
     HKEY add(std::shared_ptr<win32::registry_store> store, void* token)
     {
         auto* k = new open_key{std::move(store), token};
-        std::lock_guard lock(m_mutex);
-        m_handles.insert(k);
+        {
+            std::lock_guard lock(m_mutex);
+            m_handles.insert(k);
+        }
+        if (win32::registry_observer* o = m_observer.load())
+            o->key_opened();
         return reinterpret_cast<HKEY>(k);
     }
 
     // Takes the handle out of the table; null when it is not one of ours.
     std::unique_ptr<open_key> remove(HKEY key)
     {
-        std::lock_guard lock(m_mutex);
         auto* k = reinterpret_cast<open_key*>(key);
-        if (m_handles.erase(k) == 0)
-            return nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_handles.erase(k) == 0)
+                return nullptr;
+        }
+        if (win32::registry_observer* o = m_observer.load())
+            o->key_closed();
         return std::unique_ptr<open_key>(k);
     }
 
-    void count_root_close(HKEY root)
+    void close_root(HKEY root)
     {
-        std::lock_guard lock(m_mutex);
-        ++m_roots[root].closes;
+        if (win32::registry_observer* o = m_observer.load())
+            o->root_closed(root);
     }
 
-    unsigned long root_closes(HKEY root)
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_roots.find(root);
-        return it == m_roots.end() ? 0 : it->second.closes;
-    }
-
-    unsigned long open_handles()
-    {
-        std::lock_guard lock(m_mutex);
-        return static_cast<unsigned long>(m_handles.size());
-    }
+    void observe(win32::registry_observer* observer) { m_observer.store(observer); }
 
 private:
     std::mutex m_mutex;
     std::map<HKEY, root_state> m_roots;
     std::unordered_set<open_key*> m_handles;
+    std::atomic<win32::registry_observer*> m_observer{nullptr};
 };
 
 } // namespace
@@ -134,14 +131,9 @@ void install_registry_store(HKEY root, std::shared_ptr<registry_store> store)
     dispatcher::instance().install(root, std::move(store));
 }
 
-unsigned long registry_root_close_count(HKEY root)
+void observe_registry(registry_observer* observer)
 {
-    return dispatcher::instance().root_closes(root);
-}
-
-unsigned long registry_open_handle_count()
-{
-    return dispatcher::instance().open_handles();
+    dispatcher::instance().observe(observer);
 }
 
 } // namespace win32
@@ -203,7 +195,7 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey)
     dispatcher& d = dispatcher::instance();
     if (dispatcher::is_root(hKey)) {
         // Closing a root is harmless and the root stays usable.
-        d.count_root_close(hKey);
+        d.close_root(hKey);
         return ERROR_SUCCESS;
     }
     std::unique_ptr<open_key> k = hKey != nullptr ? d.remove(hKey) : nullptr;

@@ -31,6 +31,21 @@ public:
 // roots are empty.
 void install_registry_store(HKEY root, std::shared_ptr<registry_store> store);
 
+// Hears of every key handle the registry calls hand out or take back, and of
+// every RegCloseKey on a predefined root, which no store ever sees. It is
+// called outside the calls' lock and may be called from any thread.
+class registry_observer {
+public:
+    virtual ~registry_observer() = default;
+    virtual void key_opened() = 0;
+    virtual void key_closed() = 0;
+    virtual void root_closed(HKEY root) = 0;
+};
+
+// Puts an observer in place (null: none). The observer must stay alive for
+// as long as it is in place.
+void observe_registry(registry_observer* observer);
+
 // The read-only view of the desktop's associations (shared-mime-info, desktop
 // entries and mimeapps.list through GIO).
 std::shared_ptr<registry_store> make_classes_root_store();

@@ -5,13 +5,13 @@
 #include <shellapi.h>
 
 #include "platform/win32/command_line.h"
+#include "platform/win32/glib_ptr.h"
 #include "platform/win32/wide_text.h"
 
 #include <gio/gio.h>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -25,11 +25,6 @@ namespace {
 
 constexpr DWORD error_sharing_violation = 32;
 constexpr DWORD error_bad_pathname = 161;
-
-struct gfree_deleter {
-    void operator()(gchar* p) const { g_free(p); }
-};
-using gstring = std::unique_ptr<gchar, gfree_deleter>;
 
 DWORD win32_error_from_errno(int e)
 {
@@ -178,9 +173,8 @@ HINSTANCE open_path(const std::string& path)
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         return fail(win32_error_from_errno(errno));
-    GFile* file = g_file_new_for_path(path.c_str());
-    gstring uri(g_file_get_uri(file));
-    g_object_unref(file);
+    const win32::g_object_ptr<GFile> file(g_file_new_for_path(path.c_str()));
+    const win32::gchar_ptr uri(g_file_get_uri(file.get()));
     return open_uri(uri.get());
 }
 
@@ -193,7 +187,7 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
 {
     std::string path;
     if (program.find('/') == std::string::npos) {
-        gstring found(g_find_program_in_path(program.c_str()));
+        win32::gchar_ptr found(g_find_program_in_path(program.c_str()));
         if (!found)
             return fail(ERROR_FILE_NOT_FOUND);
         path = found.get();

@@ -2,6 +2,8 @@
 // every character but the unreserved ones, up to the first '?' or '#'.
 #include <shlwapi.h>
 
+#include "platform/win32/wide_text.h"
+
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -30,25 +32,6 @@ char32_t next_code_point(std::wstring_view text, std::size_t& i)
     if ((c >= 0xDC00 && c <= 0xDFFF) || c > 0x10FFFF)
         return replacement;
     return c;
-}
-
-void append_utf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 bool is_unreserved(wchar_t c)
@@ -81,9 +64,10 @@ HRESULT WINAPI UrlEscapeW(PCWSTR pszUrl, PWSTR pszEscaped, DWORD* pcchEscaped, D
             ++i;
             continue;
         }
-        std::string bytes;
-        append_utf8(bytes, next_code_point(url, i));
-        for (const char b : bytes) {
+        // A surrogate pair is joined first, so that it is written as the one
+        // character it stands for.
+        const wchar_t character = static_cast<wchar_t>(next_code_point(url, i));
+        for (const char b : win32::wide_to_utf8(std::wstring_view(&character, 1))) {
             const auto u = static_cast<unsigned char>(b);
             result.push_back(L'%');
             result.push_back(hex[u >> 4]);

@@ -4,6 +4,10 @@
 // call in a fresh desktop_probe process there. A recording "browser" script
 // writes down the arguments it was started with, so the tests see exactly
 // what would have been opened.
+#include "tests/common/files.h"
+#include "tests/common/param_names.h"
+#include "tests/common/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -32,22 +36,8 @@ namespace {
 
 constexpr auto poll_bound = std::chrono::seconds(30);
 
-void write_file(const fs::path& path, const std::string& content, fs::perms mode = fs::perms(0644))
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-    fs::permissions(path, mode);
-}
-
-std::optional<std::string> read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using zembra_test::read_file_if_there;
+using zembra_test::write_file;
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to)
 {
@@ -72,31 +62,27 @@ public:
     explicit desktop_home(const desktop_setup& setup = {})
         : m_browser_path(setup.browser_path)
     {
-        std::string pattern = (fs::temp_directory_path() / "zembra-desktop-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_root = pattern;
-        fs::create_directories(m_root / "home");
-        fs::create_directories(m_root / "config");
-        fs::create_directories(m_root / "data" / "applications");
-        fs::create_directories(m_root / "sysconfig");
-        fs::create_directories(m_root / "cache");
-        fs::create_directories(m_root / "run");
-        fs::permissions(m_root / "run", fs::perms::owner_all);
-        fs::create_directories(m_root / "rec");
+        fs::create_directories(root() / "home");
+        fs::create_directories(root() / "config");
+        fs::create_directories(root() / "data" / "applications");
+        fs::create_directories(root() / "sysconfig");
+        fs::create_directories(root() / "cache");
+        fs::create_directories(root() / "run");
+        fs::permissions(root() / "run", fs::perms::owner_all);
+        fs::create_directories(root() / "rec");
         // System MIME data only: no system desktop entry may answer for us.
-        fs::create_directories(m_root / "sys");
-        fs::create_directory_symlink("/usr/share/mime", m_root / "sys" / "mime");
+        fs::create_directories(root() / "sys");
+        fs::create_directory_symlink("/usr/share/mime", root() / "sys" / "mime");
 
         write_file(browser(), recorder_script(), fs::perms(0755));
         if (setup.browser_installed) {
-            write_file(m_root / "data" / "applications" / "zembra-test-browser.desktop",
+            write_file(root() / "data" / "applications" / "zembra-test-browser.desktop",
                        "[Desktop Entry]\nType=Application\nName=Recording browser\nExec=" +
                            replace_all(setup.exec, "{browser}", browser().string()) +
                            "\nMimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n");
         }
         if (setup.browser_installed) {
-            write_file(m_root / "config" / "mimeapps.list",
+            write_file(root() / "config" / "mimeapps.list",
                        "[Default Applications]\n"
                        "x-scheme-handler/http=zembra-test-browser.desktop\n"
                        "x-scheme-handler/https=zembra-test-browser.desktop\n"
@@ -107,26 +93,20 @@ public:
     desktop_home(const desktop_home&) = delete;
     desktop_home& operator=(const desktop_home&) = delete;
 
-    ~desktop_home()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
-
-    const fs::path& root() const { return m_root; }
-    fs::path browser() const { return m_root / m_browser_path; }
+    const fs::path& root() const { return m_dir.path(); }
+    fs::path browser() const { return root() / m_browser_path; }
 
     std::vector<std::string> environment(const std::map<std::string, std::string>& extra = {}) const
     {
         std::map<std::string, std::string> env{
-            {"HOME", (m_root / "home").string()},
-            {"XDG_CONFIG_HOME", (m_root / "config").string()},
-            {"XDG_DATA_HOME", (m_root / "data").string()},
-            {"XDG_DATA_DIRS", (m_root / "sys").string()},
-            {"XDG_CONFIG_DIRS", (m_root / "sysconfig").string()},
-            {"XDG_CACHE_HOME", (m_root / "cache").string()},
-            {"XDG_RUNTIME_DIR", (m_root / "run").string()},
-            {"PATH", (m_root / "bin").string() + ":/usr/bin:/bin"},
+            {"HOME", (root() / "home").string()},
+            {"XDG_CONFIG_HOME", (root() / "config").string()},
+            {"XDG_DATA_HOME", (root() / "data").string()},
+            {"XDG_DATA_DIRS", (root() / "sys").string()},
+            {"XDG_CONFIG_DIRS", (root() / "sysconfig").string()},
+            {"XDG_CACHE_HOME", (root() / "cache").string()},
+            {"XDG_RUNTIME_DIR", (root() / "run").string()},
+            {"PATH", (root() / "bin").string() + ":/usr/bin:/bin"},
             {"GIO_USE_VFS", "local"},
             {"GSETTINGS_BACKEND", "memory"},
             {"LANG", "C.UTF-8"},
@@ -158,7 +138,7 @@ public:
         gchar* err = nullptr;
         gint status = 0;
         GError* error = nullptr;
-        const std::string cwd = m_root.string();
+        const std::string cwd = root().string();
         const bool spawned = g_spawn_sync(cwd.c_str(), argv.data(), envp.data(), G_SPAWN_DEFAULT, nullptr, nullptr,
                                           &out, &err, &status, &error);
         std::string result = out ? out : "";
@@ -179,7 +159,7 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + poll_bound;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (auto data = read_file(m_root / "rec" / "args")) {
+            if (auto data = read_file_if_there(root() / "rec" / "args")) {
                 std::vector<std::string> args;
                 std::size_t start = 0;
                 for (std::size_t nul = data->find('\0'); nul != std::string::npos; nul = data->find('\0', start)) {
@@ -197,7 +177,7 @@ public:
     std::map<std::string, std::string> recorded_meta() const
     {
         std::map<std::string, std::string> meta;
-        std::istringstream in(read_file(m_root / "rec" / "meta").value_or(""));
+        std::istringstream in(zembra_test::read_file(root() / "rec" / "meta"));
         std::string line;
         while (std::getline(in, line)) {
             const auto space = line.find(' ');
@@ -210,7 +190,7 @@ public:
 private:
     std::string recorder_script() const
     {
-        const std::string rec = (m_root / "rec").string();
+        const std::string rec = (root() / "rec").string();
         // The streams are read into variables before anything is redirected.
         return "#!/bin/sh\n"
                "rec='" + rec + "'\n"
@@ -224,7 +204,7 @@ private:
     }
 
     std::string m_browser_path;
-    fs::path m_root;
+    zembra_test::temp_dir m_dir{"zembra-desktop-"};
 };
 
 std::vector<std::string> lines(const std::string& text)
@@ -248,7 +228,7 @@ std::string line_starting(const std::string& text, const std::string& prefix)
 // ---- Opening a URL or file with the desktop's default handler -------------
 
 struct open_case {
-    const char* what;
+    const char* name;
     std::string file; // {root} is the home's root
     std::optional<std::string> verb;
     std::string expected_arg; // "" when the open must fail
@@ -293,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenWithDefaultHandler,
         open_case{"scheme nobody handles", "zembra-nothing:abc", std::nullopt, "", "fail 31 1155"},
         open_case{"other verb", "https://example.com/", std::string("print"), "", "fail 31 1155"},
         open_case{"empty file", "", std::nullopt, "", "fail 2 2"}),
-    [](const testing::TestParamInfo<open_case>& info) { return "case" + std::to_string(info.index); });
+    zembra_test::row_name{});
 
 TEST(OpenWithoutDefaultHandler, FailsWithNoAssociation)
 {
@@ -335,7 +315,7 @@ TEST(StartWithParameters, FindsAProgramWithoutSlashOnPath)
 }
 
 struct start_failure {
-    const char* what;
+    const char* name;
     std::string program; // {root} is the home's root
     std::string expected; // "fail <result> <last error>"
 };
@@ -365,12 +345,12 @@ INSTANTIATE_TEST_SUITE_P(Table, StartFailure,
         start_failure{"not executable", "{root}/plain.txt", "fail 5 5"},
         start_failure{"directory", "{root}/adir", "fail 5 5"},
         start_failure{"not a program format", "{root}/garbage", "fail 11 193"}),
-    [](const testing::TestParamInfo<start_failure>& info) { return "case" + std::to_string(info.index); });
+    zembra_test::row_name{});
 
 // ---- The HKEY_CLASSES_ROOT view ---------------------------------------------
 
 struct key_case {
-    const char* what;
+    const char* name;
     std::string subkey;
     std::string expected; // "missing" or "value <text>" or "novalue"; {browser} the script path
 };
@@ -447,10 +427,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ClassesRootView,
         key_case{"other verb", "text/html\\shell\\print\\command", "missing"},
         key_case{"type without an application", "image/png\\shell", "missing"},
         key_case{"unknown type", "application/x-zembra-nothing", "missing"}),
-    [](const testing::TestParamInfo<key_case>& info) { return "case" + std::to_string(info.index); });
+    zembra_test::row_name{});
 
 struct exec_case {
-    const char* what;
+    const char* name;
     desktop_setup setup;
     std::string expected_command; // {browser}
     std::string expected_program; // what find_associated_program(".html") gives
@@ -481,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DefaultApplicationCommand,
                   "{browser}"},
         exec_case{"program alone", {.exec = "{browser}"}, "value \"{browser}\"", "{browser}"},
         exec_case{"no application for the type", {.browser_installed = false}, "missing", ""}),
-    [](const testing::TestParamInfo<exec_case>& info) { return "case" + std::to_string(info.index); });
+    zembra_test::row_name{});
 
 // ---- MessageBeep ------------------------------------------------------------
 

@@ -216,10 +216,15 @@ def stop_process(proc):
             proc.wait()
 
 
-RECORDER = r'''#!{python}
+# The time stamp (CLOCK_MONOTONIC, what time.monotonic() reads in every
+# process here) is taken as the script's first statement, before the imports
+# it does not need; it is written only where the desktop was asked to stamp.
+RECORDER = r'''#!{python} -S
+import time
+stamp = time.monotonic()
 import fcntl, json, os, sys
 name = os.path.basename(sys.argv[0]).replace("-browser", "")
-line = json.dumps({{"handler": name, "argv": sys.argv[1:]}}) + "\n"
+line = json.dumps({{"handler": name, "argv": sys.argv[1:]{stamp_field}}}) + "\n"
 with open({record!r}, "a", encoding="utf-8") as f:
     fcntl.flock(f, fcntl.LOCK_EX)
     f.write(line)
@@ -237,11 +242,13 @@ NoDisplay=true
 class Desktop:
     """A temporary HOME with the XDG directories and the recording browser.
 
-    web  -- register the recorder for x-scheme-handler/http and https
-    html -- register the recorder for text/html (the program for ".html")
+    web   -- register the recorder for x-scheme-handler/http and https
+    html  -- register the recorder for text/html (the program for ".html")
+    stamp -- every record also says when the recorder started ("t", in
+             time.monotonic() seconds), for measuring how long a launch took
     """
 
-    def __init__(self, web=True, html=True):
+    def __init__(self, web=True, html=True, stamp=False):
         self.root = tempfile.mkdtemp(prefix="zembra-e2e-")
         self.home = os.path.join(self.root, "home")
         self.config = os.path.join(self.home, ".config")
@@ -256,7 +263,8 @@ class Desktop:
             os.makedirs(d, exist_ok=True)
         os.chmod(self.runtime, 0o700)
         os.symlink("/usr/share/mime", os.path.join(self.data_dirs, "mime"))
-        script = RECORDER.format(python=sys.executable, record=self.record)
+        script = RECORDER.format(python=sys.executable, record=self.record,
+                                 stamp_field=', "t": stamp' if stamp else "")
         for name in ("web", "html"):
             path = os.path.join(self.bin, name + "-browser")
             with open(path, "w", encoding="utf-8") as f:

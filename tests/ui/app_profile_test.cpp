@@ -3,6 +3,7 @@
 
 #include <platform/ui/gtk/app_profile.h>
 #include "tests/common/files.h"
+#include "tests/common/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -287,10 +288,8 @@ int main(int argc, char** argv)
         if (std::string(argv[i]) == "--default-home")
             g_default_home = true;
 
-    char tmpl[] = "/tmp/zembra-profile-test-XXXXXX";
-    if (!mkdtemp(tmpl))
-        return 2;
-    const fs::path root = tmpl;
+    const zembra_test::temp_dir temp("zembra-profile-test-");
+    const fs::path& root = temp.path();
     if (g_default_home) {
         setenv("HOME", root.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
@@ -304,7 +303,5 @@ int main(int argc, char** argv)
         fprintf(stderr, "GLib uses %s, expected %s\n", g_get_user_config_dir(), g_config_dir.c_str());
         return 2;
     }
-    const int result = RUN_ALL_TESTS();
-    fs::remove_all(root);
-    return result;
+    return RUN_ALL_TESTS();
 }

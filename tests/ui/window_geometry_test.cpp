@@ -3,6 +3,7 @@
 // openbox with a compositor so that GTK draws shadows).
 
 #include <platform/ui/gtk/window_geometry.h>
+#include "tests/common/main_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
-#include <functional>
 #include <ostream>
 
 // Found by argument lookup, so beside RECT in the global namespace.
@@ -29,19 +29,7 @@ static std::ostream& operator<<(std::ostream& os, const RECT& r)
 
 namespace {
 
-// Runs the main loop until the condition holds, for at most 20 seconds.
-bool pump_until(const std::function<bool()>& condition)
-{
-    const gint64 end = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-    while (g_get_monotonic_time() < end) {
-        while (gtk_events_pending())
-            gtk_main_iteration();
-        if (condition())
-            return true;
-        g_usleep(10 * 1000);
-    }
-    return condition();
-}
+using zembra_test::pump_until;
 
 GtkWindow* new_dialog_window()
 {
@@ -118,7 +106,7 @@ protected:
     {
         if (window)
             gtk_widget_destroy(GTK_WIDGET(window));
-        pump_until([] { return true; });
+        zembra_test::drain_pending_events();
     }
 
     // Shows the window and waits until X has it where we asked.

@@ -1,5 +1,6 @@
 #include "gtk/app_profile.h"
 
+#include "platform/win32/glib_ptr.h"
 #include "platform/win32/wide_text.h"
 
 #include <glib.h>
@@ -10,15 +11,12 @@
 
 namespace {
 
+using win32::gchar_ptr;
+
 struct key_file_deleter {
     void operator()(GKeyFile* f) const { g_key_file_free(f); }
 };
 using key_file_ptr = std::unique_ptr<GKeyFile, key_file_deleter>;
-
-struct gfree_deleter {
-    void operator()(void* p) const { g_free(p); }
-};
-using gchar_ptr = std::unique_ptr<gchar, gfree_deleter>;
 
 struct error_deleter {
     void operator()(GError* e) const { g_error_free(e); }

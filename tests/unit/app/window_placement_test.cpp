@@ -2,6 +2,9 @@
 // config folder) and real windows on the X display the test runs on.
 #include "window_placement.h"
 #include "tests/common/files.h"
+#include "tests/common/param_names.h"
+#include "tests/common/stepping_dialog.h"
+#include "tests/common/temp_dir.h"
 
 #include <afxwin.h>
 #include <ui_resources.h>
@@ -25,9 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr UINT test_dialog_id = 901;
-constexpr UINT_PTR step_timer = 1;
-constexpr UINT_PTR watchdog_timer = 2;
-constexpr int gave_up = -2;
 
 const ui::dialog_template templates[] = {{
     test_dialog_id, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT | DS_FIXEDSYS, 0, 0, 0, 200, 100,
@@ -180,8 +180,7 @@ TEST_P(Load, ReadsTheStoredText)
     EXPECT_TRUE(same(wp.rcNormalPosition, want)) << text_of(wp.rcNormalPosition) << " != " << text_of(want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, Load, ::testing::ValuesIn(load_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, Load, ::testing::ValuesIn(load_cases), zembra_test::row_name{});
 
 TEST_F(Placement, UnreadableProfileReadsAsNothingStored)
 {
@@ -194,17 +193,13 @@ TEST_F(Placement, UnreadableProfileReadsAsNothingStored)
 
 // ---- On real windows -------------------------------------------------------
 
-// A dialog whose test body runs as a chain of steps on a short timer; each
-// step says when it is done. A generous watchdog ends a test that stalls.
-class StepDialog : public CDialog {
+// The placement tests' dialog: the shared chain of steps, and what they ask
+// of the window's normal rectangle.
+class StepDialog : public zembra_test::stepping_dialog<CDialog> {
 public:
-    StepDialog() : CDialog(test_dialog_id) {}
+    StepDialog() : stepping_dialog(test_dialog_id) {}
 
-    std::vector<std::function<bool()>> steps;
-    std::function<void()> on_first_show;
     HWND seen = nullptr;
-
-    using CDialog::EndDialog;
 
     // The window's normal rectangle once the layer reports it at want in
     // the normal state.
@@ -237,45 +232,15 @@ public:
 protected:
     BOOL OnInitDialog() override
     {
-        CDialog::OnInitDialog();
+        stepping_dialog::OnInitDialog();
         seen = m_hWnd;
-        SetTimer(watchdog_timer, 60000, nullptr);
-        SetTimer(step_timer, 20, nullptr);
         return TRUE;
     }
-    void OnShowWindow(BOOL bShow, UINT nStatus)
-    {
-        if (bShow && on_first_show) {
-            on_first_show();
-            on_first_show = nullptr;
-        }
-        CWnd::OnShowWindow(bShow, nStatus);
-    }
-    void OnTimer(UINT_PTR id)
-    {
-        if (id == watchdog_timer) {
-            ADD_FAILURE() << "gave up at step " << m_step << " of " << steps.size();
-            EndDialog(gave_up);
-            return;
-        }
-        while (m_step < steps.size() && steps[m_step]())
-            ++m_step;
-        if (m_step == steps.size())
-            EndDialog(IDOK);
-    }
-
-    DECLARE_MESSAGE_MAP()
 
 private:
-    std::size_t m_step = 0;
     RECT m_last{};
     int m_steady_ticks = 0;
 };
-
-BEGIN_MESSAGE_MAP(StepDialog, CDialog)
-ON_WM_SHOWWINDOW()
-ON_WM_TIMER()
-END_MESSAGE_MAP()
 
 struct window_case {
     const char* name;
@@ -337,8 +302,7 @@ TEST_P(OnWindow, RestoreAppliesTheStoredRectAndSaveWritesTheWindowsRect)
     EXPECT_NE(read_file(file).find("# kept"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rects, OnWindow, ::testing::ValuesIn(window_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rects, OnWindow, ::testing::ValuesIn(window_cases), zembra_test::row_name{});
 
 TEST_F(Placement, NothingStoredLeavesTheWindowWhereItWouldBe)
 {
@@ -461,11 +425,8 @@ TEST_F(Placement, GoneWindowIsNeitherRestoredNorSaved)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    char tmpl[] = "/tmp/zembra-placement-test-XXXXXX";
-    if (!mkdtemp(tmpl))
-        return 2;
-    const fs::path root = tmpl;
-    g_config_dir = root / "config";
+    const zembra_test::temp_dir root("zembra-placement-test-");
+    g_config_dir = root.path() / "config";
     setenv("XDG_CONFIG_HOME", g_config_dir.c_str(), 1);
     // GLib reads the environment once; the test means nothing unless it
     // agrees on the folder.
@@ -478,7 +439,5 @@ int main(int argc, char** argv)
         return 2;
     }
     ui::register_dialog_templates(templates, std::size(templates));
-    const int result = RUN_ALL_TESTS();
-    fs::remove_all(root);
-    return result;
+    return RUN_ALL_TESTS();
 }

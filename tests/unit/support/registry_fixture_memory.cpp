@@ -2,8 +2,8 @@
 
 #include "registry_fixture.h"
 
-#include "platform/win32/memory_registry.h"
-#include "platform/win32/registry_dispatch.h"
+#include "platform/win32/testing/memory_registry.h"
+#include "platform/win32/testing/registry_counters.h"
 #include "platform/win32/registry_store.h"
 
 #include <unistd.h>

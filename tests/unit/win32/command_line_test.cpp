@@ -1,4 +1,5 @@
 #include "platform/win32/command_line.h"
+#include "tests/common/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 namespace {
 
 struct split_case {
+    const char* name;
     std::wstring parameters;
     std::vector<std::wstring> expected;
 };
@@ -24,33 +26,33 @@ TEST_P(SplitCommandLine, FollowsTheWindowsRules)
 // four characters a \ " b.
 INSTANTIATE_TEST_SUITE_P(Table, SplitCommandLine,
     testing::Values(
-        split_case{L"", {}},
-        split_case{L"   \t ", {}},
-        split_case{L"https://example.com/?q=a%20b", {L"https://example.com/?q=a%20b"}},
+        split_case{"empty", L"", {}},
+        split_case{"blanks_only", L"   \t ", {}},
+        split_case{"url_with_escaped_space", L"https://example.com/?q=a%20b", {L"https://example.com/?q=a%20b"}},
         // A URL with bare spaces is several arguments, as on Windows.
-        split_case{L"https://x/?q=a b", {L"https://x/?q=a", L"b"}},
-        split_case{L"  a\t b  c ", {L"a", L"b", L"c"}},
-        split_case{L"\"a b\" c", {L"a b", L"c"}},
-        split_case{L"a\"b c\"d e", {L"ab cd", L"e"}},
-        split_case{L"\"\"", {L""}},
-        split_case{L"a \"\" b", {L"a", L"", L"b"}},
-        split_case{L"\"unterminated quote", {L"unterminated quote"}},
+        split_case{"url_with_bare_space", L"https://x/?q=a b", {L"https://x/?q=a", L"b"}},
+        split_case{"blanks_separate", L"  a\t b  c ", {L"a", L"b", L"c"}},
+        split_case{"quotes_group", L"\"a b\" c", {L"a b", L"c"}},
+        split_case{"quotes_inside_a_word", L"a\"b c\"d e", {L"ab cd", L"e"}},
+        split_case{"empty_quotes", L"\"\"", {L""}},
+        split_case{"empty_quotes_between_words", L"a \"\" b", {L"a", L"", L"b"}},
+        split_case{"unterminated_quote", L"\"unterminated quote", {L"unterminated quote"}},
         // backslashes not before a quote are literal
-        split_case{L"C:\\dir\\file.txt", {L"C:\\dir\\file.txt"}},
-        split_case{L"a\\\\b", {L"a\\\\b"}},
-        split_case{L"trailing\\", {L"trailing\\"}},
-        split_case{L"\"dir\\\\\"", {L"dir\\"}},
+        split_case{"backslashes_in_a_path", L"C:\\dir\\file.txt", {L"C:\\dir\\file.txt"}},
+        split_case{"two_backslashes_not_before_a_quote", L"a\\\\b", {L"a\\\\b"}},
+        split_case{"trailing_backslash", L"trailing\\", {L"trailing\\"}},
+        split_case{"quoted_path_ending_in_a_backslash", L"\"dir\\\\\"", {L"dir\\"}},
         // 2n+1 backslashes before a quote: n backslashes and a literal quote
-        split_case{L"a\\\"b", {L"a\"b"}},
-        split_case{L"a\\\\\\\"b", {L"a\\\"b"}},
-        split_case{L"\"x \\\" y\"", {L"x \" y"}},
+        split_case{"one_backslash_before_a_quote", L"a\\\"b", {L"a\"b"}},
+        split_case{"three_backslashes_before_a_quote", L"a\\\\\\\"b", {L"a\\\"b"}},
+        split_case{"escaped_quote_inside_quotes", L"\"x \\\" y\"", {L"x \" y"}},
         // 2n backslashes before a quote: n backslashes, the quote toggles
-        split_case{L"a\\\\\"b c\"", {L"a\\b c"}},
-        split_case{L"a\\\\\\\\\" b\"", {L"a\\\\ b"}},
-        split_case{L"\"a\\\\\" b", {L"a\\", L"b"}},
+        split_case{"two_backslashes_before_a_quote", L"a\\\\\"b c\"", {L"a\\b c"}},
+        split_case{"four_backslashes_before_a_quote", L"a\\\\\\\\\" b\"", {L"a\\\\ b"}},
+        split_case{"two_backslashes_before_a_closing_quote", L"\"a\\\\\" b", {L"a\\", L"b"}},
         // a literal quote inside a quoted run does not end it
-        split_case{L"\"a\\\" b\" c", {L"a\" b", L"c"}},
-        split_case{L"\u00e9\u691c \"\u00fc x\"", {L"\u00e9\u691c", L"\u00fc x"}}),
-    [](const testing::TestParamInfo<split_case>& info) { return "case" + std::to_string(info.index); });
+        split_case{"literal_quote_inside_a_quoted_run", L"\"a\\\" b\" c", {L"a\" b", L"c"}},
+        split_case{"non_ascii", L"\u00e9\u691c \"\u00fc x\"", {L"\u00e9\u691c", L"\u00fc x"}}),
+    zembra_test::row_name{});
 
 } // namespace

@@ -1,6 +1,6 @@
 // The in-memory store's own promises: the bytes its helpers write, names
 // compared without case, counts, and running a test's code between queries.
-#include "platform/win32/memory_registry.h"
+#include "platform/win32/testing/memory_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "support/path.h"
+#include "tests/common/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -143,9 +144,8 @@ std::string probe_module_path(const fs::path& program)
 
 TEST(GetModuleFileName, LinkStillNamesTheRealFileInAnyScript)
 {
-    char pattern[] = "/tmp/zembra-module-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path base = pattern;
+    const zembra_test::temp_dir temp("zembra-module-");
+    const fs::path& base = temp.path();
     const fs::path real_dir = base / "lib \xC3\xA9\xE6\x9D\xB1"; // "lib é東"
     const fs::path link_dir = base / "bin";
     fs::create_directories(real_dir);
@@ -157,7 +157,6 @@ TEST(GetModuleFileName, LinkStillNamesTheRealFileInAnyScript)
 
     EXPECT_EQ(probe_module_path(link_dir / "zembra"), real_file.string());
     EXPECT_EQ(probe_module_path(real_file), real_file.string());
-    fs::remove_all(base);
 }
 
 TEST(LastError, EachThreadHasItsOwn)

@@ -2,8 +2,8 @@
 // root, handle checks, and the RegQueryValueExW contract.
 #include <windows.h>
 
-#include "platform/win32/memory_registry.h"
-#include "platform/win32/registry_dispatch.h"
+#include "platform/win32/testing/memory_registry.h"
+#include "platform/win32/testing/registry_counters.h"
 #include "platform/win32/registry_store.h"
 
 #include <gtest/gtest.h>

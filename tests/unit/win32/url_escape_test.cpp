@@ -1,5 +1,7 @@
 #include <shlwapi.h>
 
+#include "tests/common/param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,7 @@
 namespace {
 
 struct escape_case {
-    const char* what;
+    const char* name;
     std::wstring input;
     std::wstring expected;
 };
@@ -49,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UrlEscape,
         escape_case{"leading question mark", L"?a b", L"?a b"},
         escape_case{"non-ASCII after question mark as is", L"\u00e9?\u00e9", L"%C3%A9?\u00e9"},
         escape_case{"empty", L"", L""}),
-    [](const testing::TestParamInfo<escape_case>& info) { return "case" + std::to_string(info.index); });
+    zembra_test::row_name{});
 
 TEST(UrlEscapeCapacity, ExactFitSucceedsAndOneLessFailsUntouched)
 {

@@ -6,12 +6,12 @@
 #include <ui_resources.h>
 
 #include "html/html_view.h"
+#include "tests/common/stepping_dialog.h"
+#include "tests/common/temp_dir.h"
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -21,10 +21,9 @@
 namespace {
 
 constexpr UINT test_dialog_id = 900;
-constexpr UINT_PTR step_timer = 1;
-constexpr UINT_PTR watchdog_timer = 2;
 constexpr UINT_PTR arm_timer = 3;
-constexpr int gave_up = -2;
+constexpr UINT_PTR watchdog_timer = 2; // the lifecycle dialog's own bound
+using zembra_test::gave_up;
 
 const ui::dialog_template templates[] = {{
     test_dialog_id, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT | DS_FIXEDSYS, 0, 0, 0, 200, 100,
@@ -33,44 +32,35 @@ const ui::dialog_template templates[] = {{
 
 class PageFolder {
 public:
-    PageFolder()
-    {
-        char pattern[] = "/tmp/zembra-ui-XXXXXX";
-        dir = g_mkdtemp(pattern);
-    }
-    ~PageFolder() { std::filesystem::remove_all(dir); }
     std::wstring write(const std::string& name, const std::string& text) const
     {
-        std::ofstream(dir + "/" + name) << text;
-        const std::string path = dir + "/" + name;
+        const std::string path = (m_dir.path() / name).string();
+        std::ofstream(path) << text;
         return std::wstring(path.begin(), path.end());
     }
-    std::string dir;
+
+private:
+    zembra_test::temp_dir m_dir{"zembra-ui-"};
 };
 
-// An HTML dialog whose test body runs as a chain of steps; each step runs
-// once the previous one said it is done (polled on a short timer), and a
-// generous watchdog ends a test that stalls.
-class StepDialog : public CDHtmlDialog {
+// An HTML dialog that loads its page first, then runs the test's steps. It
+// notes the navigations and loaded documents, and can arm a timer during a
+// navigation to another page, as the search's launch does.
+class StepDialog : public zembra_test::stepping_dialog<CDHtmlDialog> {
 public:
-    StepDialog() : CDHtmlDialog(test_dialog_id) {}
+    StepDialog() : stepping_dialog(test_dialog_id) {}
 
     std::wstring page;
-    std::vector<std::function<bool()>> steps; // true: go on to the next one
     std::vector<std::wstring> navigations;
     std::function<void()> on_armed_tick; // runs inside the arm timer's tick
     int documents_completed = 0;
     bool arm_on_navigation = false;
     std::wstring armed_by;
 
-    using CDHtmlDialog::EndDialog;
-
 protected:
     BOOL OnInitDialog() override
     {
-        CDHtmlDialog::OnInitDialog();
-        SetTimer(watchdog_timer, 30000, nullptr);
-        SetTimer(step_timer, 20, nullptr);
+        stepping_dialog::OnInitDialog();
         Navigate(page.c_str());
         return TRUE;
     }
@@ -81,37 +71,22 @@ protected:
             armed_by = szUrl;
             SetTimer(arm_timer, 50, nullptr);
         }
-        CDHtmlDialog::OnBeforeNavigate(pDisp, szUrl);
+        stepping_dialog::OnBeforeNavigate(pDisp, szUrl);
     }
     void OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl) override
     {
         ++documents_completed;
-        CDHtmlDialog::OnDocumentComplete(pDisp, szUrl);
+        stepping_dialog::OnDocumentComplete(pDisp, szUrl);
     }
-    void OnTimer(UINT_PTR id)
+    void on_timer(UINT_PTR id) override
     {
-        if (id == watchdog_timer) {
-            EndDialog(gave_up);
-        } else if (id == arm_timer) {
-            KillTimer(id);
-            if (on_armed_tick)
-                on_armed_tick();
-        } else if (id == step_timer) {
-            if (m_current < steps.size() && steps[m_current]())
-                ++m_current;
-            if (m_current == steps.size())
-                EndDialog(IDOK);
-        }
+        if (id != arm_timer)
+            return;
+        KillTimer(id);
+        if (on_armed_tick)
+            on_armed_tick();
     }
-    DECLARE_MESSAGE_MAP()
-
-private:
-    std::size_t m_current = 0;
 };
-
-BEGIN_MESSAGE_MAP(StepDialog, CDHtmlDialog)
-ON_WM_TIMER()
-END_MESSAGE_MAP()
 
 std::wstring element_value(CDHtmlDialog& dlg, const wchar_t* id)
 {
@@ -561,52 +536,32 @@ TEST(Dialog, ShowAndDestroyReachTheMapAndATimerIdIsReplaced)
     EXPECT_EQ(dlg.m_hWnd, nullptr);
 }
 
-class PlacementDialog : public CDialog {
-public:
-    PlacementDialog() : CDialog(test_dialog_id) {}
+TEST(Dialog, PlacementSetAtFirstShowIsWhereTheWindowAppears)
+{
+    zembra_test::stepping_dialog<CDialog> dlg(test_dialog_id);
     WINDOWPLACEMENT read{};
     BOOL got = FALSE;
-
-protected:
-    void OnShowWindow(BOOL, UINT)
-    {
+    dlg.on_first_show = [&] {
         WINDOWPLACEMENT wp{};
         wp.showCmd = SW_SHOWNORMAL;
         wp.rcNormalPosition = RECT{101, 77, 101 + 350, 77 + 180};
-        SetWindowPlacement(&wp);
-        SetTimer(1, 20, nullptr);
-    }
-    void OnTimer(UINT_PTR)
-    {
-        // Once the window is on screen at its place.
-        if (!IsWindowVisible())
-            return;
-        got = GetWindowPlacement(&read);
-        if (got && read.rcNormalPosition.left == 101 && read.rcNormalPosition.top == 77)
-            EndDialog(IDOK);
-        else if (++polls > 1500)
-            EndDialog(gave_up);
-    }
-    int polls = 0;
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(PlacementDialog, CDialog)
-ON_WM_SHOWWINDOW()
-ON_WM_TIMER()
-END_MESSAGE_MAP()
-
-TEST(Dialog, PlacementSetAtFirstShowIsWhereTheWindowAppears)
-{
-    PlacementDialog dlg;
+        dlg.SetWindowPlacement(&wp);
+    };
+    // Once the window is on screen at its place.
+    dlg.steps = {[&] {
+        if (!dlg.IsWindowVisible())
+            return false;
+        got = dlg.GetWindowPlacement(&read);
+        return got && read.rcNormalPosition.left == 101 && read.rcNormalPosition.top == 77;
+    }};
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_TRUE(dlg.got);
-    EXPECT_EQ(dlg.read.length, sizeof(WINDOWPLACEMENT));
-    EXPECT_EQ(dlg.read.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
-    EXPECT_EQ(dlg.read.rcNormalPosition.left, 101);
-    EXPECT_EQ(dlg.read.rcNormalPosition.top, 77);
-    EXPECT_EQ(dlg.read.rcNormalPosition.right, 451);
-    EXPECT_EQ(dlg.read.rcNormalPosition.bottom, 257);
+    EXPECT_TRUE(got);
+    EXPECT_EQ(read.length, sizeof(WINDOWPLACEMENT));
+    EXPECT_EQ(read.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+    EXPECT_EQ(read.rcNormalPosition.left, 101);
+    EXPECT_EQ(read.rcNormalPosition.top, 77);
+    EXPECT_EQ(read.rcNormalPosition.right, 451);
+    EXPECT_EQ(read.rcNormalPosition.bottom, 257);
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 
 #include "gtk/dialog_units.h"
 #include "platform/win32/string_resources.h"
+#include "tests/common/main_loop.h"
+#include "tests/common/stepping_dialog.h"
+#include "tests/common/temp_dir.h"
 #include "win/window_object.h"
 
 #include <ui_resources.h>
@@ -21,6 +24,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,14 +47,14 @@ const ui::dialog_template templates[] = {{
 }};
 const win32::string_resource strings[] = {{id_resource, L"zembra-test:from-resource"}};
 
+using zembra_test::pump_until;
+
 // A desktop of its own, made before anything asks GIO for associations.
 struct TestDesktop {
-    std::string root, record;
+    zembra_test::temp_dir dir{"zembra-link-"};
+    std::string root = dir.path().string(), record = root + "/opened.txt";
     TestDesktop()
     {
-        char pattern[] = "/tmp/zembra-link-XXXXXX";
-        root = g_mkdtemp(pattern);
-        record = root + "/opened.txt";
         std::filesystem::create_directories(root + "/data/applications");
         std::filesystem::create_directories(root + "/config");
         std::filesystem::create_directories(root + "/dirs");
@@ -73,22 +77,19 @@ struct TestDesktop {
         ui::register_dialog_templates(templates, std::size(templates));
         win32::register_string_table(strings, std::size(strings));
     }
-    ~TestDesktop() { std::filesystem::remove_all(root); }
 
     // What the recorder was given, once count lines are there (or after a
     // generous bound).
     std::string opened(std::size_t count) const
     {
         std::string text;
-        for (int i = 0; i < 1500; ++i) {
+        pump_until([&] {
             std::ifstream in(record);
             std::stringstream s;
             s << in.rdbuf();
             text = s.str();
-            if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= count)
-                break;
-            g_usleep(20000);
-        }
+            return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= count;
+        });
         return text;
     }
 } desktop;
@@ -101,57 +102,36 @@ public:
     using CHyperlinkStatic::m_strLink;
 };
 
+bool mapped(HWND h)
+{
+    return gtk_widget_get_mapped(ui::from_handle(h)->client) != FALSE;
+}
+
 // Runs body once the dialog is on the screen, then closes it.
-class LinkDialog : public CDialog {
+class LinkDialog : public zembra_test::stepping_dialog<CDialog> {
 public:
-    LinkDialog() : CDialog(link_dialog_id) {}
+    LinkDialog() : stepping_dialog(link_dialog_id)
+    {
+        steps = {[this] { return mapped(left.m_hWnd); },
+                 [this] {
+                     body(*this);
+                     return true;
+                 }};
+    }
     std::function<void(LinkDialog&)> body;
     TestLink left{L"nohandler-scheme:left"}, centre{L"zembra-test:centre-link"}, noprefix{L"zembra-test:np"},
         icon{L"zembra-test:icon"}, resource{nullptr}, plain{L"nohandler-scheme:plain"};
 
-    // Spins the main loop until the control's widget is on the screen.
-    static void wait_mapped(HWND h)
-    {
-        for (int i = 0; i < 2000 && !gtk_widget_get_mapped(ui::from_handle(h)->client); ++i)
-            g_main_context_iteration(nullptr, TRUE);
-    }
-
 protected:
     BOOL OnInitDialog() override
     {
-        CDialog::OnInitDialog();
+        stepping_dialog::OnInitDialog();
         for (auto [link, id] : {std::pair{&left, id_left}, {&centre, id_centre}, {&noprefix, id_noprefix},
                                 {&icon, id_icon}, {&resource, id_resource}, {&plain, id_plain}})
             EXPECT_TRUE(link->SubclassDlgItem(id, this));
-        SetTimer(1, 10, nullptr);
         return TRUE;
     }
-    void OnTimer(UINT_PTR id)
-    {
-        KillTimer(id);
-        wait_mapped(left.m_hWnd);
-        body(*this);
-        EndDialog(IDOK);
-    }
-    DECLARE_MESSAGE_MAP()
 };
-
-BEGIN_MESSAGE_MAP(LinkDialog, CDialog)
-ON_WM_TIMER()
-END_MESSAGE_MAP()
-
-// Runs the main loop until cond holds or five seconds have passed.
-bool pump_until(const std::function<bool()>& cond)
-{
-    const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (!cond()) {
-        if (g_get_monotonic_time() > end)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            g_usleep(2000);
-    }
-    return true;
-}
 
 void run(std::function<void(LinkDialog&)> body)
 {
@@ -238,37 +218,169 @@ TEST(HyperlinkStatic, PrefixlessAndImageStaticsAreNotColoured)
     });
 }
 
+// The dialog's client area as the X server shows it now, one RGB value a
+// pixel; empty while it cannot be read.
+struct client_image {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgb;
+
+    bool empty() const { return rgb.empty(); }
+    std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+};
+
+client_image client_on_screen(HWND dialog)
+{
+    GtkWidget* client = ui::from_handle(dialog)->client;
+    GtkAllocation area;
+    gtk_widget_get_allocation(client, &area);
+    client_image image;
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(client), area.x, area.y, area.width,
+                                                 area.height);
+    if (!shot)
+        return image;
+    image.width = gdk_pixbuf_get_width(shot);
+    image.height = gdk_pixbuf_get_height(shot);
+    const int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+    const guchar* pixels = gdk_pixbuf_read_pixels(shot);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            image.rgb.push_back((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]);
+        }
+    g_object_unref(shot);
+    return image;
+}
+
+// Where GTK put a control inside its dialog's client area: our own reading,
+// not the layer's rectangles.
+RECT control_in_client(HWND dialog, HWND control)
+{
+    GtkWidget* widget = ui::from_handle(control)->client;
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(widget, ui::from_handle(dialog)->client, 0, 0, &x, &y);
+    return RECT{x, y, x + gtk_widget_get_allocated_width(widget), y + gtk_widget_get_allocated_height(widget)};
+}
+
+// The pixels that differ between two images of the same area, inside box
+// (right and bottom exclusive).
+std::vector<POINT> changes(const client_image& before, const client_image& after, const RECT& box)
+{
+    std::vector<POINT> changed;
+    if (before.width != after.width || before.height != after.height)
+        return changed;
+    for (LONG y = std::max<LONG>(box.top, 0); y < std::min<LONG>(box.bottom, after.height); ++y)
+        for (LONG x = std::max<LONG>(box.left, 0); x < std::min<LONG>(box.right, after.width); ++x)
+            if (before.at(x, y) != after.at(x, y))
+                changed.push_back(POINT{x, y});
+    return changed;
+}
+
+// A dotted focus rectangle drawn on ring (the outermost pixels of the
+// rectangle, right and bottom exclusive): every changed pixel near it lies
+// on it, and each of its four sides is at least a third covered.
+struct ring_check {
+    bool drawn = false;
+    int off_ring = 0;
+    int sides_covered = 0;
+};
+
+ring_check look_for_ring(const client_image& before, const client_image& after, const RECT& ring)
+{
+    ring_check check;
+    const RECT near{ring.left - 3, ring.top - 3, ring.right + 3, ring.bottom + 3};
+    int top = 0, bottom = 0, left = 0, right = 0;
+    for (const POINT& p : changes(before, after, near)) {
+        const bool on_x = p.x >= ring.left && p.x < ring.right, on_y = p.y >= ring.top && p.y < ring.bottom;
+        if (on_x && p.y == ring.top)
+            ++top;
+        else if (on_x && p.y == ring.bottom - 1)
+            ++bottom;
+        else if (on_y && p.x == ring.left)
+            ++left;
+        else if (on_y && p.x == ring.right - 1)
+            ++right;
+        else
+            ++check.off_ring;
+    }
+    // The corners count with the top and bottom sides.
+    const LONG width = ring.right - ring.left, height = ring.bottom - ring.top;
+    check.sides_covered = (3 * top >= width) + (3 * bottom >= width) + (3 * (left + 2) >= height) +
+                          (3 * (right + 2) >= height);
+    check.drawn = check.sides_covered == 4;
+    return check;
+}
+
+// The bounding box of the pixels that changed near a control (right and
+// bottom exclusive); empty when nothing did.
+RECT changed_box(const client_image& before, const client_image& after, const RECT& control)
+{
+    RECT box{0, 0, 0, 0};
+    bool any = false;
+    for (const POINT& p : changes(before, after, {control.left - 3, control.top - 3, control.right + 3,
+                                                  control.bottom + 3})) {
+        if (!any)
+            box = {p.x, p.y, p.x + 1, p.y + 1};
+        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1),
+               std::max(box.bottom, p.y + 1)};
+        any = true;
+    }
+    return box;
+}
+
 TEST(HyperlinkStatic, FocusRectangles)
 {
     run([](LinkDialog& d) {
         ui::window* parent = ui::from_handle(d.m_hWnd);
-        // Centred: the window rectangle enlarged by one, in the dialog's
-        // client coordinates.
-        d.centre.SendMessage(WM_SETFOCUS);
-        RECT expected;
-        ::GetWindowRect(d.centre.m_hWnd, &expected);
-        ::InflateRect(&expected, 1, 1);
-        POINT corners[2] = {{expected.left, expected.top}, {expected.right, expected.bottom}};
-        ::ScreenToClient(d.m_hWnd, &corners[0]);
-        ::ScreenToClient(d.m_hWnd, &corners[1]);
-        ASSERT_EQ(parent->focus_rects.size(), 1u);
-        EXPECT_EQ(parent->focus_rects[0].left, corners[0].x);
-        EXPECT_EQ(parent->focus_rects[0].top, corners[0].y);
-        EXPECT_EQ(parent->focus_rects[0].right, corners[1].x);
-        EXPECT_EQ(parent->focus_rects[0].bottom, corners[1].y);
-        EXPECT_EQ(corners[1].x - corners[0].x, ui::from_handle(d.centre.m_hWnd)->rect.right -
-                                                   ui::from_handle(d.centre.m_hWnd)->rect.left + 2);
-        d.centre.SendMessage(WM_KILLFOCUS);
-        EXPECT_TRUE(parent->focus_rects.empty());
+        // The screen before any focus rectangle, once the links are drawn.
+        const RECT centre = control_in_client(d.m_hWnd, d.centre.m_hWnd);
+        client_image before;
+        ASSERT_TRUE(pump_until([&] {
+            before = client_on_screen(d.m_hWnd);
+            if (before.empty())
+                return false;
+            for (LONG y = centre.top; y < centre.bottom; ++y)
+                for (LONG x = centre.left; x < centre.right; ++x) {
+                    const std::uint32_t px = before.at(x, y);
+                    if (RGB(px >> 16, (px >> 8) & 0xFF, px & 0xFF) == CHyperlinkStatic::g_colorUnvisited)
+                        return true;
+                }
+            return false;
+        })) << "the link was never drawn";
 
-        // Left-aligned: around the text, narrower than the control.
+        // Centred: a dotted rectangle one pixel outside the control, all
+        // round; it goes again with the focus.
+        const RECT ring{centre.left - 1, centre.top - 1, centre.right + 1, centre.bottom + 1};
+        d.centre.SendMessage(WM_SETFOCUS);
+        ring_check seen;
+        EXPECT_TRUE(pump_until([&] {
+            seen = look_for_ring(before, client_on_screen(d.m_hWnd), ring);
+            return seen.drawn;
+        })) << "sides drawn: " << seen.sides_covered << " of 4";
+        EXPECT_EQ(seen.off_ring, 0) << "pixels changed next to the rectangle";
+        d.centre.SendMessage(WM_KILLFOCUS);
+        EXPECT_TRUE(pump_until([&] { return changes(before, client_on_screen(d.m_hWnd), ring).empty(); }))
+            << "the rectangle stayed after the focus left";
+
+        // Left-aligned: around the text from the control's corner, narrower
+        // than the control.
+        const RECT left = control_in_client(d.m_hWnd, d.left.m_hWnd);
         d.left.SendMessage(WM_SETFOCUS);
-        ASSERT_EQ(parent->focus_rects.size(), 1u);
-        const RECT r = parent->focus_rects[0];
-        EXPECT_LT(r.right - r.left, ui::from_handle(d.left.m_hWnd)->rect.right - ui::from_handle(d.left.m_hWnd)->rect.left);
-        EXPECT_GT(r.right - r.left, 2);
+        RECT box{};
+        EXPECT_TRUE(pump_until([&] {
+            const client_image now = client_on_screen(d.m_hWnd);
+            box = changed_box(before, now, left);
+            return box.right > box.left && look_for_ring(before, now, box).drawn;
+        })) << "no rectangle by the left-aligned link";
+        EXPECT_EQ(box.left, left.left - 1);
+        EXPECT_EQ(box.top, left.top - 1);
+        EXPECT_LT(box.right - box.left, left.right - left.left);
+        EXPECT_GT(box.right - box.left, 2);
         d.left.SendMessage(WM_KILLFOCUS);
-        EXPECT_TRUE(parent->focus_rects.empty());
+        EXPECT_TRUE(pump_until([&] {
+            return changes(before, client_on_screen(d.m_hWnd),
+                           {left.left - 1, left.top - 1, left.right + 1, left.bottom + 1})
+                .empty();
+        })) << "the rectangle stayed after the focus left";
 
         // Real focus moves: to the link and away leave nothing behind. The
         // controls see focus only while their window has the keyboard.
@@ -284,44 +396,22 @@ TEST(HyperlinkStatic, FocusRectangles)
     });
 }
 
-// Measures its client area once it is on the screen.
-class SizeDialog : public CDialog {
-public:
-    SizeDialog() : CDialog(link_dialog_id) {}
-    RECT client{};
-
-protected:
-    BOOL OnInitDialog() override
-    {
-        CDialog::OnInitDialog();
-        SetTimer(1, 10, nullptr);
-        return TRUE;
-    }
-    void OnTimer(UINT_PTR id)
-    {
-        KillTimer(id);
-        ui::window* w = ui::from_handle(m_hWnd);
-        for (int i = 0; i < 2000 && !gtk_widget_get_mapped(w->client); ++i)
-            g_main_context_iteration(nullptr, TRUE);
-        GetClientRect(&client);
-        EndDialog(IDOK);
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(SizeDialog, CDialog)
-ON_WM_TIMER()
-END_MESSAGE_MAP()
-
 // A fixed-size dialog's client area in pixels is its template's size in
 // dialog units of the template font, below the title bar.
 TEST(DialogTemplate, FixedSizeClientAreaFollowsTheTemplateFont)
 {
-    SizeDialog dlg;
+    // Measured once it is on the screen.
+    zembra_test::stepping_dialog<CDialog> dlg(link_dialog_id);
+    RECT client{};
+    dlg.steps = {[&] { return mapped(dlg.m_hWnd); },
+                 [&] {
+                     dlg.GetClientRect(&client);
+                     return true;
+                 }};
     ASSERT_EQ(dlg.DoModal(), IDOK);
     const ui::base_units bu = ui::font_base_units(L"MS Shell Dlg", 8, 0, false);
-    EXPECT_EQ(dlg.client.right - dlg.client.left, ui::dialog_units_to_pixels_x(200, bu));
-    EXPECT_EQ(dlg.client.bottom - dlg.client.top, ui::dialog_units_to_pixels_y(80, bu));
+    EXPECT_EQ(client.right - client.left, ui::dialog_units_to_pixels_x(200, bu));
+    EXPECT_EQ(client.bottom - client.top, ui::dialog_units_to_pixels_y(80, bu));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // cannot be read in the new-window mode; the dialog stays open in both.
 #include "SearchDlg.h"
 
-#include "platform/win32/memory_registry.h"
+#include "platform/win32/testing/memory_registry.h"
 #include "support/system_error.h"
 
 #include <gtk/gtk.h>

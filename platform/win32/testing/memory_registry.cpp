@@ -1,4 +1,4 @@
-#include "platform/win32/memory_registry.h"
+#include "platform/win32/testing/memory_registry.h"
 
 #include "platform/win32/wide_text.h"
 

@@ -1,5 +1,5 @@
-// What the registry calls can tell about themselves, for tests of code that
-// goes through them.
+// What the registry calls did, counted for tests of code that goes through
+// them. Counting starts before main, so every handle of the run is seen.
 #pragma once
 
 #include <windows.h>
