@@ -208,14 +208,9 @@ CComPtr<IHTMLInputElement> CSearchDlg::GetInputAt(LPCWSTR szId, LONG nIndex)
     if (FAILED(GetElement(szId, &spNamed)) || !spNamed ||
         FAILED(spNamed.QueryInterface(IID_IHTMLElementCollection, &spCollection)) || !spCollection)
         return nullptr;
-    VARIANT varIndex, varEmpty;
-    VariantInit(&varIndex);
-    VariantInit(&varEmpty);
-    varIndex.vt = VT_I4;
-    varIndex.lVal = nIndex;
     CComPtr<IDispatch> spItem;
     CComPtr<IHTMLInputElement> spInput;
-    if (FAILED(spCollection->item(varIndex, varEmpty, &spItem)) || !spItem ||
+    if (FAILED(spCollection->item(CComVariant(nIndex), CComVariant(), &spItem)) || !spItem ||
         FAILED(spItem.QueryInterface(IID_IHTMLInputElement, &spInput)))
         return nullptr;
     return spInput;

@@ -100,9 +100,12 @@ DWORD win32_error_from_gerror(const GError* error)
 }
 
 // ShellExecute's own result for a failure is one of the small codes (<= 32)
-// the original call used; the detail goes to the last error.
-HINSTANCE fail(DWORD code)
+// the original call used; the detail goes to the last error. what says
+// which step failed, for the debug log; it never holds the file or its
+// arguments, which carry what the user typed.
+HINSTANCE fail(DWORD code, const char* what)
 {
+    g_debug("ShellExecuteW: %s (error %lu)", what, static_cast<unsigned long>(code));
     SetLastError(code);
     INT_PTR result = 31; // no association, the catch-all
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_ACCESS_DENIED ||
@@ -165,14 +168,14 @@ HINSTANCE open_uri(const std::string& uri)
         return succeed();
     const DWORD code = win32_error_from_gerror(wait.error);
     g_clear_error(&wait.error);
-    return fail(code);
+    return fail(code, "the default handler did not open the address");
 }
 
 HINSTANCE open_path(const std::string& path)
 {
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
-        return fail(win32_error_from_errno(errno));
+        return fail(win32_error_from_errno(errno), "no such file");
     const win32::g_object_ptr<GFile> file(g_file_new_for_path(path.c_str()));
     const win32::gchar_ptr uri(g_file_get_uri(file.get()));
     return open_uri(uri.get());
@@ -189,7 +192,7 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
     if (program.find('/') == std::string::npos) {
         win32::gchar_ptr found(g_find_program_in_path(program.c_str()));
         if (!found)
-            return fail(ERROR_FILE_NOT_FOUND);
+            return fail(ERROR_FILE_NOT_FOUND, "program not found on PATH");
         path = found.get();
     } else {
         path = program;
@@ -203,12 +206,12 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
 
     const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (devnull < 0)
-        return fail(win32_error_from_errno(errno));
+        return fail(win32_error_from_errno(errno), "cannot open /dev/null");
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         const int e = errno;
         close(devnull);
-        return fail(win32_error_from_errno(e));
+        return fail(win32_error_from_errno(e), "cannot make a pipe");
     }
 
     const pid_t child = fork();
@@ -217,7 +220,7 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
         close(devnull);
         close(report[0]);
         close(report[1]);
-        return fail(win32_error_from_errno(e));
+        return fail(win32_error_from_errno(e), "cannot fork");
     }
     if (child == 0) {
         // Only async-signal-safe calls from here on.
@@ -258,9 +261,9 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
     } while (got < 0 && errno == EINTR);
     close(report[0]);
     if (got == static_cast<ssize_t>(sizeof exec_errno))
-        return fail(win32_error_from_errno(exec_errno));
+        return fail(win32_error_from_errno(exec_errno), "the program could not be started");
     if (got != 0)
-        return fail(ERROR_GEN_FAILURE);
+        return fail(ERROR_GEN_FAILURE, "no word from the started program's launcher");
     return succeed();
 }
 
@@ -271,9 +274,9 @@ HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWST
 {
     // Opening is the one verb the desktop offers for everything.
     if (lpOperation && *lpOperation && g_ascii_strcasecmp(win32::wide_to_utf8(lpOperation).c_str(), "open") != 0)
-        return fail(ERROR_NO_ASSOCIATION);
+        return fail(ERROR_NO_ASSOCIATION, "a verb other than open");
     if (!lpFile || !*lpFile)
-        return fail(ERROR_FILE_NOT_FOUND);
+        return fail(ERROR_FILE_NOT_FOUND, "no file");
 
     const std::string file = win32::wide_to_utf8(lpFile);
     if (!lpParameters || !*lpParameters) {

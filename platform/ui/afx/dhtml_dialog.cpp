@@ -164,13 +164,8 @@ void DDX_DHtml_Radio(CDataExchange* pDX, LPCWSTR szId, LONG& value)
     if (!buttons)
         return; // a single element or none: not a radio group
     auto button_at = [&](LONG position) {
-        VARIANT index, unused;
-        VariantInit(&index);
-        VariantInit(&unused);
-        index.vt = VT_I4;
-        index.lVal = position;
         CComPtr<IDispatch> item;
-        if (FAILED(buttons->item(index, unused, &item)))
+        if (FAILED(buttons->item(CComVariant(position), CComVariant(), &item)))
             return CComPtr<IHTMLOptionButtonElement>();
         return query<IHTMLOptionButtonElement>(item, IID_IHTMLOptionButtonElement);
     };

@@ -87,3 +87,19 @@ public:
 
     BSTR m_str = nullptr;
 };
+
+// A VARIANT that is cleared when it goes: empty (VT_EMPTY) or a 32-bit
+// integer (VT_I4), as collection indexes are passed.
+class CComVariant : public VARIANT {
+public:
+    CComVariant() noexcept { VariantInit(this); }
+    CComVariant(LONG value) noexcept
+    {
+        VariantInit(this);
+        vt = VT_I4;
+        lVal = value;
+    }
+    CComVariant(const CComVariant&) = delete;
+    CComVariant& operator=(const CComVariant&) = delete;
+    ~CComVariant() { VariantClear(this); }
+};
