@@ -192,10 +192,17 @@ class Placement(Session):
             ("10,20,300", None, None),
             ("", None, None),
         ]
-        if not self.window_manager:
-            # Off the screen to the left and above, as on a monitor left of
-            # the primary one.
-            cases.append(("-50,-20,400,300", (-50, -20, 400, 300), "-50,-20,400,300"))
+        # Off every monitor, larger than the screen, or the whole 32-bit
+        # range: moved and shrunk onto the screen, and stored as it is then.
+        # The screen here is 1280x800 with nothing reserved on it.
+        cases += [
+            ("-50,-20,400,300", (0, 0, 450, 320), None),
+            ("5000,5000,5400,5200", (880, 600, 1280, 800), None),
+            ("-5000,-5000,-4600,-4800", (0, 0, 400, 200), None),
+            ("1200,100,1600,300", (880, 100, 1280, 300), None),
+            ("0,0,100000,100000", (0, 0, 1280, 800), None),
+            ("-2147483648,-2147483648,2147483647,2147483647", (0, 0, 1280, 800), None),
+        ]
         for text, opens_at, closes_with in cases:
             with self.subTest(stored=text):
                 self.write_profile("[Settings]\nWndPos=%s\n" % text)
@@ -207,6 +214,22 @@ class Placement(Session):
                     self.assertLessEqual(abs(frame[0] - (sw - (frame[2] - frame[0])) // 2), 1)
                 self.close_with_escape(app)
                 self.assertEqual(self.stored(), closes_with or text_of(frame))
+
+    def test_tiny_rectangles_grow_to_a_usable_size_where_they_are(self):
+        width, height = client_size_from_template(self.display)
+        for text, corner in (("100,100,100,100", (100, 100)), ("300,200,250,150", (300, 200))):
+            with self.subTest(stored=text):
+                self.write_profile("[Settings]\nWndPos=%s\n" % text)
+                app = self.start()
+                frame, client = self.settled(app)
+                self.assertEqual(frame[:2], corner)
+                # At least half the template's size each way, with the page
+                # drawn below the title bar.
+                self.assertGreaterEqual(frame[2] - frame[0], width // 2)
+                self.assertGreaterEqual(frame[3] - frame[1], height // 2)
+                self.assertGreater(client[3] - client[1], 0)
+                self.close_with_escape(app)
+                self.assertEqual(self.stored(), text_of(frame))
 
     def test_text_that_is_no_numbers_is_applied_as_the_empty_rectangle(self):
         self.write_profile("[Settings]\nWndPos=a,b,c,d\n")

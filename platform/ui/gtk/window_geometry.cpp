@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -151,6 +152,11 @@ void remember(tracker* t, const RECT& r)
 // still be the window manager's first step of it rather than a normal one.
 constexpr gint64 state_change_window_us = 250 * 1000;
 
+// X keeps sizes and positions in 16 bits; a rectangle from anywhere in the
+// 32-bit range is brought into them without overflowing on the way.
+int x_span(std::int64_t n) { return static_cast<int>(std::clamp<std::int64_t>(n, 1, 32767)); }
+int x_coordinate(std::int64_t n) { return static_cast<int>(std::clamp<std::int64_t>(n, -32768, 32767)); }
+
 // Puts the shown window's X window where the visible frame lands on the
 // target. This goes to X directly rather than through gtk_window_move and
 // gtk_window_resize: those compensate for the title bar and the shadow by
@@ -160,9 +166,10 @@ constexpr gint64 state_change_window_us = 250 * 1000;
 void request_target(GdkWindow* w, const RECT& target)
 {
     const margins m = frame_margins(w);
-    const int width = std::max<long>(1, target.right - target.left + m.left + m.right);
-    const int height = std::max<long>(1, target.bottom - target.top + m.top + m.bottom);
-    gdk_window_move_resize(w, target.left - m.left, target.top - m.top, width, height);
+    const int width = x_span(std::int64_t{target.right} - target.left + m.left + m.right);
+    const int height = x_span(std::int64_t{target.bottom} - target.top + m.top + m.bottom);
+    gdk_window_move_resize(w, x_coordinate(std::int64_t{target.left} - m.left),
+                           x_coordinate(std::int64_t{target.top} - m.top), width, height);
 }
 
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data)
@@ -300,8 +307,8 @@ void set_normal_frame_rect(GtkWindow* window, const RECT& rect)
     t->corrections = 0;
     remember(t, rect);
 
-    const int width = std::max<long>(1, rect.right - rect.left);
-    const int height = std::max<long>(1, rect.bottom - rect.top);
+    const int width = x_span(std::int64_t{rect.right} - rect.left);
+    const int height = x_span(std::int64_t{rect.bottom} - rect.top);
     GdkWindow* w = x11_window(window);
 
     if (w && gtk_widget_get_mapped(GTK_WIDGET(window))) {

@@ -3,9 +3,12 @@
 // rectangles, coordinate mapping and the screen's metrics.
 #include "gtk/monitor.h"
 #include "gtk/window_geometry.h"
+#include "win/placement_rules.h"
 #include "win/window_object.h"
 
 #include <afxwnd.h>
+
+#include <vector>
 
 namespace ui {
 namespace {
@@ -50,9 +53,8 @@ BOOL shift_by_client_origin(HWND hWnd, LPPOINT lpPoint, int sign)
     return TRUE;
 }
 
-} // namespace
-
-void center_window(window* w, HWND owner)
+// The size of w's whole frame as its template makes it, title bar included.
+SIZE template_frame_size(window* w)
 {
     int width = 0, height = 0;
     gtk_window_get_default_size(GTK_WINDOW(w->toplevel), &width, &height);
@@ -63,12 +65,50 @@ void center_window(window* w, HWND owner)
         width = natural.width;
         height = natural.height;
     } else if (w->header && gtk_widget_get_visible(w->header)) {
-        // The default size leaves out the title bar; the whole window is
-        // centred.
+        // The default size leaves out the title bar.
         int header_height = 0;
         gtk_widget_get_preferred_height(w->header, nullptr, &header_height);
         height += header_height;
     }
+    return SIZE{width, height};
+}
+
+std::vector<RECT> monitor_work_areas()
+{
+    std::vector<RECT> areas;
+    GdkDisplay* display = gdk_display_get_default();
+    const int n = display ? gdk_display_get_n_monitors(display) : 0;
+    for (int i = 0; i < n; ++i) {
+        GdkRectangle a{0, 0, 0, 0};
+        gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &a);
+        areas.push_back(RECT{a.x, a.y, a.x + a.width, a.y + a.height});
+    }
+    return areas;
+}
+
+// A normal rectangle as the window can take it: in sight on a monitor
+// there is now, and large enough to show what is in it. A fixed-size dialog
+// is its template's size; one the user may resize may be smaller, down to
+// half its template's client area each way, but never so small that only
+// its title bar is left.
+RECT usable_normal_rect(window* w, const RECT& wanted)
+{
+    SIZE minimum = template_frame_size(w);
+    if (gtk_window_get_resizable(GTK_WINDOW(w->toplevel))) {
+        int client_cx = 0, client_cy = 0;
+        gtk_window_get_default_size(GTK_WINDOW(w->toplevel), &client_cx, &client_cy);
+        minimum.cx -= client_cx - client_cx / 2;
+        minimum.cy -= client_cy - client_cy / 2;
+    }
+    return fit_to_work_areas(wanted, monitor_work_areas(), minimum);
+}
+
+} // namespace
+
+void center_window(window* w, HWND owner)
+{
+    const SIZE size = template_frame_size(w);
+    const int width = size.cx, height = size.cy;
     GdkRectangle area{0, 0, 0, 0};
     RECT frame{};
     if (window* o = from_handle(owner);
@@ -181,25 +221,27 @@ BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl)
         return FALSE;
     }
     GtkWindow* gw = GTK_WINDOW(w->toplevel);
+    // As the system does, a placement never puts the window out of sight.
+    const RECT normal = ui::usable_normal_rect(w, lpwndpl->rcNormalPosition);
     switch (lpwndpl->showCmd) {
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
-        ui::set_normal_frame_rect(gw, lpwndpl->rcNormalPosition);
+        ui::set_normal_frame_rect(gw, normal);
         gtk_window_iconify(gw);
         break;
     case SW_SHOWMAXIMIZED:
-        ui::set_normal_frame_rect(gw, lpwndpl->rcNormalPosition);
+        ui::set_normal_frame_rect(gw, normal);
         gtk_window_maximize(gw);
         break;
     case SW_HIDE:
-        ui::set_normal_frame_rect(gw, lpwndpl->rcNormalPosition);
+        ui::set_normal_frame_rect(gw, normal);
         if (gtk_widget_get_visible(w->toplevel))
             ShowWindow(hWnd, SW_HIDE);
         break;
     default:
         gtk_window_deiconify(gw);
         gtk_window_unmaximize(gw);
-        ui::set_normal_frame_rect(gw, lpwndpl->rcNormalPosition);
+        ui::set_normal_frame_rect(gw, normal);
         break;
     }
     return TRUE;

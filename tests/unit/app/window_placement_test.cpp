@@ -253,7 +253,9 @@ struct window_case {
 const window_case window_cases[] = {
     {"on_screen", {100, 80, 672, 386}, {210, 150, 750, 500}},
     {"odd_sizes", {33, 47, 434, 372}, {7, 9, 608, 410}},
-    {"negative", {-50, -20, 400, 300}, {-120, -90, 330, 260}},
+    // Partly off the left edge, title bar on the screen: applied as stored
+    // (one wholly out of sight is moved in; see the end-to-end tests).
+    {"negative", {-50, 20, 400, 300}, {-120, 30, 330, 260}},
 };
 
 class OnWindow : public Placement, public ::testing::WithParamInterface<window_case> {};
