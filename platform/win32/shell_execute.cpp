@@ -153,21 +153,37 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data)
     wait->done = true;
 }
 
-// Opens the URI with the desktop's default handler and waits for GIO to say
-// whether that worked. The wait runs a private main context, so no other
-// event of the program is dispatched meanwhile; a handler started over D-Bus
-// is therefore fully launched before the caller (which may exit at once)
-// regains control.
-HINSTANCE open_uri(const std::string& uri)
+// Starts an asynchronous launch that reports to wait, and waits for the
+// report. The wait runs a private main context, so no other event of the
+// program is dispatched meanwhile.
+template <class Start>
+void wait_for_launch(launch_wait& wait, Start start)
 {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    launch_wait wait;
-    g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, on_launched, &wait);
+    start();
     while (!wait.done)
         g_main_context_iteration(context, TRUE);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
+}
+
+void on_entry_launched(GObject* app, GAsyncResult* result, gpointer data)
+{
+    auto* wait = static_cast<launch_wait*>(data);
+    wait->ok = g_app_info_launch_uris_finish(G_APP_INFO(app), result, &wait->error);
+    wait->done = true;
+}
+
+// Opens the URI with the desktop's default handler and waits for GIO to say
+// whether that worked; a handler started over D-Bus is therefore fully
+// launched before the caller (which may exit at once) regains control.
+HINSTANCE open_uri(const std::string& uri)
+{
+    launch_wait wait;
+    wait_for_launch(wait, [&] {
+        g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, on_launched, &wait);
+    });
 
     if (wait.ok)
         return succeed();
@@ -347,10 +363,13 @@ BOOL WINAPI OpenWithAssociatedProgramW(LPCWSTR pszExtension, LPCWSTR pszUrl, DWO
     const std::string url = win32::wide_to_utf8(pszUrl);
     GList uris{};
     uris.data = const_cast<char*>(url.c_str());
-    GError* error = nullptr;
-    if (!g_app_info_launch_uris(chosen, &uris, nullptr, &error)) {
-        const DWORD code = win32_error_from_gerror(error);
-        g_clear_error(&error);
+    // Waited for as in open_uri: an entry started over D-Bus must be fully
+    // launched before the caller, which may exit at once, goes on.
+    launch_wait wait;
+    wait_for_launch(wait, [&] { g_app_info_launch_uris_async(chosen, &uris, nullptr, nullptr, on_entry_launched, &wait); });
+    if (!wait.ok) {
+        const DWORD code = win32_error_from_gerror(wait.error);
+        g_clear_error(&wait.error);
         return refuse(code, "the program could not be started");
     }
     return TRUE;
