@@ -18,7 +18,7 @@ import urllib.error
 import urllib.request
 
 from harness import Session, START_BOUND, STEP_BOUND, default_page, poll
-from test_phrase import LONG_PHRASE, escape_as_expected, check_newwin_and_submit
+from test_phrase import LONG_PHRASE, enter_and_submit, escape_as_expected
 
 CHROMIUM = "/usr/bin/chromium"
 PAGE_PREFIX = "https://duckduckgo.com/?q="
@@ -69,15 +69,7 @@ class RealBrowser(Session, unittest.TestCase):
 
         app = self.open(page_text=page, desktop_setup=setup)
         self.addCleanup(self.stop_chromium)
-        app.wait_ready()
-        if len(phrase) > 100:
-            app.paste(phrase)
-        else:
-            app.type(phrase)
-        if new_window:
-            check_newwin_and_submit(app)
-        else:
-            app.key("Return")
+        enter_and_submit(app, phrase, new_window, paste=len(phrase) > 100)
         self.assertEqual(app.wait_exit(), 0, app.output())
         return engine + escape_as_expected(phrase)
 

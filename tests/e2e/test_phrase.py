@@ -44,19 +44,39 @@ def check_newwin_and_submit(app):
     app.key("Tab", "Tab", "space", "shift+Tab", "shift+Tab", "Return")
 
 
+def enter_and_submit(app, phrase, new_window, paste=False):
+    """Types the phrase (or pastes it) into the ready page and submits it,
+    with "Open in a new window" ticked when asked."""
+    app.wait_ready()
+    if paste:
+        app.paste(phrase)
+    else:
+        app.type(phrase)
+    if new_window:
+        check_newwin_and_submit(app)
+    else:
+        app.key("Return")
+
+
+def close_the_refusal(test, app):
+    """Checks that a refused launch showed one message box captioned with the
+    program's title, closes it as a person would, and waits for the page to
+    be back with the dialog still open."""
+    boxes = app.poll_message_boxes()
+    test.assertEqual(len(boxes), 1)
+    test.assertEqual(app.name_of(boxes[0]), "Zembra")
+    app.focus(boxes[0])
+    app.key("Return")
+    app.wait_message_boxes_gone()
+    app.wait_ready(reloaded=True)
+    test.assertTrue(app.running())
+
+
 class PhraseArrivesWhole(Session, unittest.TestCase):
 
     def submit(self, phrase, new_window, paste=False):
         app = self.open()
-        app.wait_ready()
-        if paste:
-            app.paste(phrase)
-        else:
-            app.type(phrase)
-        if new_window:
-            check_newwin_and_submit(app)
-        else:
-            app.key("Return")
+        enter_and_submit(app, phrase, new_window, paste)
         self.assertEqual(app.wait_exit(), 0, app.output())
         return self.desktop.records()
 
@@ -81,20 +101,8 @@ class PhraseArrivesWhole(Session, unittest.TestCase):
             with self.subTest(new_window=new_window), \
                     mock.patch.dict(os.environ, {"G_MESSAGES_DEBUG": "zembra"}):
                 app = self.open()
-                app.wait_ready()
-                app.paste(TOO_LONG_PHRASE)
-                if new_window:
-                    check_newwin_and_submit(app)
-                else:
-                    app.key("Return")
-                boxes = app.poll_message_boxes()
-                self.assertEqual(len(boxes), 1)
-                self.assertEqual(app.name_of(boxes[0]), "Zembra")
-                app.focus(boxes[0])
-                app.key("Return")
-                app.wait_message_boxes_gone()
-                app.wait_ready(reloaded=True)
-                self.assertTrue(app.running())
+                enter_and_submit(app, TOO_LONG_PHRASE, new_window, paste=True)
+                close_the_refusal(self, app)
                 self.assertEqual(app.copied_text(), TOO_LONG_PHRASE)
                 app.key("Escape")
                 self.assertEqual(app.wait_exit(), 0, app.output())
@@ -186,9 +194,7 @@ class NewWindowThroughTheEntry(Session, unittest.TestCase):
         for name, setup, expected in cases:
             with self.subTest(name):
                 app = self.open(desktop_setup=setup)
-                app.wait_ready()
-                app.type(self.PHRASE)
-                check_newwin_and_submit(app)
+                enter_and_submit(app, self.PHRASE, new_window=True)
                 self.assertEqual(app.wait_exit(), 0, app.output())
                 self.assertEqual(self.desktop.records(), expected)
 
@@ -202,19 +208,11 @@ class NewWindowThroughTheEntry(Session, unittest.TestCase):
         for name, setup in cases:
             with self.subTest(name):
                 app = self.open(desktop_setup=setup)
-                app.wait_ready()
-                app.type(self.PHRASE)
-                check_newwin_and_submit(app)
-                boxes = app.poll_message_boxes()
-                self.assertEqual(len(boxes), 1)
-                self.assertEqual(app.name_of(boxes[0]), "Zembra")
-                app.focus(boxes[0])
-                app.key("Return")
-                app.wait_message_boxes_gone()
-                app.wait_ready(reloaded=True)
-                self.assertTrue(app.running())
+                enter_and_submit(app, self.PHRASE, new_window=True)
+                close_the_refusal(self, app)
                 self.assertEqual(app.copied_text(), self.PHRASE)
-                # Without the box the search opens as the shell's own launch.
+                # The box is still ticked; unticked, the same phrase opens with
+                # the desktop's handler for web addresses.
                 app.key("Tab", "Tab", "space", "shift+Tab", "shift+Tab", "Return")
                 self.assertEqual(app.wait_exit(), 0, app.output())
                 self.assertEqual(self.desktop.records(), [self.web(self.URL)])
