@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include "platform/win32/command_line.h"
 #include "support/associated_program.h"
 #include "support/com_error.h"
 #include "support/path.h"
@@ -173,22 +174,29 @@ void CSearchDlg::LaunchSearch()
     if (m_strPhrase.GetLength() == 0)
         return;
 
+    std::wstring escaped;
+    const HRESULT hrEscape = EscapePhrase(escaped);
+    if (FAILED(hrEscape)) {
+        // Nothing is opened with a phrase cut short; the user keeps it.
+        ReportFailure(hrEscape);
+        return;
+    }
     std::wstring url = GetEnginePrefix();
-    url += EscapePhrase();
+    url += escaped;
 
-    HINSTANCE result = nullptr;
+    bool bOpened = false;
     try {
-        result = OpenSearch(url);
+        bOpened = OpenSearch(url);
     } catch (const com::com_error& error) {
         // The associations could not be read: report it like a refused
         // launch and keep the dialog open.
         AfxMessageBox(error.message().c_str(), MB_OK);
         return;
     }
-    if (reinterpret_cast<UINT_PTR>(result) > 32)
+    if (bOpened)
         EndDialog(IDOK);
     else
-        ReportRefusedLaunch();
+        ReportFailure(zeph::hresult_from_win32(static_cast<LONG>(GetLastError())));
 }
 
 void CSearchDlg::RefetchDocument()
@@ -228,29 +236,46 @@ std::wstring CSearchDlg::GetEnginePrefix()
     return prefix;
 }
 
-std::wstring CSearchDlg::EscapePhrase() const
+HRESULT CSearchDlg::EscapePhrase(std::wstring& strEscaped) const
 {
-    // Not tested: an escaped phrase that does not fit leaves the buffer as
-    // it was, all zero, and the search goes on with an empty text.
+    // The phrase is one query value, not a URL: "?", "#", "&" and "/" in it
+    // are escaped like any other reserved character. There is no length
+    // limit of our own: when the first buffer is too small the escaping
+    // reports the size it needs and is asked again.
+    constexpr DWORD flags = URL_ESCAPE_PERCENT | URL_ESCAPE_SEGMENT_ONLY;
     std::vector<wchar_t> escaped(2049, L'\0');
-    DWORD capacity = 2049;
-    UrlEscapeW(m_strPhrase, escaped.data(), &capacity, URL_ESCAPE_PERCENT);
-    return escaped.data();
+    DWORD capacity = static_cast<DWORD>(escaped.size());
+    HRESULT hr = UrlEscapeW(m_strPhrase, escaped.data(), &capacity, flags);
+    if (hr == E_POINTER) {
+        escaped.assign(capacity, L'\0');
+        hr = UrlEscapeW(m_strPhrase, escaped.data(), &capacity, flags);
+    }
+    if (SUCCEEDED(hr))
+        strEscaped.assign(escaped.data(), capacity);
+    return hr;
 }
 
-HINSTANCE CSearchDlg::OpenSearch(const std::wstring& strUrl)
+bool CSearchDlg::OpenSearch(const std::wstring& strUrl)
 {
     if (!m_bNewWin)
-        return ShellExecuteW(nullptr, nullptr, strUrl.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    // The program registered for HTML files, with the URL as its whole
-    // command line.
+        return reinterpret_cast<UINT_PTR>(
+                   ShellExecuteW(nullptr, nullptr, strUrl.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+    // The associations decide whether there is a program for HTML files.
     const std::wstring program = zeph::find_associated_program(L".html", nullptr);
-    return ShellExecuteW(nullptr, nullptr, program.c_str(), strUrl.c_str(), nullptr, SW_SHOWNORMAL);
+    if (program.empty()) {
+        // None: the shell gives its answer for a program it cannot find. The
+        // URL is quoted so that it would arrive as one argument.
+        const std::wstring parameters = win32::quote_command_line_argument(strUrl);
+        return reinterpret_cast<UINT_PTR>(ShellExecuteW(nullptr, nullptr, program.c_str(), parameters.c_str(),
+                                                        nullptr, SW_SHOWNORMAL)) > 32;
+    }
+    // The program is started as its desktop entry says, not as the first
+    // word of its command line, which here is often a wrapper or launcher.
+    return OpenWithAssociatedProgramW(L".html", strUrl.c_str(), OAP_NEW_WINDOW) != FALSE;
 }
 
-void CSearchDlg::ReportRefusedLaunch()
+void CSearchDlg::ReportFailure(HRESULT hr)
 {
-    const HRESULT code = zeph::hresult_from_win32(static_cast<LONG>(GetLastError()));
-    const std::wstring text = zeph::system_error_text(static_cast<DWORD>(code));
+    const std::wstring text = zeph::system_error_text(static_cast<DWORD>(hr));
     AfxMessageBox(text.c_str(), MB_OK);
 }

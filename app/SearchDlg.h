@@ -56,12 +56,14 @@ private:
     CComPtr<IHTMLInputElement> GetInputAt(LPCWSTR szId, LONG nIndex);
     // The "url" value of the selected engine; empty when there is none.
     std::wstring GetEnginePrefix();
-    // The phrase as the search URL carries it.
-    std::wstring EscapePhrase() const;
+    // The phrase as the search URL carries it, escaped as one query value;
+    // the escaping's failure, if any, with strEscaped unchanged.
+    HRESULT EscapePhrase(std::wstring& strEscaped) const;
     // Asks the shell to open the URL, or the program for HTML files to show
-    // it in a new window; the shell's result. Throws com::com_error when the
-    // file-type associations cannot be read.
-    HINSTANCE OpenSearch(const std::wstring& strUrl);
-    // Tells the user why the shell refused, from the thread's last error.
-    void ReportRefusedLaunch();
+    // it in a new window; false when that was refused, with the reason in the
+    // thread's last error. Throws com::com_error when the file-type
+    // associations cannot be read.
+    bool OpenSearch(const std::wstring& strUrl);
+    // Tells the user why the search did not open, in the system's words.
+    void ReportFailure(HRESULT hr);
 };

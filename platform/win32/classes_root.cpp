@@ -6,6 +6,7 @@
 //   <type>\shell                 present when the type has a default application
 //   <type>\shell\open\command    default value: "<absolute program>" <rest of Exec>
 #include "platform/win32/exec_line.h"
+#include "platform/win32/file_types.h"
 #include "platform/win32/glib_ptr.h"
 #include "platform/win32/registry_store.h"
 #include "platform/win32/wide_text.h"
@@ -21,6 +22,23 @@
 #include <vector>
 
 namespace win32 {
+
+std::optional<std::string> mime_type_for_extension(const std::string& ext)
+{
+    if (ext.size() < 2 || ext.find('/') != std::string::npos)
+        return std::nullopt;
+    const std::string name = "file" + ext;
+    gboolean uncertain = FALSE;
+    gchar_ptr type(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
+    // An unrecognised name comes back as the generic "unknown" type
+    // (application/octet-stream); that is no association.
+    if (!type || g_content_type_is_unknown(type.get()))
+        return std::nullopt;
+    gchar_ptr mime(g_content_type_get_mime_type(type.get()));
+    if (!mime)
+        return std::nullopt;
+    return std::string(mime.get());
+}
 
 namespace {
 
@@ -44,23 +62,6 @@ std::string normalise_level(const std::string& level)
         return lower.get();
     }
     return ascii_lower(level);
-}
-
-std::optional<std::string> type_for_extension(const std::string& ext)
-{
-    if (ext.size() < 2 || ext.find('/') != std::string::npos)
-        return std::nullopt;
-    const std::string name = "file" + ext;
-    gboolean uncertain = FALSE;
-    gchar_ptr type(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
-    // An unrecognised name comes back as the generic "unknown" type
-    // (application/octet-stream); that is no association.
-    if (!type || g_content_type_is_unknown(type.get()))
-        return std::nullopt;
-    gchar_ptr mime(g_content_type_get_mime_type(type.get()));
-    if (!mime)
-        return std::nullopt;
-    return std::string(mime.get());
 }
 
 // The command line of the type's default application, or nothing when the
@@ -106,7 +107,7 @@ std::optional<node> resolve(std::vector<std::string> path)
     if (p[0][0] == '.') {
         if (p.size() > 1)
             return std::nullopt;
-        auto type = type_for_extension(p[0]);
+        auto type = mime_type_for_extension(p[0]);
         if (!type)
             return std::nullopt;
         n.default_value = utf8_to_wide(*type);

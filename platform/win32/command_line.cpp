@@ -52,4 +52,34 @@ std::vector<std::wstring> split_command_line(std::wstring_view s)
     return args;
 }
 
+std::wstring quote_command_line_argument(std::wstring_view argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring_view::npos)
+        return std::wstring(argument);
+    std::wstring quoted(1, L'"');
+    std::size_t i = 0;
+    while (i < argument.size()) {
+        std::size_t backslashes = 0;
+        while (i < argument.size() && argument[i] == L'\\') {
+            ++backslashes;
+            ++i;
+        }
+        if (i == argument.size()) {
+            // Before the closing quote: doubled, so that the quote still closes.
+            quoted.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (argument[i] == L'"') {
+            quoted.append(backslashes * 2 + 1, L'\\');
+            quoted.push_back(L'"');
+        } else {
+            quoted.append(backslashes, L'\\');
+            quoted.push_back(argument[i]);
+        }
+        ++i;
+    }
+    quoted.push_back(L'"');
+    return quoted;
+}
+
 } // namespace win32

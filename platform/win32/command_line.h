@@ -16,4 +16,11 @@ namespace win32 {
 // is an empty argument.
 std::vector<std::wstring> split_command_line(std::wstring_view parameters);
 
+// The inverse for one argument: the text to put in a parameter string so that
+// split_command_line gives exactly argument back. Text without blanks or
+// quotes stays as it is; anything else (the empty argument too) is put in
+// double quotes, quotes inside escaped with a backslash and the backslashes
+// before a quote, or before the closing quote, doubled.
+std::wstring quote_command_line_argument(std::wstring_view argument);
+
 } // namespace win32

@@ -1,13 +1,16 @@
 // ShellExecuteW on the Linux desktop. A URL or file without parameters goes
 // to the desktop's default handler through GIO; a program with parameters is
 // started directly with an argument vector split by the Windows rules.
-// Nothing is ever handed to a shell.
+// OpenWithAssociatedProgramW starts a file type's program from its desktop
+// entry through GIO. Nothing is ever handed to a shell.
 #include <shellapi.h>
 
 #include "platform/win32/command_line.h"
+#include "platform/win32/file_types.h"
 #include "platform/win32/glib_ptr.h"
 #include "platform/win32/wide_text.h"
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include <cerrno>
@@ -45,10 +48,10 @@ DWORD win32_error_from_errno(int e)
     case ELIBBAD:
         return ERROR_BAD_EXE_FORMAT;
     case ENAMETOOLONG:
+    case E2BIG: // an argument (the URL) longer than the kernel passes on
         return ERROR_FILENAME_EXCED_RANGE;
     case ETXTBSY:
         return error_sharing_violation;
-    case E2BIG:
     case EINVAL:
         return ERROR_INVALID_PARAMETER;
     default:
@@ -92,6 +95,8 @@ DWORD win32_error_from_gerror(const GError* error)
         case G_SPAWN_ERROR_NOEXEC:
         case G_SPAWN_ERROR_LIBBAD:
             return ERROR_BAD_EXE_FORMAT;
+        case G_SPAWN_ERROR_TOO_BIG:
+            return ERROR_FILENAME_EXCED_RANGE;
         default:
             return ERROR_GEN_FAILURE;
         }
@@ -148,21 +153,37 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data)
     wait->done = true;
 }
 
-// Opens the URI with the desktop's default handler and waits for GIO to say
-// whether that worked. The wait runs a private main context, so no other
-// event of the program is dispatched meanwhile; a handler started over D-Bus
-// is therefore fully launched before the caller (which may exit at once)
-// regains control.
-HINSTANCE open_uri(const std::string& uri)
+// Starts an asynchronous launch that reports to wait, and waits for the
+// report. The wait runs a private main context, so no other event of the
+// program is dispatched meanwhile.
+template <class Start>
+void wait_for_launch(launch_wait& wait, Start start)
 {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    launch_wait wait;
-    g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, on_launched, &wait);
+    start();
     while (!wait.done)
         g_main_context_iteration(context, TRUE);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
+}
+
+void on_entry_launched(GObject* app, GAsyncResult* result, gpointer data)
+{
+    auto* wait = static_cast<launch_wait*>(data);
+    wait->ok = g_app_info_launch_uris_finish(G_APP_INFO(app), result, &wait->error);
+    wait->done = true;
+}
+
+// Opens the URI with the desktop's default handler and waits for GIO to say
+// whether that worked; a handler started over D-Bus is therefore fully
+// launched before the caller (which may exit at once) regains control.
+HINSTANCE open_uri(const std::string& uri)
+{
+    launch_wait wait;
+    wait_for_launch(wait, [&] {
+        g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, on_launched, &wait);
+    });
 
     if (wait.ok)
         return succeed();
@@ -267,7 +288,92 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
     return succeed();
 }
 
+// The failure of OpenWithAssociatedProgramW: as fail(), for a BOOL call.
+BOOL refuse(DWORD code, const char* what)
+{
+    g_debug("OpenWithAssociatedProgramW: %s (error %lu)", what, static_cast<unsigned long>(code));
+    SetLastError(code);
+    return FALSE;
+}
+
+bool has_action(GDesktopAppInfo* entry, const char* action)
+{
+    const gchar* const* actions = g_desktop_app_info_list_actions(entry);
+    for (; actions && *actions; ++actions) {
+        if (g_strcmp0(*actions, action) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The entry's action as an entry of its own: its Exec line in place of the
+// entry's, everything else (name, icon, terminal) kept, so that GIO expands
+// the action's field codes with the URL. Null when the entry has no such
+// action or the action's program cannot be found.
+win32::g_object_ptr<GDesktopAppInfo> action_as_entry(GDesktopAppInfo* entry, const char* action)
+{
+    const char* filename = g_desktop_app_info_get_filename(entry);
+    if (!filename || !has_action(entry, action))
+        return nullptr;
+    GKeyFile* keys = g_key_file_new();
+    win32::g_object_ptr<GDesktopAppInfo> result;
+    const std::string group = std::string("Desktop Action ") + action;
+    if (g_key_file_load_from_file(keys, filename, G_KEY_FILE_NONE, nullptr)) {
+        win32::gchar_ptr exec(g_key_file_get_string(keys, group.c_str(), G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
+        if (exec) {
+            g_key_file_set_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, exec.get());
+            // The action's command is what is run, not an activation of the
+            // entry's D-Bus service, which would drop the URL.
+            g_key_file_remove_key(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE, nullptr);
+            result.reset(g_desktop_app_info_new_from_keyfile(keys));
+        }
+    }
+    g_key_file_unref(keys);
+    return result;
+}
+
 } // namespace
+
+BOOL WINAPI OpenWithAssociatedProgramW(LPCWSTR pszExtension, LPCWSTR pszUrl, DWORD dwFlags)
+{
+    if (!pszExtension || !pszUrl || !*pszUrl || (dwFlags & ~static_cast<DWORD>(OAP_NEW_WINDOW)) != 0)
+        return refuse(ERROR_INVALID_PARAMETER, "invalid arguments");
+    const auto type = win32::mime_type_for_extension(win32::wide_to_utf8(pszExtension));
+    if (!type)
+        return refuse(ERROR_NO_ASSOCIATION, "the extension has no file type");
+    win32::g_object_ptr<GAppInfo> app(g_app_info_get_default_for_type(type->c_str(), FALSE));
+    if (!app || !G_IS_DESKTOP_APP_INFO(app.get()))
+        return refuse(ERROR_NO_ASSOCIATION, "the file type has no program");
+    GDesktopAppInfo* entry = G_DESKTOP_APP_INFO(app.get());
+
+    win32::g_object_ptr<GDesktopAppInfo> action;
+    if ((dwFlags & OAP_NEW_WINDOW) != 0 && has_action(entry, "new-window")) {
+        action = action_as_entry(entry, "new-window");
+        if (!action)
+            return refuse(ERROR_FILE_NOT_FOUND, "the new-window action's program cannot be found");
+        // An action that cannot take the URL (a plain "--new-window") would
+        // open an empty window; the entry's own command then carries it.
+        if (!g_app_info_supports_uris(G_APP_INFO(action.get())))
+            action.reset();
+    }
+    GAppInfo* chosen = action ? G_APP_INFO(action.get()) : app.get();
+    if (!g_app_info_supports_uris(chosen))
+        return refuse(ERROR_NO_ASSOCIATION, "the program's entry cannot take a URL");
+
+    const std::string url = win32::wide_to_utf8(pszUrl);
+    GList uris{};
+    uris.data = const_cast<char*>(url.c_str());
+    // Waited for as in open_uri: an entry started over D-Bus must be fully
+    // launched before the caller, which may exit at once, goes on.
+    launch_wait wait;
+    wait_for_launch(wait, [&] { g_app_info_launch_uris_async(chosen, &uris, nullptr, nullptr, on_entry_launched, &wait); });
+    if (!wait.ok) {
+        const DWORD code = win32_error_from_gerror(wait.error);
+        g_clear_error(&wait.error);
+        return refuse(code, "the program could not be started");
+    }
+    return TRUE;
+}
 
 HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
                                LPCWSTR lpDirectory, INT)

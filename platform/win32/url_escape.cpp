@@ -1,5 +1,6 @@
 // UrlEscapeW with URL_ESCAPE_PERCENT: percent-encoding of the UTF-8 bytes of
-// every character but the unreserved ones, up to the first '?' or '#'.
+// every character but the unreserved ones, up to the first '?' or '#'; with
+// URL_ESCAPE_SEGMENT_ONLY the whole text, '?' and '#' included.
 #include <shlwapi.h>
 
 #include "platform/win32/wide_text.h"
@@ -44,11 +45,15 @@ bool is_unreserved(wchar_t c)
 
 HRESULT WINAPI UrlEscapeW(PCWSTR pszUrl, PWSTR pszEscaped, DWORD* pcchEscaped, DWORD dwFlags)
 {
-    // Only the percent-escaping form is offered; anything else would silently
-    // give a different result than the caller asked for.
-    if (!pszUrl || !pszEscaped || !pcchEscaped || (dwFlags & ~static_cast<DWORD>(URL_ESCAPE_PERCENT)) != 0)
+    // Only these flags are offered; anything else would silently give a
+    // different result than the caller asked for.
+    constexpr DWORD known = URL_ESCAPE_PERCENT | URL_ESCAPE_SEGMENT_ONLY;
+    if (!pszUrl || !pszEscaped || !pcchEscaped || (dwFlags & ~known) != 0)
         return E_INVALIDARG;
     const bool escape_percent = (dwFlags & URL_ESCAPE_PERCENT) != 0;
+    // A segment has no query or fragment of its own: '?' and '#' are
+    // ordinary reserved characters in it.
+    const bool one_segment = (dwFlags & URL_ESCAPE_SEGMENT_ONLY) != 0;
 
     const std::wstring_view url(pszUrl);
     std::wstring result;
@@ -57,7 +62,7 @@ HRESULT WINAPI UrlEscapeW(PCWSTR pszUrl, PWSTR pszEscaped, DWORD* pcchEscaped, D
     std::size_t i = 0;
     while (i < url.size()) {
         const wchar_t c = url[i];
-        if (c == L'?' || c == L'#')
+        if ((c == L'?' || c == L'#') && !one_segment)
             break;
         if (is_unreserved(c) || (c == L'%' && !escape_percent)) {
             result.push_back(c);

@@ -4,6 +4,9 @@
 //   run <program> <params>     ShellExecuteW with parameters
 //   key <subkey>               the classes-root view, all query shapes
 //   assoc <path>               find_associated_program(path, no verb)
+//   newwin <ext> <url> [n]     OpenWithAssociatedProgramW(ext, url, OAP_NEW_WINDOW),
+//                              the url followed by n letters "a" when n is given
+//                              (an argument too long to pass to this probe)
 //   beep [display]             MessageBeep(0), after opening $DISPLAY with GDK if asked
 #include <shellapi.h>
 #include <windows.h>
@@ -119,6 +122,16 @@ int main(int argc, char** argv)
         return key(argv[2]);
     if (command == "assoc" && argc == 3) {
         std::printf("program [%s]\n", win32::wide_to_utf8(zeph::find_associated_program(wide(argv[2]).c_str())).c_str());
+        return 0;
+    }
+    if (command == "newwin" && (argc == 4 || argc == 5)) {
+        std::wstring url = wide(argv[3]);
+        if (argc == 5)
+            url.append(std::stoul(argv[4]), L'a');
+        if (OpenWithAssociatedProgramW(wide(argv[2]).c_str(), url.c_str(), OAP_NEW_WINDOW))
+            std::printf("ok\n");
+        else
+            std::printf("fail %lu\n", static_cast<unsigned long>(GetLastError()));
         return 0;
     }
     if (command == "beep" && (argc == 2 || argc == 3)) {

@@ -59,7 +59,9 @@ struct desktop_setup {
 
 class desktop_home {
 public:
-    explicit desktop_home(const desktop_setup& setup = {})
+    // more_groups follow the entry's own group ("[Desktop Action ...]"),
+    // with {browser} as in its Exec line.
+    explicit desktop_home(const desktop_setup& setup = {}, const std::string& more_groups = {})
         : m_browser_path(setup.browser_path)
     {
         fs::create_directories(root() / "home");
@@ -79,7 +81,8 @@ public:
             write_file(root() / "data" / "applications" / "zembra-test-browser.desktop",
                        "[Desktop Entry]\nType=Application\nName=Recording browser\nExec=" +
                            replace_all(setup.exec, "{browser}", browser().string()) +
-                           "\nMimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n");
+                           "\nMimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n" +
+                           replace_all(more_groups, "{browser}", browser().string()));
         }
         if (setup.browser_installed) {
             write_file(root() / "config" / "mimeapps.list",
@@ -155,9 +158,9 @@ public:
     }
 
     // The arguments the recording browser was started with; waits for them.
-    std::optional<std::vector<std::string>> recorded_args() const
+    std::optional<std::vector<std::string>> recorded_args(std::chrono::milliseconds bound = poll_bound) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + poll_bound;
+        const auto deadline = std::chrono::steady_clock::now() + bound;
         while (std::chrono::steady_clock::now() < deadline) {
             if (auto data = read_file_if_there(root() / "rec" / "args")) {
                 std::vector<std::string> args;
@@ -346,6 +349,81 @@ INSTANTIATE_TEST_SUITE_P(Table, StartFailure,
         start_failure{"directory", "{root}/adir", "fail 5 5"},
         start_failure{"not a program format", "{root}/garbage", "fail 11 193"}),
     zembra_test::row_name{});
+
+// ---- Opening with the program registered for a file type -----------------
+
+struct entry_case {
+    const char* name;
+    std::string exec;        // the entry's Exec line; {browser} the recorder
+    std::string more_groups; // a new-window action, if any
+    std::vector<std::string> expected_args; // {url} the URL; empty when it must fail
+    std::string expected_failure;           // "fail <last error>"
+};
+
+class OpenWithTypeProgram : public testing::TestWithParam<entry_case> {};
+
+TEST_P(OpenWithTypeProgram, RunsTheEntryWithTheUrlAsOneArgument)
+{
+    const auto& c = GetParam();
+    const std::string url = "https://example.com/?q=x%3F%20--flag";
+    desktop_home home(desktop_setup{.browser_installed = true, .exec = c.exec, .browser_path = "bin/browser"},
+                      c.more_groups);
+    const std::string out = home.probe({"newwin", ".html", url});
+    if (c.expected_args.empty()) {
+        EXPECT_EQ(line_starting(out, "fail"), c.expected_failure) << out;
+        EXPECT_FALSE(home.recorded_args(std::chrono::milliseconds(300))) << "a refused launch started the program";
+        return;
+    }
+    ASSERT_EQ(line_starting(out, "ok"), "ok") << out;
+    const auto recorded = home.recorded_args();
+    ASSERT_TRUE(recorded) << "the program was never started";
+    std::vector<std::string> expected;
+    for (const auto& a : c.expected_args)
+        expected.push_back(replace_all(a, "{url}", url));
+    EXPECT_EQ(*recorded, expected);
+}
+
+const std::string new_window_action =
+    "Actions=new-window;\n\n[Desktop Action new-window]\nName=New Window\nExec={browser} --new-window %u\n";
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenWithTypeProgram,
+    testing::Values(
+        entry_case{"one URL code", "{browser} %u", "", {"{url}"}, ""},
+        entry_case{"wrapper and options", "env A=1 {browser} --flag %U", "", {"--flag", "{url}"}, ""},
+        entry_case{"launcher forwarding codes", "{browser} run org.example.B @@u %u @@", "",
+                   {"run", "org.example.B", "@@u", "{url}", "@@"}, ""},
+        entry_case{"new-window action", "{browser} %u", new_window_action, {"--new-window", "{url}"}, ""},
+        entry_case{"action without a URL code", "{browser} %u",
+                   "Actions=new-window;\n\n[Desktop Action new-window]\nName=N\nExec={browser} --new-window\n",
+                   {"{url}"}, ""},
+        entry_case{"file code", "{browser} %f", "", {}, "fail 1155"},
+        entry_case{"no field code", "{browser} --new-window", "", {}, "fail 1155"},
+        entry_case{"action program missing", "{browser} %u",
+                   "Actions=new-window;\n\n[Desktop Action new-window]\nName=N\nExec=/no/such/browser %u\n",
+                   {}, "fail 2"}),
+    zembra_test::row_name{});
+
+TEST(OpenWithTypeProgram, NoProgramForTheTypeIsNoAssociation)
+{
+    desktop_home home(desktop_setup{.browser_installed = false});
+    EXPECT_EQ(line_starting(home.probe({"newwin", ".html", "https://example.com/"}), "fail"), "fail 1155");
+}
+
+TEST(OpenWithTypeProgram, AUrlTooLongForOneArgumentIsRefused)
+{
+    // 131,072 bytes with the terminator is the most the kernel passes as one
+    // argument: that much arrives whole, one byte more is refused.
+    desktop_home home;
+    const std::string prefix = "https://example.com/?q=";
+    const auto fill = [&](std::size_t total) { return std::to_string(total - prefix.size()); };
+    EXPECT_EQ(line_starting(home.probe({"newwin", ".html", prefix, fill(131072)}), "fail"), "fail 206");
+    EXPECT_FALSE(home.recorded_args(std::chrono::milliseconds(300)));
+    ASSERT_EQ(line_starting(home.probe({"newwin", ".html", prefix, fill(131071)}), "ok"), "ok");
+    const auto recorded = home.recorded_args();
+    ASSERT_TRUE(recorded);
+    ASSERT_EQ(recorded->size(), 1u);
+    EXPECT_EQ((*recorded)[0].size(), 131071u);
+}
 
 // ---- The HKEY_CLASSES_ROOT view ---------------------------------------------
 

@@ -517,6 +517,37 @@ class Zembra:
     def key(self, *keys):
         self.display.xdotool("key", "--delay", 60, *keys)
 
+    def own_clipboard(self, text):
+        """Makes an xclip of ours (stopped with the program) the clipboard's
+        owner, holding text."""
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                 env=self.display.env(), stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.clipboard_owners = getattr(self, "clipboard_owners", []) + [owner]
+        owner.stdin.write(text.encode("utf-8"))
+        owner.stdin.close()
+        poll(lambda: self.clipboard() == text, STEP_BOUND, "the clipboard to hold the text")
+
+    def clipboard(self):
+        return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.display.env(),
+                              capture_output=True).stdout.decode("utf-8", "replace")
+
+    def paste(self, text):
+        """Puts text where the keyboard focus is as a person's paste would.
+        For text too long to type key by key."""
+        self.own_clipboard(text)
+        self.key("ctrl+v")
+
+    def copied_text(self):
+        """What the focused text box holds, read as a person would: select
+        all and copy. The clipboard holds a marker first, so that only the
+        copy can answer."""
+        marker = "(nothing copied yet)"
+        self.own_clipboard(marker)
+        self.key("ctrl+a", "ctrl+c")
+        return poll(lambda: (lambda t: t if t != marker else None)(self.clipboard()),
+                    STEP_BOUND, "the copy to reach the clipboard")
+
     # The process -------------------------------------------------------------
 
     def assert_running(self):
@@ -537,6 +568,8 @@ class Zembra:
         return self.proc.poll() is None
 
     def stop(self):
+        for owner in getattr(self, "clipboard_owners", []):
+            stop_process(owner)
         if self.proc is not None and self.proc.poll() is None:
             os.killpg(self.proc.pid, signal.SIGTERM)
             try:
@@ -562,9 +595,13 @@ class Session:
         cls.display.stop()
 
     def open(self, page_text=None, marks=(), web=True, html=True, extra_files=None,
-             use_build_folder=False):
+             use_build_folder=False, desktop_setup=None):
+        """desktop_setup, when given, is called with the Desktop before the
+        program starts (to write entries or scripts of its own)."""
         self.desktop = Desktop(web=web, html=html)
         self.addCleanup(self.desktop.remove)
+        if desktop_setup is not None:
+            desktop_setup(self.desktop)
         if page_text is None and not use_build_folder and extra_files is None:
             with open(default_page(), encoding="utf-8") as f:
                 page_text = f.read()

@@ -16,9 +16,8 @@ class NewWindowAndRefusals(Session, unittest.TestCase):
     def test_new_window_starts_the_html_program_with_the_url_as_its_arguments(self):
         cases = [
             ("new window", [DDG + "new%20window"]),
-            # The URL reaches the program unquoted, so the spaces that the
-            # escaping leaves after "?" separate arguments.
-            ("x? y z", [DDG + "x?", "y", "z"]),
+            # The whole phrase is escaped, so the program gets one argument.
+            ("x? y z", [DDG + "x%3F%20y%20z"]),
         ]
         for phrase, argv in cases:
             with self.subTest(phrase=phrase):

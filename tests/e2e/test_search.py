@@ -25,8 +25,9 @@ class Launches(Session, unittest.TestCase):
             ("a b%c", "a%20b%25c"),
             ("C++ & AT&T", "C%2B%2B%20%26%20AT%26T"),
             ("Grüße 東京", "Gr%C3%BC%C3%9Fe%20%E6%9D%B1%E4%BA%AC"),
-            # From the first "?" on the phrase goes as typed, "#" and spaces included.
-            ("a b? c#d e", "a%20b? c#d e"),
+            # The phrase is one query value: "?", "#" and the spaces after
+            # them are escaped too.
+            ("a b? c#d e", "a%20b%3F%20c%23d%20e"),
             ("   ", "%20%20%20"),
         ]
         for phrase, escaped in cases:

@@ -1,9 +1,28 @@
 // Shell launching: ShellExecuteW opens a URL or file with the desktop's
 // default handler (through GIO), or starts a program with a parameter string
-// split by the Windows command-line rules. Nothing goes through a shell.
+// split by the Windows command-line rules; OpenWithAssociatedProgramW opens a
+// URL with the program registered for a file type. Nothing goes through a
+// shell.
 #pragma once
 
 #include <windows.h>
 
 HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
                                LPCWSTR lpDirectory, INT nShowCmd);
+
+// This layer's own call; Windows has none like it. On this desktop the first
+// word of a program's command line is not the program in general (env,
+// sandbox launchers, options the program needs), so a program registered for
+// a file type is started the way its desktop entry says: its whole Exec line,
+// with pszUrl as exactly one argument where the entry's field code stands,
+// expanded by GIO. The entry is the desktop's default application for the
+// type of pszExtension (".html": text/html), the one HKEY_CLASSES_ROOT shows.
+// With OAP_NEW_WINDOW the entry's "new-window" action is run instead when it
+// has one that takes a URL.
+// TRUE when the program was started. FALSE otherwise, with the reason in the
+// last error: ERROR_NO_ASSOCIATION when the type has no program or its entry
+// cannot take a URL (a %f field code, or none); ERROR_FILENAME_EXCED_RANGE
+// when the URL is longer than the system passes to a program; the start's
+// own failure otherwise.
+#define OAP_NEW_WINDOW 0x00000001
+BOOL WINAPI OpenWithAssociatedProgramW(LPCWSTR pszExtension, LPCWSTR pszUrl, DWORD dwFlags);

@@ -55,4 +55,45 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitCommandLine,
         split_case{"non_ascii", L"\u00e9\u691c \"\u00fc x\"", {L"\u00e9\u691c", L"\u00fc x"}}),
     zembra_test::row_name{});
 
+struct quote_case {
+    const char* name;
+    std::wstring argument;
+    std::wstring quoted;
+};
+
+class QuoteCommandLineArgument : public testing::TestWithParam<quote_case> {};
+
+TEST_P(QuoteCommandLineArgument, SplitsBackToTheSameArgument)
+{
+    const auto& c = GetParam();
+    const std::wstring quoted = win32::quote_command_line_argument(c.argument);
+    EXPECT_EQ(quoted, c.quoted);
+    EXPECT_EQ(win32::split_command_line(quoted), std::vector<std::wstring>{c.argument});
+    // Between other arguments it is still one argument of its own.
+    EXPECT_EQ(win32::split_command_line(L"first " + quoted + L" last"),
+              (std::vector<std::wstring>{L"first", c.argument, L"last"}));
+}
+
+// As in the splitting table, backslashes are doubled in the literals.
+INSTANTIATE_TEST_SUITE_P(Table, QuoteCommandLineArgument,
+    testing::Values(
+        quote_case{"plain_word", L"word", L"word"},
+        quote_case{"url_without_blanks", L"https://x/?q=c%23%20tutorial", L"https://x/?q=c%23%20tutorial"},
+        quote_case{"empty", L"", L"\"\""},
+        quote_case{"spaces", L"x? y z", L"\"x? y z\""},
+        quote_case{"switch_after_a_space", L"https://x/?q=x? --some-flag", L"\"https://x/?q=x? --some-flag\""},
+        quote_case{"tab", L"a\tb", L"\"a\tb\""},
+        quote_case{"only_blanks", L"  ", L"\"  \""},
+        quote_case{"quote", L"say \"hi\"", L"\"say \\\"hi\\\"\""},
+        quote_case{"quote_without_blanks", L"a\"b", L"\"a\\\"b\""},
+        quote_case{"backslash_not_before_a_quote", L"C:\\dir x\\f", L"\"C:\\dir x\\f\""},
+        quote_case{"backslashes_kept_without_blanks", L"a\\\\b", L"a\\\\b"},
+        quote_case{"one_backslash_before_a_quote", L"a\\\"b", L"\"a\\\\\\\"b\""},
+        quote_case{"two_backslashes_before_a_quote", L"a\\\\\" b", L"\"a\\\\\\\\\\\" b\""},
+        quote_case{"trailing_backslash", L"dir x\\", L"\"dir x\\\\\""},
+        quote_case{"trailing_backslashes", L"d \\\\", L"\"d \\\\\\\\\""},
+        quote_case{"only_a_quote", L"\"", L"\"\\\"\""},
+        quote_case{"non_ascii", L"\u00fc \u691c", L"\"\u00fc \u691c\""}),
+    zembra_test::row_name{});
+
 } // namespace
