@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -47,13 +48,25 @@ private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+    static gboolean on_window_key(GtkWidget*, GdkEventKey*, gpointer);
     std::wstring reported_url(const char* uri) const;
+    void page_ready();
+    void drop_typed_ahead();
 
     CDHtmlDialog* m_dialog;
     std::shared_ptr<page_link> m_link = std::make_shared<page_link>();
     IWebBrowser2* m_browser = nullptr;
     std::string m_pageUri; // the file: URL made from the last path given to navigate
     std::wstring m_pageText; // that path as given
+
+    // Type-ahead: keys that reach the window before the page can take them
+    // (loaded, the dialog's members written, its own focus set) wait here in
+    // order, and go to the page once it is ready.
+    GtkWidget* m_toplevel = nullptr;
+    std::vector<GdkEvent*> m_typedAhead;
+    bool m_ready = false;
+    bool m_failed = false; // the page could not be loaded: nothing waits for it
 };
 
 } // namespace ui
