@@ -30,13 +30,9 @@ def gated_page():
 
 
 class TypeAhead(Session, unittest.TestCase):
-
-    def start_and_focus(self, **kwargs):
-        app = self.open(**kwargs)
-        # The window is mapped: focus it as the desktop would on a key
-        # binding (openbox does it itself; Xvfb alone needs the request).
-        app.focus()
-        return app
+    """Each test types as soon as open() has seen the window mapped, after
+    focusing it as the desktop would on a key binding (openbox does it
+    itself; Xvfb alone needs the request)."""
 
     def open_gate(self, app):
         gate = os.path.join(app.folder, "gate.js")
@@ -72,7 +68,8 @@ class TypeAhead(Session, unittest.TestCase):
 
     def test_typing_from_the_moment_the_window_maps_reaches_the_launch_whole(self):
         # The default page, typed into as soon as the window is there.
-        app = self.start_and_focus()
+        app = self.open()
+        app.focus()
         app.type("the whole phrase")
         app.key("Tab", "Down", "Down", "Return")
         self.assertEqual(app.wait_exit(), 0, app.output())
@@ -80,7 +77,8 @@ class TypeAhead(Session, unittest.TestCase):
 
     def test_keys_typed_ahead_of_a_missing_page_are_not_typed_into_its_error_page(self):
         # The phrase and Return go nowhere; Escape still closes the dialog.
-        app = self.start_and_focus(extra_files={})
+        app = self.open(extra_files={})
+        app.focus()
         app.type("lost cause")
         app.key("Return", "Escape")
         self.assertEqual(app.wait_exit(), 0, app.output())
