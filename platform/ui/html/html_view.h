@@ -38,9 +38,13 @@ public:
     explicit html_view(CDHtmlDialog* dialog);
     ~html_view();
 
-    // Makes the view in the dialog's client area; false when it cannot.
+    // Makes the view in the dialog's client area; false when it cannot. The
+    // web engine itself is started once the window has first been drawn (a
+    // navigation asked for before waits for it), so that the window shows
+    // without waiting for the engine.
     bool create(GtkWidget* client);
-    void navigate(const std::wstring& target);
+    // False when there is no view to navigate (it is gone).
+    bool navigate(const std::wstring& target);
     IWebBrowser2* browser() const { return m_browser; }
 
 private:
@@ -50,6 +54,8 @@ private:
     static void on_destroy(GtkWidget*, gpointer);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
     static gboolean on_window_key(GtkWidget*, GdkEventKey*, gpointer);
+    static gboolean on_window_mapped(GtkWidget*, GdkEvent*, gpointer);
+    bool make_web_view();
     std::wstring reported_url(const char* uri) const;
     void page_ready();
     void drop_typed_ahead();
@@ -64,6 +70,10 @@ private:
     // (loaded, the dialog's members written, its own focus set) wait here in
     // order, and go to the page once it is ready.
     GtkWidget* m_toplevel = nullptr;
+    GtkWidget* m_client = nullptr;
+    guint m_startSource = 0; // the engine's start, once the window is drawn
+    std::optional<std::wstring> m_pendingTarget; // a navigation asked for before
+
     std::vector<GdkEvent*> m_typedAhead;
     bool m_ready = false;
     bool m_failed = false; // the page could not be loaded: nothing waits for it
