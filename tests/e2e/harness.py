@@ -390,23 +390,22 @@ class Zembra:
         with open(os.path.join(self.folder, name), "w", encoding="utf-8") as f:
             f.write(text)
 
-    def start(self, bus_address=None, args=(), find_dialog=True):
+    def start(self, bus_address=None):
         """Starts the program; on the given session bus (a SessionBus's
         address, shared with other programs) or else on a bus of its own."""
         self.log = open(os.path.join(self.desktop.root, "zembra.log"), "wb")
-        self.proc = subprocess.Popen(self.command(bus_address, args), cwd=self.cwd,
+        self.proc = subprocess.Popen(self.command(bus_address), cwd=self.cwd,
                                      env=self.environment(bus_address),
                                      stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
                                      start_new_session=True)
-        if find_dialog:
-            self.window = self.find_dialog()
+        self.window = self.find_dialog()
         return self
 
-    def command(self, bus_address=None, args=()):
+    def command(self, bus_address=None):
         # A session bus of its own: without one GLib would autolaunch a bus
         # bound to the X display that outlives the test.
         prefix = [] if bus_address else ["dbus-run-session", "--"]
-        return prefix + [self.exe] + list(args)
+        return prefix + [self.exe]
 
     def environment(self, bus_address=None):
         env = self.display.env(self.desktop.env())
