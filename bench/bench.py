@@ -253,10 +253,13 @@ def main():
     parser.add_argument("--no-wm", action="store_true",
                         help="no window manager; the bench gives the dialog the focus itself")
     parser.add_argument("--json", metavar="FILE", help="also write every run's numbers here")
+    parser.add_argument("--program", metavar="FILE",
+                        help="measure this program in zembra's place, with the build's page beside it "
+                             "(the bare GTK+WebKit program: bench/bare/build.sh <build-dir>)")
     args = parser.parse_args()
 
-    exe = os.path.join(os.path.abspath(args.build_dir), "zembra")
-    page = os.path.join(os.path.dirname(exe), "Zembra.xml")
+    page = os.path.join(os.path.abspath(args.build_dir), "Zembra.xml")
+    exe = os.path.abspath(args.program) if args.program else os.path.join(os.path.dirname(page), "zembra")
     for path in (exe, page):
         if not os.path.isfile(path):
             sys.exit("missing %s: build the zembra target first" % path)
@@ -283,8 +286,8 @@ def main():
 
     samples = {key: [r[key] for r in runs] for key in runs[0]}
     samples["recorder"] = recorder_start_cost(args.runs)
-    print("window manager: %s; %d cores; Xvfb 1024x768x24, software rendering" % (
-        "none" if args.no_wm else "openbox", os.cpu_count()))
+    print("program: %s; window manager: %s; %d cores; Xvfb 1024x768x24, software rendering" % (
+        os.path.basename(exe), "none" if args.no_wm else "openbox", os.cpu_count()))
     print(table(samples, len(runs)))
     if args.json:
         with open(args.json, "w", encoding="utf-8") as f:

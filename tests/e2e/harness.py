@@ -206,6 +206,23 @@ class Display:
                        timeout=STEP_BOUND)
 
 
+class SessionBus:
+    """A session bus that several programs share, as a desktop session's."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.address = self.proc.stdout.readline().decode().strip()
+        if not self.address:
+            stop_process(self.proc)
+            raise RuntimeError("dbus-daemon named no address")
+
+    def stop(self):
+        stop_process(self.proc)
+        self.proc.stdout.close()
+
+
 def stop_process(proc):
     if proc.poll() is None:
         proc.terminate()
@@ -373,15 +390,28 @@ class Zembra:
         with open(os.path.join(self.folder, name), "w", encoding="utf-8") as f:
             f.write(text)
 
-    def start(self):
+    def start(self, bus_address=None):
+        """Starts the program; on the given session bus (a SessionBus's
+        address, shared with other programs) or else on a bus of its own."""
         self.log = open(os.path.join(self.desktop.root, "zembra.log"), "wb")
-        # A session bus of its own: without one GLib would autolaunch a bus
-        # bound to the X display that outlives the test.
-        self.proc = subprocess.Popen(["dbus-run-session", "--", self.exe], cwd=self.cwd, env=self.display.env(self.desktop.env()),
+        self.proc = subprocess.Popen(self.command(bus_address), cwd=self.cwd,
+                                     env=self.environment(bus_address),
                                      stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
                                      start_new_session=True)
         self.window = self.find_dialog()
         return self
+
+    def command(self, bus_address=None):
+        # A session bus of its own: without one GLib would autolaunch a bus
+        # bound to the X display that outlives the test.
+        prefix = [] if bus_address else ["dbus-run-session", "--"]
+        return prefix + [self.exe]
+
+    def environment(self, bus_address=None):
+        env = self.display.env(self.desktop.env())
+        if bus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
+        return env
 
     def output(self):
         self.log.flush()
@@ -595,7 +625,7 @@ class Session:
         cls.display.stop()
 
     def open(self, page_text=None, marks=(), web=True, html=True, extra_files=None,
-             use_build_folder=False, desktop_setup=None):
+             use_build_folder=False, desktop_setup=None, bus_address=None):
         """desktop_setup, when given, is called with the Desktop before the
         program starts (to write entries or scripts of its own)."""
         self.desktop = Desktop(web=web, html=html)
@@ -608,7 +638,7 @@ class Session:
         self.app = Zembra(self.display, self.desktop, page_text, marks, extra_files,
                           use_build_folder)
         self.addCleanup(self.app.stop)
-        return self.app.start()
+        return self.app.start(bus_address)
 
     def web(self, url):
         return {"handler": "web", "argv": [url]}

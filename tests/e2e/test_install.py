@@ -24,6 +24,11 @@ def source_dir():
     return os.environ["ZEMBRA_SOURCE_DIR"]
 
 
+def desktop_entry():
+    """Where the desktop entry goes: named after the application id."""
+    return "share/applications/%s.desktop" % os.environ["ZEMBRA_APP_ID"]
+
+
 class Install(Session, unittest.TestCase):
 
     @classmethod
@@ -59,7 +64,7 @@ class Install(Session, unittest.TestCase):
         # Relative, so the tree works wherever DESTDIR put it.
         self.assertEqual(os.readlink(link), "../lib/zembra/zembra")
         self.assertEqual(os.path.realpath(link), os.path.realpath(program))
-        self.assertTrue(filecmp.cmp(self.path("share/applications/zembra.desktop"),
+        self.assertTrue(filecmp.cmp(self.path(desktop_entry()),
                                     os.path.join(res, "zembra.desktop"), shallow=False))
         pngs = sorted(glob.glob(os.path.join(res, "icons/hicolor/*/apps/zembra.png")))
         self.assertTrue(pngs)
@@ -74,7 +79,7 @@ class Install(Session, unittest.TestCase):
         found = sorted(os.path.relpath(os.path.join(d, f), self.root)
                        for d, _, files in os.walk(self.root) for f in files)
         expected = sorted(["bin/zembra", "lib/zembra/zembra", "lib/zembra/Zembra.xml",
-                           "share/applications/zembra.desktop",
+                           desktop_entry(),
                            "share/icons/hicolor/scalable/apps/zembra.svg"] +
                           ["share/icons/hicolor/%s/apps/zembra.png" % p.split(os.sep)[-3] for p in pngs])
         self.assertEqual(found, expected)
@@ -83,7 +88,7 @@ class Install(Session, unittest.TestCase):
         validate = shutil.which("desktop-file-validate")
         if validate is None:
             self.skipTest("desktop-file-validate (desktop-file-utils) is not installed")
-        result = subprocess.run([validate, self.path("share/applications/zembra.desktop")],
+        result = subprocess.run([validate, self.path(desktop_entry())],
                                 capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertNotIn("error", (result.stdout + result.stderr).lower())

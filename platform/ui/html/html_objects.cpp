@@ -526,9 +526,10 @@ public:
         if (given(TargetFrameName) || given(PostData) || given(Headers))
             return E_NOTIMPL;
         (void)Flags;
-        if (!m_view || !m_link->view || !URL)
-            return failed(URL ? "a navigation was asked for with no view" : "a navigation was asked for with no URL");
-        m_view->navigate(std::wstring(URL, SysStringLen(URL)));
+        if (!URL)
+            return failed("a navigation was asked for with no URL");
+        if (!m_view || !m_view->navigate(std::wstring(URL, SysStringLen(URL))))
+            return failed("a navigation was asked for with no view");
         return S_OK;
     }
 

@@ -47,6 +47,14 @@ html_view::html_view(CDHtmlDialog* dialog) : m_dialog(dialog) {}
 
 html_view::~html_view()
 {
+    if (m_startSource)
+        g_source_remove(m_startSource);
+    if (m_toplevel) {
+        g_signal_handlers_disconnect_by_data(m_toplevel, this);
+        g_object_unref(m_toplevel);
+    }
+    for (GdkEvent* event : m_typedAhead)
+        gdk_event_free(event);
     if (m_link->view) {
         g_signal_handlers_disconnect_by_data(m_link->view, this);
         m_link->view = nullptr;
@@ -59,6 +67,48 @@ html_view::~html_view()
 
 bool html_view::create(GtkWidget* client)
 {
+    m_client = client;
+    m_browser = make_browser_object(m_link, this);
+
+    // Keys reach the window first; until the page is ready they wait (see
+    // on_window_key). Before the window's own handlers, so none of them
+    // acts on a key out of its turn.
+    GtkWidget* top = gtk_widget_get_toplevel(client);
+    if (!GTK_IS_WINDOW(top))
+        return make_web_view();
+    m_toplevel = GTK_WIDGET(g_object_ref(top));
+    g_signal_connect(m_toplevel, "key-press-event", G_CALLBACK(on_window_key), this);
+    g_signal_connect(m_toplevel, "key-release-event", G_CALLBACK(on_window_key), this);
+    if (gtk_widget_get_mapped(m_toplevel))
+        return make_web_view();
+    // Starting the web engine takes longer than everything else before the
+    // window shows; the window shows first, and typing waits for the page.
+    g_signal_connect(m_toplevel, "map-event", G_CALLBACK(on_window_mapped), this);
+    return true;
+}
+
+gboolean html_view::on_window_mapped(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* self = static_cast<html_view*>(data);
+    g_signal_handlers_disconnect_by_func(self->m_toplevel, reinterpret_cast<gpointer>(on_window_mapped), self);
+    // After the window's first frame has been drawn.
+    self->m_startSource = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, +[](gpointer data) -> gboolean {
+        auto* self = static_cast<html_view*>(data);
+        self->m_startSource = 0;
+        if (!self->make_web_view()) {
+            g_debug("the HTML dialog's web view could not be made; the dialog is destroyed");
+            DestroyWindow(self->m_dialog->m_hWnd);
+        }
+        return G_SOURCE_REMOVE;
+    }, self, nullptr);
+    return FALSE;
+}
+
+bool html_view::make_web_view()
+{
+    if (m_link->view)
+        return true;
+    GtkWidget* client = m_client;
     // One local page and no browsing: no caches to keep.
     webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     WebKitSettings* settings = webkit_settings_new();
@@ -92,16 +142,25 @@ bool html_view::create(GtkWidget* client)
     m_link->view = WEBKIT_WEB_VIEW(view);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
-    m_browser = make_browser_object(m_link, this);
+    if (m_pendingTarget) {
+        const std::wstring target = *m_pendingTarget;
+        m_pendingTarget.reset();
+        navigate(target);
+    }
     return true;
 }
 
-void html_view::navigate(const std::wstring& target)
+bool html_view::navigate(const std::wstring& target)
 {
-    if (!m_link->view)
-        return;
+    if (!m_link->view) {
+        if (!m_startSource && !(m_toplevel && !gtk_widget_get_mapped(m_toplevel)))
+            return false; // the view is gone
+        m_pendingTarget = target; // the view comes once the window shows
+        return true;
+    }
     const std::string text = win32::wide_to_utf8(target);
     std::string uri;
     char* scheme = g_uri_parse_scheme(text.c_str());
@@ -116,9 +175,11 @@ void html_view::navigate(const std::wstring& target)
         m_pageUri = uri;
         m_pageText = target;
     }
+    m_failed = false;
     g_free(scheme);
     if (!uri.empty())
         webkit_web_view_load_uri(m_link->view, uri.c_str());
+    return true;
 }
 
 std::wstring html_view::reported_url(const char* uri) const
@@ -170,17 +231,82 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     window* w = from_handle(self->m_dialog->m_hWnd);
     if (!w || w->destroying || w->ending)
         return;
+    if (event == WEBKIT_LOAD_STARTED) {
+        // What is typed from here on belongs to the coming document, after
+        // the dialog has written its members into it.
+        self->m_ready = false;
+        return;
+    }
     const char* uri = webkit_web_view_get_uri(view);
     const std::wstring url = self->reported_url(uri);
+    const std::shared_ptr<page_link> link = self->m_link;
     IDispatch* browser = self->m_browser;
     browser->AddRef();
     if (event == WEBKIT_LOAD_COMMITTED) {
-        ++self->m_link->generation;
+        ++link->generation;
         self->m_dialog->OnNavigateComplete(browser, url.c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
         self->m_dialog->OnDocumentComplete(browser, url.c_str());
     }
     browser->Release();
+    // The dialog may have ended while it handled the document.
+    if (event == WEBKIT_LOAD_FINISHED && link->view)
+        self->page_ready();
+}
+
+gboolean html_view::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data)
+{
+    // A load that was cancelled or refused leaves the page as it was; one
+    // that failed leaves no page to type into.
+    if (error && (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                  error->domain == WEBKIT_POLICY_ERROR))
+        return FALSE;
+    auto* self = static_cast<html_view*>(data);
+    self->m_failed = true;
+    self->drop_typed_ahead();
+    return FALSE; // the view shows its error page
+}
+
+gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    auto* self = static_cast<html_view*>(data);
+    if (self->m_ready || self->m_failed)
+        return FALSE;
+    self->m_typedAhead.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+    return TRUE;
+}
+
+void html_view::page_ready()
+{
+    m_ready = true;
+    if (m_typedAhead.empty())
+        return;
+    // Each key goes through the window as if it had just arrived: the view
+    // passes it on to the page, in turn, and what the page leaves alone
+    // (Escape) comes back to the window as usual.
+    std::vector<GdkEvent*> keys;
+    keys.swap(m_typedAhead);
+    const std::shared_ptr<page_link> link = m_link;
+    for (GdkEvent* key : keys) {
+        if (link->view)
+            gtk_main_do_event(key);
+        gdk_event_free(key);
+    }
+}
+
+void html_view::drop_typed_ahead()
+{
+    // Nothing is typed into an error page; Escape still closes the dialog.
+    std::vector<GdkEvent*> keys;
+    keys.swap(m_typedAhead);
+    bool escape = false;
+    for (GdkEvent* key : keys) {
+        escape = escape || (key->type == GDK_KEY_PRESS && key->key.keyval == GDK_KEY_Escape &&
+                            !(key->key.state & gtk_accelerator_get_default_mod_mask()));
+        gdk_event_free(key);
+    }
+    if (escape)
+        SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
 }
 
 GtkWidget* html_view::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer)

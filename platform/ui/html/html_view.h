@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -37,9 +38,13 @@ public:
     explicit html_view(CDHtmlDialog* dialog);
     ~html_view();
 
-    // Makes the view in the dialog's client area; false when it cannot.
+    // Makes the view in the dialog's client area; false when it cannot. The
+    // web engine itself is started once the window has first been drawn (a
+    // navigation asked for before waits for it), so that the window shows
+    // without waiting for the engine.
     bool create(GtkWidget* client);
-    void navigate(const std::wstring& target);
+    // False when there is no view to navigate (it is gone).
+    bool navigate(const std::wstring& target);
     IWebBrowser2* browser() const { return m_browser; }
 
 private:
@@ -47,13 +52,31 @@ private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+    static gboolean on_window_key(GtkWidget*, GdkEventKey*, gpointer);
+    static gboolean on_window_mapped(GtkWidget*, GdkEvent*, gpointer);
+    bool make_web_view();
     std::wstring reported_url(const char* uri) const;
+    void page_ready();
+    void drop_typed_ahead();
 
     CDHtmlDialog* m_dialog;
     std::shared_ptr<page_link> m_link = std::make_shared<page_link>();
     IWebBrowser2* m_browser = nullptr;
     std::string m_pageUri; // the file: URL made from the last path given to navigate
     std::wstring m_pageText; // that path as given
+
+    // Type-ahead: keys that reach the window before the page can take them
+    // (loaded, the dialog's members written, its own focus set) wait here in
+    // order, and go to the page once it is ready.
+    GtkWidget* m_toplevel = nullptr;
+    GtkWidget* m_client = nullptr;
+    guint m_startSource = 0; // the engine's start, once the window is drawn
+    std::optional<std::wstring> m_pendingTarget; // a navigation asked for before
+
+    std::vector<GdkEvent*> m_typedAhead;
+    bool m_ready = false;
+    bool m_failed = false; // the page could not be loaded: nothing waits for it
 };
 
 } // namespace ui
