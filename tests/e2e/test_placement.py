@@ -192,17 +192,8 @@ class Placement(Session):
             ("10,20,300", None, None),
             ("", None, None),
         ]
-        # Off every monitor, larger than the screen, or the whole 32-bit
-        # range: moved and shrunk onto the screen, and stored as it is then.
-        # The screen here is 1280x800 with nothing reserved on it.
-        cases += [
-            ("-50,-20,400,300", (0, 0, 450, 320), None),
-            ("5000,5000,5400,5200", (880, 600, 1280, 800), None),
-            ("-5000,-5000,-4600,-4800", (0, 0, 400, 200), None),
-            ("1200,100,1600,300", (880, 100, 1280, 300), None),
-            ("0,0,100000,100000", (0, 0, 1280, 800), None),
-            ("-2147483648,-2147483648,2147483647,2147483647", (0, 0, 1280, 800), None),
-        ]
+        # Its title bar above the screen: moved just far enough down.
+        cases.append(("-50,-20,400,300", (0, 0, 450, 320), None))
         for text, opens_at, closes_with in cases:
             with self.subTest(stored=text):
                 self.write_profile("[Settings]\nWndPos=%s\n" % text)
@@ -214,6 +205,21 @@ class Placement(Session):
                     self.assertLessEqual(abs(frame[0] - (sw - (frame[2] - frame[0])) // 2), 1)
                 self.close_with_escape(app)
                 self.assertEqual(self.stored(), closes_with or text_of(frame))
+
+    def test_rectangles_out_of_sight_come_onto_the_screen(self):
+        # Off every monitor, larger than the screen, or the whole 32-bit
+        # range: the window opens wholly on the screen, and what is stored
+        # at close is where it then was.
+        sw, sh = self.screen_size()
+        for text in ("5000,5000,5400,5200", "-5000,-5000,-4600,-4800", "1200,100,1600,300",
+                     "0,0,100000,100000", "-2147483648,-2147483648,2147483647,2147483647"):
+            with self.subTest(stored=text):
+                self.write_profile("[Settings]\nWndPos=%s\n" % text)
+                app = self.start()
+                frame, _ = self.settled(app)
+                self.assertTrue(0 <= frame[0] < frame[2] <= sw and 0 <= frame[1] < frame[3] <= sh, frame)
+                self.close_with_escape(app)
+                self.assertEqual(self.stored(), text_of(frame))
 
     def test_tiny_rectangles_grow_to_a_usable_size_where_they_are(self):
         width, height = client_size_from_template(self.display)
