@@ -1,5 +1,6 @@
 #include "gtk/dialog_units.h"
 
+#include "platform/win32/glib_ptr.h"
 #include "platform/win32/wide_text.h"
 
 #include <gdk/gdk.h>
@@ -35,11 +36,8 @@ template <typename T, void (*F)(T*)>
 struct deleter {
     void operator()(T* p) const { F(p); }
 };
-template <typename T>
-void unref(T* p) { g_object_unref(p); }
-
-using context_ptr = std::unique_ptr<PangoContext, deleter<PangoContext, unref<PangoContext>>>;
-using layout_ptr = std::unique_ptr<PangoLayout, deleter<PangoLayout, unref<PangoLayout>>>;
+using context_ptr = win32::g_object_ptr<PangoContext>;
+using layout_ptr = win32::g_object_ptr<PangoLayout>;
 using description_ptr =
     std::unique_ptr<PangoFontDescription, deleter<PangoFontDescription, pango_font_description_free>>;
 using metrics_ptr = std::unique_ptr<PangoFontMetrics, deleter<PangoFontMetrics, pango_font_metrics_unref>>;

@@ -4,8 +4,10 @@
 #include "html/html_view.h"
 #include "win/window_object.h"
 
+#include "platform/win32/glib_ptr.h"
 #include "platform/win32/wide_text.h"
 
+#include <cstring>
 #include <memory>
 
 namespace ui {
@@ -163,20 +165,17 @@ bool html_view::navigate(const std::wstring& target)
     }
     const std::string text = win32::wide_to_utf8(target);
     std::string uri;
-    char* scheme = g_uri_parse_scheme(text.c_str());
-    if (scheme && std::string(scheme).size() > 1) {
+    const win32::gchar_ptr scheme(g_uri_parse_scheme(text.c_str()));
+    if (scheme && std::strlen(scheme.get()) > 1) {
         uri = text;
     } else {
-        char* absolute = g_canonicalize_filename(text.c_str(), nullptr);
-        char* file_uri = g_filename_to_uri(absolute, nullptr, nullptr);
-        uri = file_uri ? file_uri : "";
-        g_free(file_uri);
-        g_free(absolute);
+        const win32::gchar_ptr absolute(g_canonicalize_filename(text.c_str(), nullptr));
+        const win32::gchar_ptr file_uri(g_filename_to_uri(absolute.get(), nullptr, nullptr));
+        uri = file_uri ? file_uri.get() : "";
         m_pageUri = uri;
         m_pageText = target;
     }
     m_failed = false;
-    g_free(scheme);
     if (!uri.empty())
         webkit_web_view_load_uri(m_link->view, uri.c_str());
     return true;
