@@ -62,10 +62,13 @@ RECT fit_to_work_areas(const RECT& wanted, const std::vector<RECT>& work_areas, 
     b.height = std::max<std::int64_t>(b.height, minimum.cy);
 
     // The area it belongs to: the one under its title bar, else the one it
-    // overlaps most, else the nearest.
+    // overlaps most, else the nearest. Where areas overlap (mirrored
+    // monitors of different sizes) more than one can be under the title
+    // bar; the one holding most of the window is taken, so that a window
+    // wholly on the larger is not shrunk to the smaller.
     const RECT* home = nullptr;
     for (const RECT& a : areas)
-        if (title_on(b, a))
+        if (title_on(b, a) && (!home || overlap(b, a) > overlap(b, *home)))
             home = &a;
     if (!home) {
         double best = 0;
@@ -82,7 +85,9 @@ RECT fit_to_work_areas(const RECT& wanted, const std::vector<RECT>& work_areas, 
                 home = &a;
     }
 
-    const bool stays = in_sight(b, areas);
+    // A window that stays must still end inside the 32-bit range, which an
+    // area reaching its edge would otherwise let it run past.
+    const bool stays = in_sight(b, areas) && b.left + b.width <= INT32_MAX && b.top + b.height <= INT32_MAX;
     const std::int64_t area_width = std::int64_t{home->right} - home->left;
     const std::int64_t area_height = std::int64_t{home->bottom} - home->top;
     const bool shrinks = b.width > area_width || b.height > area_height;

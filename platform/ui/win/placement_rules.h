@@ -16,7 +16,8 @@ namespace ui {
 // - it stays where it is when the middle of its top edge (the title bar) is
 //   on a work area and at least half of it is on work areas;
 // - otherwise it moves onto the work area it overlaps most, or the nearest
-//   one, just far enough to be wholly inside.
+//   one, just far enough to be wholly inside; where work areas overlap, the
+//   one it goes to is the one under its title bar holding most of it.
 // No arithmetic on wanted can overflow. Without work areas it is unchanged.
 RECT fit_to_work_areas(const RECT& wanted, const std::vector<RECT>& work_areas, SIZE minimum);
 

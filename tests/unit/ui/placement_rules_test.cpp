@@ -31,6 +31,11 @@ const std::vector<RECT> one{{0, 0, 1280, 800}};
 // A second, taller monitor to the right; the first has a panel at its top.
 const std::vector<RECT> two{{0, 30, 1280, 800}, {1280, 0, 2560, 1024}};
 const SIZE minimum{300, 200};
+// Mirrored monitors of different sizes: the smaller one's area lies inside
+// the larger one's, listed after it.
+const std::vector<RECT> mirrored{{0, 0, 1920, 1080}, {0, 0, 1366, 768}};
+// An area that reaches the end of the 32-bit range.
+const std::vector<RECT> to_the_edge{{0, 0, INT_MAX, INT_MAX}};
 
 TEST(PlacementRules, KeepsTheWindowInSight)
 {
@@ -56,6 +61,10 @@ TEST(PlacementRules, KeepsTheWindowInSight)
         {"below_the_second_to_it", two, {1500, 3000, 1900, 3200}, {1500, 824, 1900, 1024}},
         {"too_tall_for_the_first_fits_it", two, {100, 40, 500, 1000}, {100, 30, 500, 800}},
         {"no_monitors_unchanged", {}, {5000, 5000, 5400, 5200}, {5000, 5000, 5400, 5200}},
+        {"mirrored_wholly_on_the_larger_keeps_its_size", mirrored, {100, 100, 1600, 900}, {100, 100, 1600, 900}},
+        {"mirrored_small_window_stays", mirrored, {100, 100, 500, 400}, {100, 100, 500, 400}},
+        {"grown_past_the_32_bit_edge_moves_in", to_the_edge, {INT_MAX - 247, 0, INT_MAX - 147, 100},
+         {INT_MAX - 300, 0, INT_MAX, 200}},
     };
     for (const row& r : rows)
         EXPECT_EQ(ui::fit_to_work_areas(r.wanted, r.areas, minimum), r.expected) << r.name;
