@@ -11,6 +11,10 @@ set -euo pipefail
 # not installed here.
 build_packages=(cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev fonts-dejavu-core librsvg2-common libgl1-mesa-dri)
 test_packages=(googletest libgtest-dev xvfb xauth xdotool x11-xserver-utils openbox xcompmgr imagemagick python3 dbus x11-utils libx11-dev desktop-file-utils xclip chromium)
+# The fuzz targets: clang with libFuzzer and the sanitizers' runtimes
+# (libclang-rt-dev, only recommended by clang), and llvm for the
+# symbolizer that puts names on the stacks of what they find.
+test_packages+=(clang libclang-rt-dev llvm)
 # wine64 is the 64-bit loader; wine brings the /usr/bin/wine launcher and
 # wineboot. googletest supplies the sources built with the cross compiler.
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest cmake make)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Zembra and runs every test: the unit and end-to-end tests, the unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# support library's tests built for Windows and run under Wine.
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
+# targets for a bounded time, and the support library's tests built for
+# Windows and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -26,6 +27,14 @@ ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:fast_unwind_on_mall
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j"$jobs" -LE e2e
+
+echo "== Fuzz targets (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
+cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZEMBRA_FUZZ=ON \
+  -DZEMBRA_WERROR=ON >/dev/null
+cmake --build build-fuzz -j"$jobs"
+# Each target runs for a bounded time (ZEMBRA_FUZZ_SECONDS); a crash, a leak
+# or a broken property fails the test and leaves the input in build-fuzz.
+ctest --test-dir build-fuzz -L fuzz --output-on-failure --no-tests=error -j"$jobs"
 
 if [ -x tools/windows-tests.sh ]; then
   echo "== Support library built for Windows, run under Wine"
