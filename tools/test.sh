@@ -29,8 +29,7 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j"$jobs" -LE e2e
 
 echo "== Fuzz targets (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
-cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZEMBRA_FUZZ=ON \
-  -DZEMBRA_WERROR=ON >/dev/null
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DZEMBRA_FUZZ=ON -DZEMBRA_WERROR=ON >/dev/null
 cmake --build build-fuzz -j"$jobs"
 # Each target runs for a bounded time (ZEMBRA_FUZZ_SECONDS); a crash, a leak
 # or a broken property fails the test and leaves the input in build-fuzz.
