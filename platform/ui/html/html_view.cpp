@@ -130,6 +130,11 @@ bool html_view::make_web_view()
         webkit_user_content_manager_add_style_sheet(content, sheet);
         webkit_user_style_sheet_unref(sheet);
     }
+    if (m_dialog->m_dwHostFlags & DOCHOSTUIFLAG_ENABLE_FORMS_AUTOCOMPLETE) {
+        const std::string history = form_history_file();
+        if (!history.empty())
+            m_completion = std::make_unique<form_completion>(content, history);
+    }
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
                                               content, nullptr));
     g_object_unref(settings);
@@ -142,6 +147,8 @@ bool html_view::make_web_view()
     gtk_widget_grab_focus(view);
 
     m_link->view = WEBKIT_WEB_VIEW(view);
+    if (m_completion)
+        m_completion->attach(WEBKIT_WEB_VIEW(view));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
