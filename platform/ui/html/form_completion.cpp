@@ -4,7 +4,6 @@
 
 #include "text/form_completion_script.h"
 #include "text/form_history.h"
-#include "text/js_text.h"
 
 #include "platform/win32/glib_ptr.h"
 #include "platform/win32/wide_text.h"
@@ -62,45 +61,6 @@ struct form_completion::state {
 
 namespace {
 
-// What a submission's fields were, waiting for the page to say which of
-// them may be kept; the form goes once that is known.
-struct pending_submission {
-    WebKitFormSubmissionRequest* request;
-    std::shared_ptr<form_completion::state> state;
-    std::vector<std::string> names, values;
-
-    ~pending_submission()
-    {
-        webkit_form_submission_request_submit(request);
-        g_object_unref(request);
-    }
-};
-
-void on_eligible(GObject* source, GAsyncResult* result, gpointer data)
-{
-    std::unique_ptr<pending_submission> pending(static_cast<pending_submission*>(data));
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (!value) {
-        // Nothing is kept when the page cannot say what may be.
-        g_debug("a submitted form is not recorded: the page gave no answer: %s", error ? error->message : "");
-        g_clear_error(&error);
-        return;
-    }
-    win32::gchar_ptr answer(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
-    g_object_unref(value);
-    const std::string flags = answer ? answer.get() : "";
-    if (flags.size() != pending->names.size())
-        return;
-    pending->state->change([&](form_history& history) {
-        bool changed = false;
-        for (std::size_t i = 0; i < flags.size(); ++i)
-            if (flags[i] == '1')
-                changed = history.add(pending->names[i], pending->values[i]) || changed;
-        return changed;
-    });
-}
-
 std::string string_property(JSCValue* object, const char* name)
 {
     JSCValue* property = jsc_value_object_get_property(object, name);
@@ -112,6 +72,36 @@ std::string string_property(JSCValue* object, const char* name)
     if (property)
         g_object_unref(property);
     return text;
+}
+
+// The strings of an array property; nothing when it is no array of strings.
+std::vector<std::string> string_items(JSCValue* object, const char* name)
+{
+    std::vector<std::string> items;
+    JSCValue* array = jsc_value_object_get_property(object, name);
+    if (array && jsc_value_is_array(array)) {
+        JSCValue* length = jsc_value_object_get_property(array, "length");
+        const gint32 count = length && jsc_value_is_number(length) ? jsc_value_to_int32(length) : 0;
+        if (length)
+            g_object_unref(length);
+        for (gint32 i = 0; i < count; ++i) {
+            JSCValue* item = jsc_value_object_get_property_at_index(array, static_cast<guint>(i));
+            const bool text = item && jsc_value_is_string(item);
+            if (text) {
+                win32::gchar_ptr raw(jsc_value_to_string(item));
+                items.emplace_back(raw ? raw.get() : "");
+            }
+            if (item)
+                g_object_unref(item);
+            if (!text) {
+                items.clear();
+                break;
+            }
+        }
+    }
+    if (array)
+        g_object_unref(array);
+    return items;
 }
 
 } // namespace
@@ -141,47 +131,6 @@ form_completion::~form_completion()
 {
     g_signal_handlers_disconnect_by_data(m_content, this);
     g_object_unref(m_content);
-    if (m_view) {
-        g_signal_handlers_disconnect_by_data(m_view, this);
-        g_object_unref(m_view);
-    }
-}
-
-void form_completion::attach(WebKitWebView* view)
-{
-    if (m_view)
-        return;
-    m_view = WEBKIT_WEB_VIEW(g_object_ref(view));
-    g_signal_connect(m_view, "submit-form", G_CALLBACK(on_submit_form), this);
-}
-
-void form_completion::on_submit_form(WebKitWebView* view, WebKitFormSubmissionRequest* request, gpointer data)
-{
-    auto* self = static_cast<form_completion*>(data);
-    GPtrArray* names = nullptr;
-    GPtrArray* values = nullptr;
-    if (!webkit_form_submission_request_list_text_fields(request, &names, &values) || !names || !values ||
-        names->len == 0 || names->len != values->len)
-        return; // the form goes on as it is
-
-    auto* pending = new pending_submission{WEBKIT_FORM_SUBMISSION_REQUEST(g_object_ref(request)), self->m_state,
-                                           {}, {}};
-    std::string list = "[";
-    for (guint i = 0; i < names->len; ++i) {
-        const auto* name = static_cast<const char*>(g_ptr_array_index(names, i));
-        const auto* value = static_cast<const char*>(g_ptr_array_index(values, i));
-        pending->names.emplace_back(name ? name : "");
-        pending->values.emplace_back(value ? value : "");
-        if (i)
-            list += ',';
-        list += js_string_literal(win32::utf8_to_wide(pending->names.back()));
-    }
-    list += ']';
-    // The form waits for the answer: the page is still the one submitted.
-    const std::string script = std::string("(function(){var f=globalThis.") + form_completion_eligible_function +
-                               ";return typeof f==='function'?f(" + list + "):'';})()";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
-                                        form_completion_world, nullptr, nullptr, on_eligible, pending);
 }
 
 gboolean form_completion::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -202,6 +151,18 @@ gboolean form_completion::on_message(WebKitUserContentManager*, JSCValue* messag
             strv.push_back(entry.c_str());
         strv.push_back(nullptr);
         JSCValue* answer = jsc_value_new_array_from_strv(context, strv.data());
+        webkit_script_message_reply_return_value(reply, answer);
+        g_object_unref(answer);
+    } else if (op == "record") {
+        // Pairs of name and value, as the page script sent them.
+        const std::vector<std::string> fields = string_items(message, "fields");
+        self->m_state->change([&](form_history& history) {
+            bool changed = false;
+            for (std::size_t i = 0; i + 1 < fields.size(); i += 2)
+                changed = history.add(fields[i], fields[i + 1]) || changed;
+            return changed;
+        });
+        JSCValue* answer = jsc_value_new_boolean(context, TRUE);
         webkit_script_message_reply_return_value(reply, answer);
         g_object_unref(answer);
     } else if (op == "forget") {

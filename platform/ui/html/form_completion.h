@@ -1,7 +1,10 @@
 // Form auto-complete for the HTML dialog's web view (private to
 // platform/ui). WebKitGTK has none of its own: what a page's forms submit is
 // recorded per field name in a private history file, and the page script of
-// text/form_completion_script.h offers it again while typing.
+// text/form_completion_script.h offers it again while typing. The script
+// reports a submission from its "submit" event: WebKit's own submit-form
+// signal comes only once the navigation has been let go on, and the
+// dialog's launch ends it before that.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -16,24 +19,20 @@ class form_history;
 class form_completion {
 public:
     // Prepares the content manager of a view not made yet: the page script
-    // and its message channel. history_path is the history file (see
-    // form_history_file).
+    // and its message channel, through which the script asks for entries,
+    // has them forgotten, and tells what a form sends. history_path is the
+    // history file (see form_history_file).
     form_completion(WebKitUserContentManager* content, std::string history_path);
     ~form_completion();
     form_completion(const form_completion&) = delete;
     form_completion& operator=(const form_completion&) = delete;
 
-    // Records what the view's forms submit from now on.
-    void attach(WebKitWebView* view);
-
     struct state;
 
 private:
-    static void on_submit_form(WebKitWebView*, WebKitFormSubmissionRequest*, gpointer);
     static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
 
     WebKitUserContentManager* m_content;
-    WebKitWebView* m_view = nullptr;
     std::shared_ptr<state> m_state;
 };
 

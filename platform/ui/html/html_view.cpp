@@ -147,8 +147,6 @@ bool html_view::make_web_view()
     gtk_widget_grab_focus(view);
 
     m_link->view = WEBKIT_WEB_VIEW(view);
-    if (m_completion)
-        m_completion->attach(WEBKIT_WEB_VIEW(view));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);

@@ -4,7 +4,6 @@ namespace ui {
 
 const char* const form_completion_world = "zembra-forms";
 const char* const form_completion_channel = "zembraForms";
-const char* const form_completion_eligible_function = "__zembraFormsEligible";
 
 // Keys: Down opens the list (highlighting the newest match) or moves down,
 // Up moves up, Return takes the highlighted entry and goes on as Return does
@@ -49,33 +48,26 @@ const char* const form_completion_script = R"JS(
       !el.readOnly && !el.disabled && !autocompleteOff(el);
   }
 
-  // Which submitted fields may be kept: asked by the layer while the form's
-  // submission waits for it.
-  var submitted = null;
+  // What a form sends is kept, field by field, once the page's own
+  // handlers have had their say (they may still change a value, or stop
+  // the submission). Only a submission the browser itself started counts.
   window.addEventListener("submit", function (event) {
-    submitted = event.target;
-  }, true);
-  globalThis.__zembraFormsEligible = function (names) {
-    var form = submitted && submitted.isConnected ? submitted : null;
-    submitted = null;
-    var inputs = document.getElementsByTagName("input");
-    return names.map(function (name) {
-      var found = false;
-      var allowed = true;
-      for (var i = 0; i < inputs.length; i++) {
-        var el = inputs[i];
-        if (!(el instanceof HTMLInputElement) || el.name !== name || (form && el.form !== form)) {
-          continue;
-        }
-        if (el.type === "password" || (TEXT[el.type] === true && autocompleteOff(el))) {
-          allowed = false;
-        } else if (TEXT[el.type] === true && !el.readOnly) {
-          found = true;
-        }
+    var form = event.target;
+    if (!event.isTrusted || event.defaultPrevented || !(form instanceof HTMLFormElement)) {
+      return;
+    }
+    var fields = [];
+    var inputs = form.elements;
+    for (var i = 0; i < inputs.length; i++) {
+      var el = inputs[i];
+      if (completes(el) && el.value !== "") {
+        fields.push(el.name, el.value);
       }
-      return found && allowed ? "1" : "0";
-    }).join("");
-  };
+    }
+    if (fields.length > 0) {
+      channel.postMessage({ op: "record", fields: fields }).catch(function () {});
+    }
+  });
 
   var host = null;
   var list = null;

@@ -5,8 +5,9 @@
 // styles and scripts neither change nor read it, and takes the keys that
 // drive it. It asks the layer for a field's entries and tells it what to
 // forget through the message channel named below, which exists only in that
-// world. It also answers, for a form being submitted, which of its fields
-// may be recorded (function form_completion_eligible_function).
+// world, and tells it what each submitted form sends from its text fields
+// (never from a password field or one with autocomplete="off", on itself or
+// on its form).
 #pragma once
 
 namespace ui {
@@ -14,10 +15,5 @@ namespace ui {
 extern const char* const form_completion_world; // the script world's name
 extern const char* const form_completion_channel; // the message channel's name
 extern const char* const form_completion_script;
-// The name of the function the script leaves in its world: given an array
-// of field names, it answers a string of '1' (may be recorded) and '0' (a
-// field with autocomplete="off", itself or by its form, a password field,
-// or no text field of that name), one per name.
-extern const char* const form_completion_eligible_function;
 
 } // namespace ui
