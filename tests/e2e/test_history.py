@@ -137,6 +137,27 @@ class History(Runs, unittest.TestCase):
                 self.assertEqual(app.wait_exit(), 0, app.output())
                 self.assertEqual(self.desktop.records()[-1], self.web(DDG + "pu"))
 
+    def test_the_page_itself_can_neither_record_nor_read_the_history(self):
+        # The page's own script tries the channel the layer's script uses.
+        probe = """<script>
+//<![CDATA[
+  (function () {
+    var handlers = window.webkit && window.webkit.messageHandlers;
+    var channel = handlers && handlers.zembraForms;
+    if (channel) {
+      channel.postMessage({ op: "record", fields: ["p", "planted by the page"] });
+    }
+  })();
+//]]>
+</script>
+</body>"""
+        page = page_text().replace("</body>", probe, 1)
+        self.search("earlier", first=True)
+        self.assertEqual(self.search("abc", page=page), [self.web(DDG + "abc")])
+        text = self.history_text()
+        self.assertNotIn("planted", text)
+        self.assertIn("abc", text)
+
     def test_the_history_file_is_private(self):
         self.search("cats", first=True)
         path = self.history_path()
