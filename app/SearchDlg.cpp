@@ -98,6 +98,10 @@ BOOL CSearchDlg::OnInitDialog()
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
+    // The engine of the last search launched is selected again.
+    if (CWinApp* pApp = AfxGetApp())
+        m_nEngine = static_cast<LONG>(pApp->GetProfileInt(L"Settings", L"Engine", 0));
+
     Navigate(m_strPagePath.c_str(), 0, nullptr, nullptr, nullptr, 0);
     return TRUE;
 }
@@ -110,6 +114,18 @@ void CSearchDlg::OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR szUrl)
     if (utf16_length(url) > 8 && !equal_ignoring_ascii_case(url, m_strPagePath))
         SetTimer(SEARCH_TIMER_ID, 50, nullptr);
     CDHtmlDialog::OnBeforeNavigate(pDisp, szUrl);
+}
+
+void CSearchDlg::OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl)
+{
+    CDHtmlDialog::OnDocumentComplete(pDisp, szUrl);
+    // A stored engine from a page with more engines, or a damaged value,
+    // would leave the page showing one engine and the dialog meaning
+    // another (or none): the first engine is selected instead.
+    if (pDisp && pDisp == static_cast<IDispatch*>(m_pBrowserApp) && m_spHtmlDoc && m_nEngine != 0 && !GetInputAt(L"engine", m_nEngine) && GetInputAt(L"engine", 0)) {
+        m_nEngine = 0;
+        UpdateData(FALSE);
+    }
 }
 
 void CSearchDlg::OnTimer(UINT_PTR nIDEvent)
@@ -193,8 +209,11 @@ void CSearchDlg::LaunchSearch()
         AfxMessageBox(error.message().c_str(), MB_OK);
         return;
     }
-    if (bOpened)
+    if (bOpened) {
+        if (CWinApp* pApp = AfxGetApp())
+            pApp->WriteProfileInt(L"Settings", L"Engine", static_cast<int>(m_nEngine));
         EndDialog(IDOK);
+    }
     else
         ReportFailure(zeph::hresult_from_win32(static_cast<LONG>(GetLastError())));
 }

@@ -20,6 +20,9 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR szUrl) override;
+    // After the members have been written into the page: an engine the page
+    // does not have gives way to its first one.
+    void OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl) override;
 
     void OnTimer(UINT_PTR nIDEvent);
     void OnPaint();

@@ -370,6 +370,8 @@ class Zembra:
             self.exe = exe
         else:
             self.folder = os.path.join(desktop.root, "app")
+            # A later run on the same desktop starts from a fresh folder.
+            shutil.rmtree(self.folder, ignore_errors=True)
             os.makedirs(self.folder)
             self.exe = os.path.join(self.folder, "zembra")
             try:
@@ -639,6 +641,16 @@ class Session:
                           use_build_folder)
         self.addCleanup(self.app.stop)
         return self.app.start(bus_address)
+
+    def open_again(self, page_text=None, marks=()):
+        """Another run of the program on the desktop of the last open():
+        the same HOME, profile and state, after the earlier run has ended."""
+        if page_text is None:
+            with open(default_page(), encoding="utf-8") as f:
+                page_text = f.read()
+        self.app = Zembra(self.display, self.desktop, page_text, marks)
+        self.addCleanup(self.app.stop)
+        return self.app.start()
 
     def web(self, url):
         return {"handler": "web", "argv": [url]}

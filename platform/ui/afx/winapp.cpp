@@ -5,6 +5,7 @@
 
 #include <afxwinapp.h>
 
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -91,6 +92,23 @@ BOOL CWinApp::WriteProfileString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR
     if (!lpszSection || !lpszEntry || !lpszValue)
         return FALSE; // removing entries or sections is not offered
     return m_profile->profile.write_string(lpszSection, lpszEntry, lpszValue) ? TRUE : FALSE;
+}
+
+UINT CWinApp::GetProfileInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nDefault)
+{
+    const CString text = GetProfileString(lpszSection, lpszEntry, nullptr);
+    const std::string digits = win32::wide_to_utf8(text.GetString());
+    int value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (digits.empty() || error != std::errc() || stop != end)
+        return static_cast<UINT>(nDefault);
+    return static_cast<UINT>(value);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nValue)
+{
+    return WriteProfileString(lpszSection, lpszEntry, std::to_wstring(nValue).c_str());
 }
 
 CWinApp* AfxGetApp() { return g_app; }

@@ -130,6 +130,11 @@ bool html_view::make_web_view()
         webkit_user_content_manager_add_style_sheet(content, sheet);
         webkit_user_style_sheet_unref(sheet);
     }
+    if (m_dialog->m_dwHostFlags & DOCHOSTUIFLAG_ENABLE_FORMS_AUTOCOMPLETE) {
+        const std::string history = form_history_file();
+        if (!history.empty())
+            m_completion = std::make_unique<form_completion>(content, history);
+    }
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
                                               content, nullptr));
     g_object_unref(settings);

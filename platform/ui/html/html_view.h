@@ -4,6 +4,8 @@
 
 #include <afxdhtml.h>
 
+#include "html/form_completion.h"
+
 #include <webkit2/webkit2.h>
 
 #include <memory>
@@ -77,6 +79,8 @@ private:
     std::vector<GdkEvent*> m_typedAhead;
     bool m_ready = false;
     bool m_failed = false; // the page could not be loaded: nothing waits for it
+
+    std::unique_ptr<form_completion> m_completion; // with the auto-complete host flag
 };
 
 } // namespace ui

@@ -28,6 +28,10 @@ public:
     // The application profile (see SetRegistryKey).
     CString GetProfileString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR lpszDefault = nullptr);
     BOOL WriteProfileString(LPCWSTR lpszSection, LPCWSTR lpszEntry, LPCWSTR lpszValue);
+    // Whole numbers, stored in decimal. A missing entry, or one that is not
+    // a decimal number within the range of an int, reads as nDefault.
+    UINT GetProfileInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nDefault);
+    BOOL WriteProfileInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nValue);
 
     CWnd* m_pMainWnd = nullptr;
     LPCWSTR m_pszAppName = nullptr;

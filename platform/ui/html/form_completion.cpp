@@ -1,0 +1,189 @@
+// Form auto-complete: the history file, what submissions add to it, and the
+// page script's questions. Nothing of the history is ever logged.
+#include "html/form_completion.h"
+
+#include "text/form_completion_script.h"
+#include "text/form_history.h"
+
+#include "platform/win32/glib_ptr.h"
+#include "platform/win32/wide_text.h"
+
+#include <afxwinapp.h>
+
+#include <glib/gstdio.h>
+
+#include <cerrno>
+#include <functional>
+#include <vector>
+
+namespace ui {
+
+struct form_completion::state {
+    std::string path;
+    form_history history;
+
+    // A file that is missing, unreadable or not ours reads as empty.
+    void reload()
+    {
+        gchar* raw = nullptr;
+        gsize length = 0;
+        if (!g_file_get_contents(path.c_str(), &raw, &length, nullptr)) {
+            history = form_history();
+            return;
+        }
+        win32::gchar_ptr bytes(raw);
+        history = form_history::from_text(std::string(bytes.get(), length));
+    }
+
+    // Read afresh before each change, so that another dialog's entries since
+    // are kept; written whole, so a damaged file is replaced, not mended.
+    void change(const std::function<bool(form_history&)>& edit)
+    {
+        reload();
+        if (!edit(history))
+            return;
+        // Private like a browser's form history: the folder is the user's
+        // alone, and so is the file, which replaces the old one in one step.
+        win32::gchar_ptr dir(g_path_get_dirname(path.c_str()));
+        if (g_mkdir_with_parents(dir.get(), 0700) != 0) {
+            g_debug("form history not written: cannot make its folder: %s", g_strerror(errno));
+            return;
+        }
+        const std::string text = history.to_text();
+        GError* error = nullptr;
+        if (!g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
+                                      G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
+            g_debug("form history not written: %s", error ? error->message : "");
+            g_clear_error(&error);
+        }
+    }
+};
+
+namespace {
+
+std::string string_property(JSCValue* object, const char* name)
+{
+    JSCValue* property = jsc_value_object_get_property(object, name);
+    std::string text;
+    if (property && jsc_value_is_string(property)) {
+        win32::gchar_ptr raw(jsc_value_to_string(property));
+        text = raw ? raw.get() : "";
+    }
+    if (property)
+        g_object_unref(property);
+    return text;
+}
+
+// The strings of an array property; nothing when it is no array of strings.
+std::vector<std::string> string_items(JSCValue* object, const char* name)
+{
+    std::vector<std::string> items;
+    JSCValue* array = jsc_value_object_get_property(object, name);
+    if (array && jsc_value_is_array(array)) {
+        JSCValue* length = jsc_value_object_get_property(array, "length");
+        const gint32 count = length && jsc_value_is_number(length) ? jsc_value_to_int32(length) : 0;
+        if (length)
+            g_object_unref(length);
+        for (gint32 i = 0; i < count; ++i) {
+            JSCValue* item = jsc_value_object_get_property_at_index(array, static_cast<guint>(i));
+            const bool text = item && jsc_value_is_string(item);
+            if (text) {
+                win32::gchar_ptr raw(jsc_value_to_string(item));
+                items.emplace_back(raw ? raw.get() : "");
+            }
+            if (item)
+                g_object_unref(item);
+            if (!text) {
+                items.clear();
+                break;
+            }
+        }
+    }
+    if (array)
+        g_object_unref(array);
+    return items;
+}
+
+} // namespace
+
+form_completion::form_completion(WebKitUserContentManager* content, std::string history_path)
+    : m_content(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))), m_state(std::make_shared<state>())
+{
+    m_state->path = std::move(history_path);
+    m_state->reload();
+
+    // In a world of its own, so that the page can neither call the channel
+    // nor reach the script's state.
+    const std::string signal = std::string("script-message-with-reply-received::") + form_completion_channel;
+    g_signal_connect(m_content, signal.c_str(), G_CALLBACK(on_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(m_content, form_completion_channel,
+                                                                          form_completion_world);
+    // At the document's start, so that its key handling comes before the
+    // page's own.
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        form_completion_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        form_completion_world, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m_content, script);
+    webkit_user_script_unref(script);
+}
+
+form_completion::~form_completion()
+{
+    g_signal_handlers_disconnect_by_data(m_content, this);
+    g_object_unref(m_content);
+}
+
+gboolean form_completion::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                     gpointer data)
+{
+    auto* self = static_cast<form_completion*>(data);
+    if (!message || !jsc_value_is_object(message)) {
+        webkit_script_message_reply_return_error_message(reply, "not a request");
+        return TRUE;
+    }
+    const std::string op = string_property(message, "op");
+    const std::string name = string_property(message, "name");
+    JSCContext* context = jsc_value_get_context(message);
+    if (op == "entries") {
+        const std::vector<std::string> entries = self->m_state->history.entries(name);
+        std::vector<const char*> strv;
+        for (const std::string& entry : entries)
+            strv.push_back(entry.c_str());
+        strv.push_back(nullptr);
+        JSCValue* answer = jsc_value_new_array_from_strv(context, strv.data());
+        webkit_script_message_reply_return_value(reply, answer);
+        g_object_unref(answer);
+    } else if (op == "record") {
+        // Pairs of name and value, as the page script sent them.
+        const std::vector<std::string> fields = string_items(message, "fields");
+        self->m_state->change([&](form_history& history) {
+            bool changed = false;
+            for (std::size_t i = 0; i + 1 < fields.size(); i += 2)
+                changed = history.add(fields[i], fields[i + 1]) || changed;
+            return changed;
+        });
+        JSCValue* answer = jsc_value_new_boolean(context, TRUE);
+        webkit_script_message_reply_return_value(reply, answer);
+        g_object_unref(answer);
+    } else if (op == "forget") {
+        const std::string value = string_property(message, "value");
+        self->m_state->change([&](form_history& history) { return history.forget(name, value); });
+        JSCValue* answer = jsc_value_new_boolean(context, TRUE);
+        webkit_script_message_reply_return_value(reply, answer);
+        g_object_unref(answer);
+    } else {
+        webkit_script_message_reply_return_error_message(reply, "unknown request");
+    }
+    return TRUE;
+}
+
+std::string form_history_file()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app || !app->m_pszRegistryKey || !app->m_pszAppName)
+        return {};
+    return form_history_path(g_getenv("XDG_STATE_HOME"), g_get_home_dir(), win32::wide_to_utf8(app->m_pszRegistryKey),
+                             win32::wide_to_utf8(app->m_pszAppName) + ".history");
+}
+
+} // namespace ui

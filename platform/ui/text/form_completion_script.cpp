@@ -1,0 +1,341 @@
+#include "text/form_completion_script.h"
+
+namespace ui {
+
+const char* const form_completion_world = "zembra-forms";
+const char* const form_completion_channel = "zembraForms";
+
+// Keys: Down opens the list (highlighting the newest match) or moves down,
+// Up moves up, Return takes the highlighted entry and goes on as Return does
+// in the field (the form is submitted with it), Escape closes the list (and
+// only the list), Delete forgets the highlighted entry, Tab closes the list.
+// A click takes an entry without submitting. Matching ignores case; the
+// newest entries come first.
+const char* const form_completion_script = R"JS(
+(function () {
+  "use strict";
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers.zembraForms;
+  if (!channel) {
+    return;
+  }
+  var NS = "http://www.w3.org/1999/xhtml";
+  var TEXT = { text: true, search: true, email: true, url: true, tel: true };
+  var MOST = 50;
+  var CSS =
+    ".list{box-sizing:border-box;margin:0;padding:2px 0;overflow-x:hidden;overflow-y:auto;" +
+    "background:Field;color:FieldText;border:1px solid GrayText;border-radius:3px;" +
+    "box-shadow:0 3px 8px rgba(0,0,0,0.35)}" +
+    ".item{padding:3px 6px;white-space:pre;overflow:hidden;text-overflow:ellipsis;cursor:default}" +
+    ".item.active{background:Highlight;color:HighlightText}";
+
+  function off(value) {
+    return typeof value === "string" && value.trim().toLowerCase() === "off";
+  }
+
+  // As browsers read it: the field's own attribute decides when it has one,
+  // otherwise its form's.
+  function autocompleteOff(el) {
+    var own = el.getAttribute("autocomplete");
+    if (own !== null && own.trim() !== "") {
+      return off(own);
+    }
+    return !!el.form && off(el.form.getAttribute("autocomplete"));
+  }
+
+  function completes(el) {
+    return el instanceof HTMLInputElement && TEXT[el.type] === true && el.name !== "" &&
+      !el.readOnly && !el.disabled && !autocompleteOff(el);
+  }
+
+  // What a form sends is kept, field by field, once the page's own
+  // handlers have had their say (they may still change a value, or stop
+  // the submission). Only a submission the browser itself started counts.
+  window.addEventListener("submit", function (event) {
+    var form = event.target;
+    if (!event.isTrusted || event.defaultPrevented || !(form instanceof HTMLFormElement)) {
+      return;
+    }
+    var fields = [];
+    var inputs = form.elements;
+    for (var i = 0; i < inputs.length; i++) {
+      var el = inputs[i];
+      if (completes(el) && el.value !== "") {
+        fields.push(el.name, el.value);
+      }
+    }
+    if (fields.length > 0) {
+      channel.postMessage({ op: "record", fields: fields }).catch(function () {});
+    }
+  });
+
+  var host = null;
+  var list = null;
+  var field = null;
+  var shown = [];
+  var active = -1;
+  var asked = 0;
+
+  function itemOf(node) {
+    while (node && node !== list) {
+      if (node.nodeType === 1 && node.getAttribute("class") !== null &&
+          node.getAttribute("class").split(" ").indexOf("item") >= 0) {
+        return node;
+      }
+      node = node.parentNode;
+    }
+    return null;
+  }
+
+  function build() {
+    host = document.createElementNS(NS, "div");
+    var root = host.attachShadow({ mode: "closed" });
+    var style = document.createElementNS(NS, "style");
+    style.textContent = CSS;
+    list = document.createElementNS(NS, "div");
+    list.setAttribute("class", "list");
+    list.setAttribute("role", "listbox");
+    root.appendChild(style);
+    root.appendChild(list);
+    var s = host.style;
+    s.setProperty("all", "initial", "important");
+    s.setProperty("display", "block", "important");
+    s.setProperty("position", "fixed", "important");
+    s.setProperty("z-index", "2147483647", "important");
+    s.setProperty("margin", "0", "important");
+    s.setProperty("padding", "0", "important");
+    // A press on the list leaves the caret in the field.
+    list.addEventListener("mousedown", function (event) {
+      event.preventDefault();
+      var item = itemOf(event.target);
+      if (item && event.button === 0) {
+        take(Number(item.getAttribute("data-index")));
+      }
+    });
+    list.addEventListener("mousemove", function (event) {
+      var item = itemOf(event.target);
+      if (item) {
+        highlight(Number(item.getAttribute("data-index")));
+      }
+    });
+  }
+
+  function isOpen() {
+    return !!host && host.isConnected && shown.length > 0;
+  }
+
+  function hide() {
+    if (host && host.isConnected) {
+      host.parentNode.removeChild(host);
+    }
+    shown = [];
+    active = -1;
+  }
+
+  function place() {
+    var r = field.getBoundingClientRect();
+    var cs = getComputedStyle(field);
+    var below = window.innerHeight - r.bottom - 2;
+    var above = r.top - 2;
+    var s = host.style;
+    s.setProperty("color-scheme", cs.getPropertyValue("color-scheme") || "normal", "important");
+    s.setProperty("left", r.left + "px", "important");
+    s.setProperty("width", r.width + "px", "important");
+    list.style.font = cs.font;
+    if (below >= 60 || below >= above) {
+      s.setProperty("top", (r.bottom + 1) + "px", "important");
+      s.removeProperty("bottom");
+      list.style.maxHeight = Math.max(below, 0) + "px";
+    } else {
+      s.setProperty("bottom", (window.innerHeight - r.top + 1) + "px", "important");
+      s.removeProperty("top");
+      list.style.maxHeight = Math.max(above, 0) + "px";
+    }
+  }
+
+  function show(entries) {
+    if (!host) {
+      build();
+    }
+    shown = entries;
+    active = -1;
+    while (list.firstChild) {
+      list.removeChild(list.firstChild);
+    }
+    entries.forEach(function (text, index) {
+      var item = document.createElementNS(NS, "div");
+      item.setAttribute("class", "item");
+      item.setAttribute("role", "option");
+      item.setAttribute("data-index", String(index));
+      item.textContent = text.replace(/[\t\r\n]+/g, " ");
+      list.appendChild(item);
+    });
+    if (!host.isConnected) {
+      document.documentElement.appendChild(host);
+    }
+    place();
+  }
+
+  function highlight(index) {
+    active = index >= 0 && index < shown.length ? index : -1;
+    var items = list.childNodes;
+    for (var i = 0; i < items.length; i++) {
+      items[i].setAttribute("class", i === active ? "item active" : "item");
+      items[i].setAttribute("aria-selected", i === active ? "true" : "false");
+    }
+    if (active >= 0) {
+      items[active].scrollIntoView({ block: "nearest" });
+    }
+  }
+
+  // Asks the layer for the field's entries and shows those that begin with
+  // what the field holds when the answer comes.
+  function update(evenIfEmpty, highlightFirst) {
+    var target = field;
+    var ticket = ++asked;
+    channel.postMessage({ op: "entries", name: target.name }).then(function (entries) {
+      if (ticket !== asked || field !== target || document.activeElement !== target) {
+        return;
+      }
+      var typed = target.value;
+      if (typed === "" && !evenIfEmpty) {
+        hide();
+        return;
+      }
+      var low = typed.toLowerCase();
+      var matches = (Array.isArray(entries) ? entries : []).filter(function (entry) {
+        return typeof entry === "string" && entry !== typed && entry.toLowerCase().startsWith(low);
+      }).slice(0, MOST);
+      if (matches.length === 0) {
+        hide();
+        return;
+      }
+      show(matches);
+      if (highlightFirst) {
+        highlight(0);
+      }
+    }, function () {
+      hide();
+    });
+  }
+
+  function take(index) {
+    var text = shown[index];
+    var target = field;
+    hide();
+    if (typeof text !== "string" || !target) {
+      return;
+    }
+    target.value = text;
+    target.setSelectionRange(text.length, text.length);
+    target.dispatchEvent(new Event("input", { bubbles: true }));
+    target.dispatchEvent(new Event("change", { bubbles: true }));
+  }
+
+  function forget(index) {
+    var text = shown[index];
+    channel.postMessage({ op: "forget", name: field.name, value: text }).catch(function () {});
+    var rest = shown.slice(0, index).concat(shown.slice(index + 1));
+    if (rest.length === 0) {
+      hide();
+      return;
+    }
+    show(rest);
+    highlight(Math.min(index, rest.length - 1));
+  }
+
+  window.addEventListener("keydown", function (event) {
+    var target = event.target;
+    if (event.isComposing || !completes(target)) {
+      return;
+    }
+    field = target;
+    var open = isOpen();
+    var plain = !event.altKey && !event.ctrlKey && !event.metaKey;
+    switch (event.key) {
+    case "ArrowDown":
+      if (!plain) {
+        return;
+      }
+      if (open) {
+        highlight(Math.min(active + 1, shown.length - 1));
+      } else {
+        update(true, true);
+      }
+      break;
+    case "ArrowUp":
+      if (!plain || !open) {
+        return;
+      }
+      highlight(active - 1);
+      break;
+    case "Enter":
+      if (open && active >= 0) {
+        take(active);
+      } else if (open) {
+        hide();
+      }
+      return; // Return goes on: the form is sent with what the field holds
+    case "Escape":
+      if (!open) {
+        return;
+      }
+      ++asked;
+      hide();
+      break;
+    case "Delete":
+      if (!open || active < 0 || event.altKey || event.ctrlKey || event.metaKey) {
+        return;
+      }
+      forget(active);
+      break;
+    case "Tab":
+      if (open) {
+        ++asked;
+        hide();
+      }
+      return;
+    default:
+      return;
+    }
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }, true);
+
+  // Typing (not a script's change of the value) asks again.
+  window.addEventListener("input", function (event) {
+    var target = event.target;
+    if (!event.isTrusted || !completes(target)) {
+      return;
+    }
+    field = target;
+    if (target.value === "") {
+      ++asked;
+      hide();
+      return;
+    }
+    update(false, false);
+  }, true);
+
+  window.addEventListener("focusout", function () {
+    ++asked;
+    hide();
+  }, true);
+  window.addEventListener("blur", function () {
+    ++asked;
+    hide();
+  });
+  window.addEventListener("resize", function () {
+    if (isOpen()) {
+      place();
+    }
+  });
+  window.addEventListener("scroll", function () {
+    if (isOpen()) {
+      place();
+    }
+  }, true);
+})();
+)JS";
+
+} // namespace ui
