@@ -1,5 +1,6 @@
 // CDialog: template to window, modal loop, OK/Cancel.
 #include "gtk/dialog_units.h"
+#include "gtk/window_geometry.h"
 #include "win/window_object.h"
 
 #include <afxdlg.h>
@@ -72,6 +73,7 @@ INT_PTR CDialog::DoModal()
     g_main_loop_unref(loop);
 
     if (ui::window* still = ui::from_handle(self); still && m_hWnd == self) {
+        ui::note_normal_frame_rect(GTK_WINDOW(still->toplevel));
         gtk_widget_hide(still->toplevel);
         DestroyWindow();
     } else {

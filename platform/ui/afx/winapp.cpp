@@ -1,5 +1,6 @@
 // CWinApp, the application object, its profile and the layer's entry point.
 #include "gtk/app_profile.h"
+#include "gtk/display_backend.h"
 #include "win/window_object.h"
 #include "platform/win32/wide_text.h"
 
@@ -187,6 +188,9 @@ int AfxWinMain(int argc, char** argv)
     const std::string startup_id = startup ? startup : "";
     if (const int status = parse_command_line(argc, argv); status >= 0)
         return status;
+
+    // Before the application registers: its start-up opens the display.
+    ui::prefer_x11_display();
 
     // One instance per session: the first start owns the application id on
     // the session bus; later ones ask it to show its dialog and end. Without

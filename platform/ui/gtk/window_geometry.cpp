@@ -268,6 +268,25 @@ void track_normal_frame_rect(GtkWindow* window)
         ensure_tracker(window);
 }
 
+bool has_screen_position(GtkWindow* window)
+{
+    return on_x11(window);
+}
+
+void note_normal_frame_rect(GtkWindow* window)
+{
+    if (!on_x11(window) || !gtk_widget_get_mapped(GTK_WIDGET(window)))
+        return;
+    GdkWindow* w = x11_window(window);
+    RECT now{};
+    if (!w || !is_normal(w) || manager_says_not_normal(w) || !live_frame_rect(w, &now))
+        return;
+    tracker* t = ensure_tracker(window);
+    // Where it is, not where it was asked to go.
+    t->pending = false;
+    remember(t, now);
+}
+
 bool get_normal_frame_rect(GtkWindow* window, RECT* rect)
 {
     if (!rect || !on_x11(window))

@@ -16,6 +16,16 @@ namespace ui {
 // maximised before either is called still reports its normal rectangle.
 void track_normal_frame_rect(GtkWindow* window);
 
+// Takes the rectangle from the server while the window is still shown; call
+// just before hiding it. A window manager may move a window without telling
+// it (the ICCCM asks for a notice, but not every manager sends one), and once
+// hidden the last rectangle heard of is all that get can give.
+void note_normal_frame_rect(GtkWindow* window);
+
+// Whether the window system lets a window know and choose where it is on the
+// screen: X11 does; on Wayland the compositor alone places windows.
+bool has_screen_position(GtkWindow* window);
+
 // False when the window is not realised and no rectangle was set for it, or
 // not on X11.
 bool get_normal_frame_rect(GtkWindow* window, RECT* rect);

@@ -2,6 +2,7 @@
 // policy (held while the dialog reads what was submitted), and the load
 // events that become the dialog's notifications.
 #include "html/html_view.h"
+#include "gtk/display_backend.h"
 #include "win/window_object.h"
 
 #include "platform/win32/glib_ptr.h"
@@ -111,6 +112,7 @@ bool html_view::make_web_view()
     if (m_link->view)
         return true;
     GtkWidget* client = m_client;
+    ui::ensure_font_resolution();
     // One local page and no browsing: no caches to keep.
     webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     WebKitSettings* settings = webkit_settings_new();

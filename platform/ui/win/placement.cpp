@@ -153,8 +153,10 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     if (nCmdShow == SW_HIDE) {
         if (was_visible)
             SendMessageW(hWnd, WM_SHOWWINDOW, FALSE, 0);
-        if ((w = from_handle(hWnd)))
+        if ((w = from_handle(hWnd))) {
+            ui::note_normal_frame_rect(GTK_WINDOW(w->toplevel));
             gtk_widget_hide(w->toplevel);
+        }
         return was_visible;
     }
     if (!was_visible) {
@@ -191,6 +193,12 @@ BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl)
         SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    // Where the compositor alone places windows there is no rectangle to
+    // report: one made up would be stored and restored wrongly next time.
+    if (!ui::has_screen_position(GTK_WINDOW(w->toplevel))) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
     RECT normal;
     if (!ui::get_normal_frame_rect(GTK_WINDOW(w->toplevel), &normal)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -221,6 +229,11 @@ BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl)
         return FALSE;
     }
     GtkWindow* gw = GTK_WINDOW(w->toplevel);
+    // The compositor places the window; it opens where that puts it.
+    if (!ui::has_screen_position(gw)) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
     // As the system does, a placement never puts the window out of sight.
     const RECT normal = ui::usable_normal_rect(w, lpwndpl->rcNormalPosition);
     switch (lpwndpl->showCmd) {

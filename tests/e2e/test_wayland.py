@@ -1,0 +1,286 @@
+"""The program on a Wayland session, with and without XWayland.
+
+The compositor is weston with XWayland, nested in a private Xvfb: weston's
+headless seat has no keyboard, while its X11 backend takes the keys and clicks
+that xdotool sends to its window and hands them to the focused client. So the
+test types and clicks on the outer Xvfb and reads the screen from it, whether
+the dialog is an X11 client of XWayland or a native Wayland client.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from harness import (MARKS, START_BOUND, STEP_BOUND, Desktop, Display, Zembra, default_page,
+                     poll, stop_process)
+
+DDG = "https://duckduckgo.com/?q="
+
+# No lock screen or blanking in the middle of a test, no panel over the
+# windows, a plain background for the screenshots.
+WESTON_INI = """[core]
+idle-time=0
+
+[shell]
+locking=false
+panel-position=none
+background-color=0xff3a4a5a
+
+[keyboard]
+keymap_layout=us
+"""
+
+# The engine choices and the new-window option painted in two mark colours,
+# so that whatever else is drawn on them can be told apart (see controls_drawn).
+CONTROL_MARKS = (".engines", ".options label")
+
+
+class NestedWeston:
+    """weston with XWayland in a window of a private Xvfb."""
+
+    def __init__(self, size=(1024, 768)):
+        self.outer = Display(size=size)
+        self.proc = None
+        self.root = None
+
+    def start(self):
+        self.outer.start()
+        self.root = tempfile.mkdtemp(prefix="zembra-weston-")
+        runtime = os.path.join(self.root, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        config = os.path.join(self.root, "weston.ini")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(WESTON_INI)
+        self.log = os.path.join(self.root, "weston.log")
+        # An absolute socket path: every program's XDG_RUNTIME_DIR can stay
+        # its own desktop's.
+        self.socket = os.path.join(runtime, "wayland-zembra")
+        env = self.outer.env()
+        env["XDG_RUNTIME_DIR"] = runtime
+        for name in ("WAYLAND_DISPLAY", "WAYLAND_SOCKET"):
+            env.pop(name, None)
+        width, height = self.outer.size
+        self.proc = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=%d" % width,
+             "--height=%d" % height, "--xwayland", "--socket=" + self.socket,
+             "--config=" + config, "--log=" + self.log],
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        self.x_display = poll(self._xwayland_display, START_BOUND, "weston to offer XWayland")
+        poll(lambda: os.path.exists(self.socket), START_BOUND, "weston's socket")
+        self.window = int(poll(
+            lambda: self.outer.xdotool("search", "--class", "Weston Compositor", check=False).split(),
+            START_BOUND, "weston's window")[0])
+        # Without a window manager the outer keyboard goes where it is sent.
+        self.outer.xdotool("windowfocus", "--sync", self.window)
+        return self
+
+    def _xwayland_display(self):
+        self.assert_running()
+        found = re.search(r"xserver listening on display (:\d+)", self.log_text())
+        return found.group(1) if found else None
+
+    def log_text(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def assert_running(self):
+        if self.proc.poll() is not None:
+            raise AssertionError("weston ended with %s:\n%s" % (self.proc.returncode, self.log_text()))
+        if self.outer.procs[0].poll() is not None:
+            raise AssertionError("the outer X server ended")
+
+    def x_env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.x_display
+        return env
+
+    def stop(self):
+        if self.proc is not None:
+            stop_process(self.proc)
+        self.outer.stop()
+        if self.root:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+
+class WaylandZembra(Zembra):
+    """The program on weston's socket; an X11 client of XWayland when
+    x11 is true, with no X display at all otherwise."""
+
+    def __init__(self, weston, desktop, x11, **kwargs):
+        super().__init__(weston.outer, desktop, **kwargs)
+        self.weston, self.x11 = weston, x11
+
+    def environment(self, bus_address=None):
+        env = super().environment(bus_address)
+        env.pop("GDK_BACKEND", None)
+        env["WAYLAND_DISPLAY"] = self.weston.socket
+        if self.x11:
+            env["DISPLAY"] = self.weston.x_display
+        else:
+            env.pop("DISPLAY", None)
+        return env
+
+    def x11_windows(self):
+        """The program's shown windows on XWayland."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "zembra"],
+                             env=self.weston.x_env(), capture_output=True, text=True).stdout
+        return [int(w) for w in out.split()]
+
+    def find_dialog(self):
+        if not self.x11:
+            # No window to look for: the page's badge shows that it is there.
+            poll(lambda: (self.assert_running(), self.badge()[0])[1], START_BOUND,
+                 "the dialog's page on weston's screen")
+            return None
+        return poll(lambda: (self.assert_running(), self.x11_windows())[1], START_BOUND,
+                    "the dialog on XWayland")[0]
+
+    def focus(self, window=None):
+        # weston gives a new window the keyboard itself; keys reach weston
+        # through its window on the outer display.
+        self.display.xdotool("windowfocus", self.weston.window, check=False)
+
+    def assert_running(self):
+        self.weston.assert_running()
+        if self.proc.poll() is not None:
+            raise AssertionError("zembra ended early with %s:\n%s" % (self.proc.returncode, self.output()))
+
+    def x11_frame_rect(self):
+        """The dialog's outer rectangle as XWayland has it: left, top, right, bottom."""
+        out = subprocess.run(["xwininfo", "-id", str(self.window)], env=self.weston.x_env(),
+                             capture_output=True, text=True, check=True).stdout
+        values = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
+        x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+        w, h = int(values["Width"]), int(values["Height"])
+        extents = subprocess.run(["xprop", "-id", str(self.window), "_GTK_FRAME_EXTENTS"],
+                                 env=self.weston.x_env(), capture_output=True, text=True).stdout
+        left = right = top = bottom = 0
+        if "=" in extents:
+            left, right, top, bottom = (int(v) for v in extents.split("=", 1)[1].split(","))
+        return (x + left, y + top, x + w - right, y + h - bottom)
+
+
+def controls_drawn(shot):
+    """Whether the radio buttons and the check box are drawn on the page.
+
+    The engines' area is painted #FE01FD and the option's label #01FDFE; the
+    only other thing drawn there besides the controls is dark text, and any
+    blend of the text's colour with a mark keeps the mark's zero channel
+    dark. A control (a white or grey box or circle, a blue checked one) is
+    bright in it."""
+    found = {}
+    for name, mark, channel in (("radio buttons", MARKS[0], 1), ("check box", MARKS[1], 0)):
+        box = shot.bbox(mark)
+        if box is None:
+            found[name] = 0
+            continue
+        x0, y0, x1, y1 = box
+        found[name] = sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
+                          if shot.pixel(x, y) != mark and shot.pixel(x, y)[channel] > 0x60)
+    return found
+
+
+class WaylandSession(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.weston = NestedWeston()
+        try:
+            cls.weston.start()
+        except Exception:
+            cls.weston.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.weston.stop()
+
+    def setUp(self):
+        self.fresh_desktop()
+
+    def fresh_desktop(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.remove)
+        self.profile_dir = os.path.join(self.desktop.config, "Varnholt Software")
+        self.profile = os.path.join(self.profile_dir, "Zembra.conf")
+
+    def start(self, x11):
+        with open(default_page(), encoding="utf-8") as f:
+            page = f.read()
+        app = WaylandZembra(self.weston, self.desktop, x11, page_text=page, marks=CONTROL_MARKS)
+        # The page of an earlier run may stay on weston's screen a moment
+        # after its window closed; its badge would pass for this one's.
+        poll(lambda: app.badge()[0] is None, STEP_BOUND, "an earlier dialog to leave the screen")
+        self.addCleanup(app.stop)
+        return app.start()
+
+    def assert_controls_drawn(self, app, what):
+        shot = app.display.screenshot()
+        drawn = controls_drawn(shot)
+        # Six radio buttons and one check box, each well over 20 bright pixels.
+        if drawn["radio buttons"] < 6 * 20 or drawn["check box"] < 20:
+            path = os.path.join(tempfile.gettempdir(), "zembra-wayland-%s.png" % what)
+            app.display.save_screenshot(path)
+            self.fail("controls missing on the %s page (bright pixels %s); screen saved as %s"
+                      % (what, drawn, path))
+
+    def read_profile(self):
+        if not os.path.exists(self.profile):
+            return None
+        with open(self.profile, encoding="utf-8") as f:
+            return f.read()
+
+    def test_with_xwayland_the_dialog_is_an_x11_client_that_launches_and_stores_its_place(self):
+        app = self.start(x11=True)
+        self.assertTrue(app.window, "no dialog window on XWayland")
+        app.wait_ready()
+        self.assert_controls_drawn(app, "x11")
+        app.type("x11 via xwayland")
+        # Dragged by its title bar as a person moves it: the compositor
+        # moves the window; where it then is, is what is kept.
+        before = app.x11_frame_rect()
+        x, y = app.origin[0] + 150, app.origin[1] - 20
+        app.display.xdotool("mousemove", "--sync", x, y)
+        app.display.xdotool("mousedown", 1)
+        for step in range(1, 11):
+            app.display.xdotool("mousemove", "--sync", x + 12 * step, y + 8 * step)
+        app.display.xdotool("mouseup", 1)
+        frame = poll(lambda: (lambda r: r if r[:2] != before[:2] else None)(app.x11_frame_rect()),
+                     STEP_BOUND, "the window to move")
+        poll(lambda: app.badge()[0] is not None, STEP_BOUND, "the page after the move")
+        app.focus()
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": [DDG + "x11%20via%20xwayland"]}])
+        self.assertIn("WndPos=%s\n" % ",".join(str(v) for v in frame), self.read_profile() or "")
+
+    def test_without_an_x_display_a_native_window_launches_and_stores_nothing(self):
+        # Nothing stored before; a good rectangle stored by an X11 session.
+        for stored in (None, "[Settings]\nWndPos=100,120,611,356\n"):
+            with self.subTest(stored=stored):
+                self.fresh_desktop()
+                if stored is not None:
+                    os.makedirs(self.profile_dir)
+                    with open(self.profile, "w", encoding="utf-8") as f:
+                        f.write(stored)
+                app = self.start(x11=False)
+                app.wait_ready()
+                self.assertEqual(app.x11_windows(), [], "the dialog went to XWayland")
+                self.assert_controls_drawn(app, "native")
+                app.type("native wayland")
+                app.key("Return")
+                self.assertEqual(app.wait_exit(), 0, app.output())
+                self.assertEqual(self.desktop.records(),
+                                 [{"handler": "web", "argv": [DDG + "native%20wayland"]}])
+                self.assertEqual(self.read_profile(), stored)
+
+
+if __name__ == "__main__":
+    unittest.main()
