@@ -29,6 +29,12 @@ def desktop_entry():
     return "share/applications/%s.desktop" % os.environ["ZEMBRA_APP_ID"]
 
 
+def autostart_entry():
+    """The entry a user copies to ~/.config/autostart to have the host start
+    with the session."""
+    return "share/zembra/autostart/%s-background.desktop" % os.environ["ZEMBRA_APP_ID"]
+
+
 class Install(Session, unittest.TestCase):
 
     @classmethod
@@ -66,6 +72,8 @@ class Install(Session, unittest.TestCase):
         self.assertEqual(os.path.realpath(link), os.path.realpath(program))
         self.assertTrue(filecmp.cmp(self.path(desktop_entry()),
                                     os.path.join(res, "zembra.desktop"), shallow=False))
+        self.assertTrue(filecmp.cmp(self.path(autostart_entry()),
+                                    os.path.join(res, "zembra-background.desktop"), shallow=False))
         pngs = sorted(glob.glob(os.path.join(res, "icons/hicolor/*/apps/zembra.png")))
         self.assertTrue(pngs)
         for png in pngs:
@@ -79,7 +87,7 @@ class Install(Session, unittest.TestCase):
         found = sorted(os.path.relpath(os.path.join(d, f), self.root)
                        for d, _, files in os.walk(self.root) for f in files)
         expected = sorted(["bin/zembra", "lib/zembra/zembra", "lib/zembra/Zembra.xml",
-                           desktop_entry(),
+                           desktop_entry(), autostart_entry(),
                            "share/icons/hicolor/scalable/apps/zembra.svg"] +
                           ["share/icons/hicolor/%s/apps/zembra.png" % p.split(os.sep)[-3] for p in pngs])
         self.assertEqual(found, expected)
@@ -88,10 +96,11 @@ class Install(Session, unittest.TestCase):
         validate = shutil.which("desktop-file-validate")
         if validate is None:
             self.skipTest("desktop-file-validate (desktop-file-utils) is not installed")
-        result = subprocess.run([validate, self.path(desktop_entry())],
-                                capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertNotIn("error", (result.stdout + result.stderr).lower())
+        for entry in (desktop_entry(), autostart_entry()):
+            with self.subTest(entry=entry):
+                result = subprocess.run([validate, self.path(entry)], capture_output=True, text=True)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertNotIn("error", (result.stdout + result.stderr).lower())
 
     def test_program_started_through_the_link_finds_its_page_and_searches(self):
         lib = self.path("lib/zembra")
