@@ -12,6 +12,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -27,6 +28,7 @@ struct CWinApp::profile_state {
 
 CWinApp::CWinApp(LPCWSTR lpszAppName) : m_profile(std::make_unique<profile_state>())
 {
+    m_lpCmdLine = m_cmdLine.data();
     // Like the class library's single application object: constructing it
     // makes it the application.
     g_app = this;
@@ -51,6 +53,12 @@ void CWinApp::LoadAppName()
     if (length > 0 && text)
         m_appName.assign(text, static_cast<std::size_t>(length));
     m_pszAppName = m_appName.c_str();
+}
+
+void CWinApp::SetCommandLine(const std::wstring& text)
+{
+    m_cmdLine = text;
+    m_lpCmdLine = m_cmdLine.data();
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
@@ -120,6 +128,7 @@ namespace {
 struct command_line {
     bool background = false; // be the resident host
     bool quit = false; // end the resident host
+    std::string phrase; // the words after the options, joined by spaces
 };
 
 // The command line: --help, --version, --background, --quit, GTK's own
@@ -137,10 +146,12 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
         {"version", 0, 0, G_OPTION_ARG_NONE, &version, "Show the program's version and exit", nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
-    GOptionContext* context = g_option_context_new(nullptr);
+    GOptionContext* context = g_option_context_new("[PHRASE…]");
     g_option_context_set_summary(context,
-                                 "Opens the search dialog; a second start brings the open one to the front. With a "
-                                 "Zembra running in the background (--background), the dialog it keeps ready shows.");
+                                 "Opens the search dialog, with the words of PHRASE joined by spaces in its phrase box "
+                                 "(put -- before a phrase that starts with '-'). A second start brings the open dialog "
+                                 "to the front. With a Zembra running in the background (--background), the dialog it "
+                                 "keeps ready shows.");
     g_option_context_add_main_entries(context, entries, nullptr);
     // GTK's options are taken, but the display is not opened yet: --help
     // and --version need none.
@@ -160,15 +171,35 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
     }
     wanted.background = background;
     wanted.quit = quit;
+    // The parser leaves the "--" that ends the options; it is not a word.
+    bool separator_seen = false, first = true;
+    for (int i = 1; i < argc; ++i) {
+        if (!separator_seen && std::strcmp(argv[i], "--") == 0) {
+            separator_seen = true;
+            continue;
+        }
+        if (!first)
+            wanted.phrase += ' ';
+        wanted.phrase += argv[i];
+        first = false;
+    }
+    // Words in another encoding than UTF-8 keep what can be read of them.
+    if (!g_utf8_validate(wanted.phrase.c_str(), -1, nullptr)) {
+        const win32::gchar_ptr valid(g_utf8_make_valid(wanted.phrase.c_str(), -1));
+        wanted.phrase = valid.get();
+    }
     return -1;
 }
 
 // Another start asked for the dialog: the host's prepared one shows, an open
 // one comes to the front with the keyboard.
-bool on_show(const std::string&, const std::string& startup_id) { return ui::request_showing(startup_id); }
+bool on_show(const std::string& phrase, const std::string& startup_id)
+{
+    return ui::request_showing(startup_id, win32::utf8_to_wide(phrase));
+}
 
 // The library's own activation (the desktop's).
-void on_activate(GApplication*, gpointer) { ui::request_showing(""); }
+void on_activate(GApplication*, gpointer) { ui::request_showing("", L""); }
 
 void on_quit(GSimpleAction*, GVariant*, gpointer) { ui::end_resident_host(); }
 
@@ -222,11 +253,16 @@ int run_host(CWinApp* app)
         const unsigned long shown = ui::dialogs_shown();
         if (app->InitInstance())
             app->Run();
-        // A dialog that ended without being shown (it could not be made) is
-        // not made again before the next request.
-        if (ui::dialogs_shown() == shown)
+        if (ui::dialogs_shown() != shown) {
+            // A phrase was for the dialog that showed; the next one is
+            // prepared without.
+            app->SetCommandLine(L"");
+        } else {
+            // A dialog that ended unseen (made again with a phrase, or one
+            // that could not be made) waits for the request to be made again.
             while (!ui::resident_host_ending() && !ui::showing_requested())
                 g_main_context_iteration(nullptr, TRUE);
+        }
     }
     return app->ExitInstance();
 }
@@ -301,10 +337,10 @@ int AfxWinMain(int argc, char** argv)
         // start that gets no answer in time is on its own, as is one without
         // a bus.
         ui::instance_answer answer =
-            ui::ask_to_show(bus.get(), ZEMBRA_APP_ID, "", startup_id);
+            ui::ask_to_show(bus.get(), ZEMBRA_APP_ID, wanted.phrase, startup_id);
         if (answer == ui::instance_answer::none && !(unique = register_primary(bus.get(), false)))
             // Another start took the id meanwhile, or there is none to take.
-            answer = ui::ask_to_show(bus.get(), ZEMBRA_APP_ID, "", startup_id);
+            answer = ui::ask_to_show(bus.get(), ZEMBRA_APP_ID, wanted.phrase, startup_id);
         if (answer == ui::instance_answer::done)
             return 0;
         if (answer == ui::instance_answer::silent)
@@ -316,6 +352,7 @@ int AfxWinMain(int argc, char** argv)
     int status = 1;
     if (CWinApp* app = AfxGetApp()) {
         app->LoadAppName();
+        app->SetCommandLine(win32::utf8_to_wide(wanted.phrase));
         g_set_application_name(win32::wide_to_utf8(app->m_pszAppName).c_str());
         if (wanted.background)
             status = run_host(app);

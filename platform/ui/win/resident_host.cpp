@@ -18,6 +18,7 @@ struct host_state {
     bool requested = false; // a request no dialog has answered yet
     bool ending = false;
     unsigned long shown = 0;
+    std::string startup_id; // of the request the next dialog answers
 };
 
 host_state& state()
@@ -53,6 +54,9 @@ bool hold_until_asked(window* w)
         // Asked for before this dialog was made: it shows as it is made.
         s.requested = false;
         ++s.shown;
+        if (!s.startup_id.empty())
+            gtk_window_set_startup_id(GTK_WINDOW(w->toplevel), s.startup_id.c_str());
+        s.startup_id.clear();
         return false;
     }
     w->held_hidden = true;
@@ -82,12 +86,21 @@ void present(GtkWindow* top, const std::string& startup_id)
 
 } // namespace
 
-bool request_showing(const std::string& startup_id)
+bool request_showing(const std::string& startup_id, const std::wstring& phrase)
 {
     for (window* w : live_windows()) {
         if (!w->held_hidden || !w->toplevel)
             continue;
         const HWND h = to_handle(w);
+        if (!phrase.empty() && AfxGetApp() && dynamic_cast<CDialog*>(w->wnd)) {
+            // The prepared dialog holds no phrase: it goes unseen, and the
+            // application makes the next one, with the phrase, at once.
+            AfxGetApp()->SetCommandLine(phrase);
+            state().requested = true;
+            state().startup_id = startup_id;
+            static_cast<CDialog*>(w->wnd)->EndDialog(IDCANCEL);
+            return true;
+        }
         w->held_hidden = false;
         ++state().shown;
         if (auto before = std::move(w->before_held_showing)) {
@@ -110,7 +123,10 @@ bool request_showing(const std::string& startup_id)
     }
     if (!state().resident || state().ending)
         return false;
+    if (!phrase.empty() && AfxGetApp())
+        AfxGetApp()->SetCommandLine(phrase);
     state().requested = true;
+    state().startup_id = startup_id;
     return true;
 }
 

@@ -24,8 +24,10 @@ void on_held_showing(window* w, std::function<void()> before);
 // Another start asked for the dialog: the held one shows, an open one comes
 // to the front with the keyboard, and without either a host's next dialog
 // shows as soon as it is made. The start-up id (may be empty) lets the window
-// manager give the window the keyboard. False when nothing can show.
-bool request_showing(const std::string& startup_id);
+// manager give the window the keyboard. A phrase (may be empty) goes to the
+// application as its command line: a held dialog is then made again with it;
+// an open one keeps what it holds. False when nothing can show.
+bool request_showing(const std::string& startup_id, const std::wstring& phrase);
 // Whether a request came that no dialog has answered yet.
 bool showing_requested();
 // How many of the host's dialogs have been shown so far.
