@@ -10,6 +10,7 @@ import unittest
 
 from harness import (START_BOUND, STEP_BOUND, Desktop, Session, SessionBus, Zembra, default_page,
                      poll, probed_page, stop_process)
+from test_about import AboutBox
 from test_placement import FILL_PAGE, Placement, text_of
 
 DDG = "https://duckduckgo.com/?q="
@@ -205,6 +206,58 @@ class ResidentHost(HostSession, unittest.TestCase):
         self.assertEqual(ended.returncode, 0, ended.stderr)
         self.assertEqual(host.wait_exit(), 0, host.output())
         self.assertEqual(host.windows(), [])
+
+
+class HostBoxes(HostSession, unittest.TestCase):
+    """Message boxes and the About box of a host's dialog, and a host ended
+    while a box is open. Without a window manager, as the About box's own
+    tests drive its menu."""
+
+    window_manager = False
+    about = AboutBox.about
+    wait_about = AboutBox.wait_about
+    wait_about_gone = AboutBox.wait_about_gone
+    menu_open = AboutBox.menu_open
+    is_menu = AboutBox.is_menu
+    visible = AboutBox.visible
+    highlighted = AboutBox.highlighted
+    open_menu_by_keyboard = AboutBox.open_menu_by_keyboard
+    area = AboutBox.area
+
+    def setUp(self):
+        super().setUp()
+        # No program for web links: a search is refused with a message box.
+        self.desktop = Desktop(web=False)
+        self.addCleanup(self.desktop.remove)
+
+    def test_boxes_work_and_the_host_ends_with_one_open(self):
+        host = self.host()
+        host.ask()
+        host.wait_ready()
+        host.type("refused")
+        host.key("Return")
+        box = host.poll_message_boxes()[0]
+        self.assertNotEqual(box, host.window)
+        host.focus(box)
+        host.key("Return")
+        host.wait_message_boxes_gone()
+        # The dialog stays, with its phrase; its About box opens and closes.
+        self.assertIn(host.window, host.windows())
+        self.open_menu_by_keyboard(host)
+        host.key("a")
+        about = self.wait_about(host)
+        self.assertTrue(host.transient_for(about))
+        host.key("Escape")
+        self.wait_about_gone(host)
+        self.assertIn(host.window, host.windows())
+        # The refusal again, and the host is ended while its box is open.
+        host.focus()
+        host.key("Return")
+        host.poll_message_boxes()
+        host.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(host.wait_exit(), 0, host.output())
+        self.assertEqual(host.windows(), [])
+        self.assertEqual(self.desktop.records(), [])
 
 
 class HostPlacement(HostSession, unittest.TestCase):
