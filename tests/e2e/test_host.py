@@ -9,7 +9,7 @@ import subprocess
 import unittest
 
 from harness import (START_BOUND, STEP_BOUND, Desktop, Session, SessionBus, Zembra, default_page,
-                     poll, probed_page, stop_process)
+                     poll, probed_page, stop_process, zembra_executable)
 from test_about import AboutBox
 from test_placement import FILL_PAGE, Placement, text_of
 
@@ -18,7 +18,14 @@ GITHUB = "https://github.com/search?q="
 
 
 class Host(Zembra):
-    """The program started with --background on a shared session bus."""
+    """The program started with --background on a shared session bus; its
+    folder also holds zembra-start, the quick start."""
+
+    def __init__(self, *args, **kw):
+        super().__init__(*args, **kw)
+        start = os.path.join(os.path.dirname(zembra_executable()), "zembra-start")
+        self.start_exe = os.path.join(self.folder, "zembra-start")
+        os.link(start, self.start_exe)
 
     def start_host(self, bus):
         self.bus = bus
@@ -41,9 +48,10 @@ class Host(Zembra):
                              capture_output=True, text=True, timeout=STEP_BOUND).stdout
         return "boolean true" in out
 
-    def run(self, *args):
-        """Runs zembra with the arguments on the host's bus to its end."""
-        return subprocess.run([self.exe] + list(args), cwd=self.cwd,
+    def run(self, *args, program=None):
+        """Runs zembra (or the program given) with the arguments on the
+        host's bus to its end."""
+        return subprocess.run([program or self.exe] + list(args), cwd=self.cwd,
                               env=self.environment(self.bus.address), stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=STEP_BOUND)
 
@@ -205,6 +213,71 @@ class ResidentHost(HostSession, unittest.TestCase):
         ended = host.run("--quit")
         self.assertEqual(ended.returncode, 0, ended.stderr)
         self.assertEqual(host.wait_exit(), 0, host.output())
+        self.assertEqual(host.windows(), [])
+
+
+class QuickStart(HostSession, unittest.TestCase):
+    """zembra-start: the same hand-over without loading GTK and WebKit, and the
+    full program when nothing takes it."""
+
+    def test_the_host_shows_its_dialog_and_a_phrase_reaches_it(self):
+        host = self.host()
+        for args, typed, opened in (((), "quick", DDG + "quick"), (("two", "words"), "", DDG + "two%20words")):
+            with self.subTest(args=args):
+                host.wait_host_answers()
+                asked = host.run(*args, program=host.start_exe)
+                self.assertEqual(asked.returncode, 0, asked.stderr)
+                host.window = host.find_dialog()
+                host.wait_ready()
+                if typed:
+                    host.type(typed)
+                host.key("Return")
+                host.wait_dialog_gone()
+                self.assertEqual(self.desktop.records()[-1], self.web(opened))
+        self.assertTrue(host.running())
+
+    def start_alone(self, host, *args):
+        own = subprocess.Popen([host.start_exe] + list(args), cwd=host.cwd,
+                               env=host.environment(self.bus.address), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
+        self.addCleanup(stop_process, own)
+
+        def dialog():
+            self.assertIsNone(own.poll(), "zembra-start ended without a dialog")
+            return host.windows()
+        host.window = poll(dialog, START_BOUND, "the dialog")[0]
+        return own
+
+    def test_without_a_running_zembra_it_becomes_the_program(self):
+        with open(default_page(), encoding="utf-8") as f:
+            host = Host(self.display, self.desktop, f.read())
+        host.bus = self.bus
+        version = host.run("--version", program=host.start_exe)
+        self.assertEqual((version.returncode, version.stdout.split()[0]), (0, "zembra"), version.stderr)
+        own = self.start_alone(host, "front", "words")
+        host.proc = own
+        host.wait_ready()
+        host.key("Return")
+        _, err = own.communicate(timeout=STEP_BOUND)
+        self.assertEqual(own.returncode, 0, err)
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "front%20words")])
+
+    def test_a_stopped_host_does_not_keep_it_from_showing_a_dialog(self):
+        host = self.host()
+        host.wait_host_answers()
+        os.kill(host.proc.pid, signal.SIGSTOP)
+        self.addCleanup(lambda: host.proc.poll() is None and os.kill(host.proc.pid, signal.SIGCONT))
+        own = self.start_alone(host)
+        host.focus()
+        host.type("its own")
+        host.key("Return")
+        _, err = own.communicate(timeout=STEP_BOUND)
+        self.assertEqual(own.returncode, 0, err)
+        self.assertIn("did not answer", err)
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "its%20own")])
+        os.kill(host.proc.pid, signal.SIGCONT)
+        host.wait_host_answers()
         self.assertEqual(host.windows(), [])
 
 

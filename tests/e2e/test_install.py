@@ -2,8 +2,9 @@
 
 Installs the build into a temporary DESTDIR and prefix with `cmake --install`,
 checks where each file lands, then starts <prefix>/bin/zembra (a relative
-link to ../lib/zembra/zembra) in a private X server and desktop and searches:
-the program must find its page beside the real file, not beside the link.
+link to ../lib/zembra/zembra-start, which becomes ../lib/zembra/zembra when no
+Zembra runs) in a private X server and desktop and searches: the program must
+find its page beside the real file, not beside the link.
 """
 
 import filecmp
@@ -65,11 +66,14 @@ class Install(Session, unittest.TestCase):
         self.assertTrue(os.path.isfile(program) and os.access(program, os.X_OK))
         self.assertTrue(filecmp.cmp(self.path("lib/zembra/Zembra.xml"), os.path.join(res, "Zembra.xml"),
                                     shallow=False))
+        start = self.path("lib/zembra/zembra-start")
+        self.assertTrue(os.path.isfile(start) and os.access(start, os.X_OK))
         link = self.path("bin/zembra")
         self.assertTrue(os.path.islink(link))
-        # Relative, so the tree works wherever DESTDIR put it.
-        self.assertEqual(os.readlink(link), "../lib/zembra/zembra")
-        self.assertEqual(os.path.realpath(link), os.path.realpath(program))
+        # Relative, so the tree works wherever DESTDIR put it; to the quick
+        # start, which becomes the program beside it when nothing runs.
+        self.assertEqual(os.readlink(link), "../lib/zembra/zembra-start")
+        self.assertEqual(os.path.realpath(link), os.path.realpath(start))
         self.assertTrue(filecmp.cmp(self.path(desktop_entry()),
                                     os.path.join(res, "zembra.desktop"), shallow=False))
         self.assertTrue(filecmp.cmp(self.path(autostart_entry()),
@@ -86,7 +90,7 @@ class Install(Session, unittest.TestCase):
         # Nothing else is installed.
         found = sorted(os.path.relpath(os.path.join(d, f), self.root)
                        for d, _, files in os.walk(self.root) for f in files)
-        expected = sorted(["bin/zembra", "lib/zembra/zembra", "lib/zembra/Zembra.xml",
+        expected = sorted(["bin/zembra", "lib/zembra/zembra", "lib/zembra/zembra-start", "lib/zembra/Zembra.xml",
                            desktop_entry(), autostart_entry(),
                            "share/icons/hicolor/scalable/apps/zembra.svg"] +
                           ["share/icons/hicolor/%s/apps/zembra.png" % p.split(os.sep)[-3] for p in pngs])

@@ -128,6 +128,7 @@ namespace {
 struct command_line {
     bool background = false; // be the resident host
     bool quit = false; // end the resident host
+    bool alone = false; // ask no running instance (zembra-start found it silent)
     std::string phrase; // the words after the options, joined by spaces
 };
 
@@ -135,7 +136,7 @@ struct command_line {
 // options. Gives the exit status when the program should end here, or -1.
 int parse_command_line(int& argc, char**& argv, command_line& wanted)
 {
-    gboolean version = FALSE, background = FALSE, quit = FALSE;
+    gboolean version = FALSE, background = FALSE, quit = FALSE, alone = FALSE;
     const GOptionEntry entries[] = {
         {"background", 0, 0, G_OPTION_ARG_NONE, &background,
          "Stay running without a window and keep the next dialog ready, so that 'zembra' shows it at once",
@@ -144,6 +145,7 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
          "End the Zembra running in the background (exits 0 also when none runs, and 1 when it does not answer)",
          nullptr},
         {"version", 0, 0, G_OPTION_ARG_NONE, &version, "Show the program's version and exit", nullptr},
+        {"alone", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, &alone, "Show a dialog of its own", nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
     GOptionContext* context = g_option_context_new("[PHRASE…]");
@@ -171,6 +173,7 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
     }
     wanted.background = background;
     wanted.quit = quit;
+    wanted.alone = alone;
     // The parser leaves the "--" that ends the options; it is not a word.
     bool separator_seen = false, first = true;
     for (int i = 1; i < argc; ++i) {
@@ -331,7 +334,7 @@ int AfxWinMain(int argc, char** argv)
             std::fprintf(stderr, "%s: Zembra is running in this session already\n", g_get_prgname());
             return 1;
         }
-    } else if (bus) {
+    } else if (bus && !wanted.alone) {
         // One instance per session: the first start owns the application id
         // on the session bus; later ones ask it to show its dialog and end. A
         // start that gets no answer in time is on its own, as is one without
