@@ -360,6 +360,8 @@ class Host:
         self.desktop = harness.Desktop(stamp=True)
         self.bus = harness.SessionBus()
         self.app = Program(display, self.desktop, page_text)
+        os.link(os.path.join(os.path.dirname(os.environ["ZEMBRA_EXE"]), "zembra-start"),
+                os.path.join(self.app.folder, "zembra-start"))
         self.env = self.app.environment(self.bus.address)
         self.app.log = open(os.path.join(self.desktop.root, "zembra.log"), "wb")
         self.app.proc = subprocess.Popen([self.app.exe, "--background"], cwd=self.app.cwd, env=self.env,
@@ -379,17 +381,14 @@ class Host:
         return pss_of_tree(self.pid)
 
     def caller(self, name):
-        if name == "zembra":
-            return [self.app.exe]
-        # The same request from a program that links GIO only, as a
-        # launcher's own D-Bus call would make it; its start is included.
-        app_id = os.environ.get("ZEMBRA_APP_ID", "org.varnholt.Zembra")
-        return ["gdbus", "call", "--session", "--dest", app_id, "--object-path",
-                "/" + app_id.replace(".", "/"), "--method", app_id + ".Instance.Show",
-                "", str(time.monotonic_ns() // 1000), ""]
+        if name == "start":
+            # What bin/zembra is once installed: the quick start, GIO only.
+            return [os.path.join(os.path.dirname(self.app.exe), "zembra-start")]
+        return [self.app.exe]
 
-    def request(self, typing, caller="zembra"):
-        """Asks for the dialog as a plain zembra does (or gdbus, see caller);
+    def request(self, typing, caller="start"):
+        """Asks for the dialog as a plain zembra does (caller "start": the quick
+        start that bin/zembra is; "full": the full program itself);
         with typing, types LOSS_PHRASE from the moment of the request and
         gives the keys lost."""
         x = self.x
@@ -443,8 +442,8 @@ class Host:
             return {"host_loss": lost_keys(url)}
         if url != "https://duckduckgo.com/?q=zembra%20bench":
             raise RuntimeError("unexpected launch: %r" % url)
-        if caller != "zembra":
-            return {"gdbus_mapped": t_mapped - t0, "gdbus_ready": t_ready - t0}
+        if caller != "start":
+            return {"full_mapped": t_mapped - t0, "full_ready": t_ready - t0, "full_client_exit": t_exit - t0}
         return {"host_mapped": t_mapped - t0, "host_ready": t_ready - t0, "host_client_exit": t_exit - t0,
                 "pss_host_idle": idle}
 
@@ -493,12 +492,13 @@ METRICS = [
     ("loss_start", "keys lost of 11, typed from the start", "keys"),
     ("handover", "2nd start -> open dialog has keyboard", "ms"),
     ("handover_exit", "2nd start -> 2nd process ended", "ms"),
-    ("host_mapped", "zembra started -> host's dialog mapped", "ms"),
-    ("host_ready", "zembra started -> host's dialog ready", "ms"),
-    ("host_client_exit", "zembra started -> that zembra ended", "ms"),
-    ("gdbus_mapped", "host asked (gdbus) -> dialog mapped", "ms"),
-    ("gdbus_ready", "host asked (gdbus) -> ready for typing", "ms"),
-    ("client_start", "zembra --version, exec to exit", "ms"),
+    ("host_mapped", "zembra asks host -> dialog mapped", "ms"),
+    ("host_ready", "zembra asks host -> ready for typing", "ms"),
+    ("host_client_exit", "zembra asks host -> that zembra ended", "ms"),
+    ("full_mapped", "full program asks -> dialog mapped", "ms"),
+    ("full_ready", "full program asks -> ready for typing", "ms"),
+    ("full_client_exit", "full program asks -> it ended", "ms"),
+    ("client_start", "full program --version, exec to exit", "ms"),
     ("host_loss", "keys lost of 11, typed from the ask", "keys"),
     ("pss_cold", "peak PSS zembra+WebKit, cold start", "MiB"),
     ("pss_host_idle", "idle PSS host+WebKit (--background)", "MiB"),
@@ -564,7 +564,7 @@ def main():
                 if zembra:
                     result.update(handover_run(display, x, page_text))
                     result.update(host.request(typing=False))
-                    result.update(host.request(typing=False, caller="gdbus"))
+                    result.update(host.request(typing=False, caller="full"))
                     result.update(host.request(typing=True))
             if counted:
                 runs.append(result)
