@@ -15,6 +15,9 @@ BOOL CSearchApp::InitInstance()
     SetRegistryKey(L"Varnholt Software");
 
     CSearchDlg dlg(nullptr);
+    // Words given on the command line are the phrase to search for.
+    if (m_lpCmdLine && *m_lpCmdLine)
+        dlg.m_strPhrase = m_lpCmdLine;
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

@@ -16,6 +16,10 @@ public:
     explicit CSearchDlg(CWnd* pParent = nullptr);
     ~CSearchDlg() override;
 
+    // Dialog data: the phrase box's text, written into the page when it has
+    // loaded (set it before DoModal to open with a phrase).
+    CString m_strPhrase;
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
@@ -39,7 +43,6 @@ protected:
 
     LONG m_nEngine;
     int m_bNewWin;
-    CString m_strPhrase;
     HICON m_hIcon;
     std::wstring m_strPagePath;
     window_placement m_placement;

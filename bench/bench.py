@@ -8,12 +8,14 @@ here passes or fails on a time: it measures and reports. See README.md.
 """
 
 import argparse
+import difflib
 import json
 import os
 import statistics
 import subprocess
 import sys
 import time
+import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
@@ -24,6 +26,9 @@ from xwatch import XConnection  # noqa: E402
 WATCH = 0.005      # cadence of the map and memory watch
 LOOK = 0.010       # cadence of the look for the ready badge
 PHRASE = "zembra bench"
+LOSS_PHRASE = "hello world"
+LOSS_DELAY = 60    # ms between keys when typing at once
+END = "|"          # typed once the page is ready, so that a launch follows even when all was lost
 
 class Program(harness.Zembra):
     """The harness's run of the program, without its slow xdotool search."""
@@ -69,6 +74,25 @@ def hwm_kib(pid):
     return None
 
 
+def pss_kib(pid):
+    """Proportional set size now (shared pages divided among their users), or None."""
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+def pss_of_tree(pid):
+    """PSS of the process and of the WebKit processes it started, summed."""
+    pids = [pid] + [c for c in proc_children(pid) if comm(c).startswith("WebKit")]
+    values = [pss_kib(p) for p in pids]
+    return sum(v for v in values if v is not None) or None
+
+
 def alive(pid):
     try:
         with open("/proc/%d/stat" % pid, "rb") as f:
@@ -88,13 +112,21 @@ def start_seconds_after_boot(pid):
 class Memory:
     """Peaks of the program and of the WebKit processes it started."""
 
+    PSS_EVERY = 0.05  # reading smaps costs more than a status line
+
     def __init__(self, pid):
         self.pid = pid
-        self.peak = {"zembra": None}
+        self.peak = {"zembra": None, "pss": None}
         self.helpers = {}
+        self.pss_at = 0.0
 
     def sample(self):
         self._keep("zembra", hwm_kib(self.pid))
+        if time.monotonic() - self.pss_at >= self.PSS_EVERY:
+            self.pss_at = time.monotonic()
+            values = [pss_kib(p) for p in [self.pid] + list(self.helpers.values())]
+            if values[0] is not None:
+                self._keep("pss", sum(v for v in values if v is not None))
         # The helpers appear once the view is made; look for new ones until then.
         if len(self.helpers) < 2:
             for child in proc_children(self.pid):
@@ -109,14 +141,41 @@ class Memory:
             self.peak[name] = value
 
 
-def one_run(display, x, page_text, focus_by_hand):
+def typer(display, text):
+    """Types text at LOSS_DELAY ms a key, as a fast typist would; runs alongside."""
+    return subprocess.Popen(["xdotool", "type", "--delay", str(LOSS_DELAY), "--", text],
+                            env=display.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def lost_keys(url):
+    """How many characters of LOSS_PHRASE did not reach the launched phrase
+    (which ends with the END mark typed once the page was ready)."""
+    prefix = "https://duckduckgo.com/?q="
+    if not url.startswith(prefix):
+        raise RuntimeError("unexpected launch: %r" % url)
+    got = urllib.parse.unquote(url[len(prefix):])
+    if not got.endswith(END):
+        raise RuntimeError("the end mark did not arrive: %r" % got)
+    got = got[:-len(END)]
+    matcher = difflib.SequenceMatcher(None, LOSS_PHRASE, got, autojunk=False)
+    kept = sum(block.size for block in matcher.get_matching_blocks())
+    return len(LOSS_PHRASE) - kept + (len(got) - kept)
+
+
+def one_run(display, x, page_text, focus_by_hand, typing=None):
+    """A cold start. typing: None (type once ready, the timed run), "start"
+    (type LOSS_PHRASE from the moment of the start) or "map" (from the moment
+    the window is mapped); those runs give only the keys lost."""
     desktop = harness.Desktop(stamp=True)
     app = None
+    keys = None
     try:
         app = Program(display, desktop, page_text)
         t_start = time.monotonic()
         boot_at_start = time.clock_gettime(time.CLOCK_BOOTTIME)
         app.start()
+        if typing == "start":
+            keys = typer(display, LOSS_PHRASE)
 
         exe = os.path.realpath(app.exe)
 
@@ -144,6 +203,10 @@ def one_run(display, x, page_text, focus_by_hand):
             return None
         window = harness.poll(mapped_dialog, harness.START_BOUND, "the dialog to be mapped", cadence=WATCH)
         t_mapped = time.monotonic()
+        if typing == "map":
+            if focus_by_hand:
+                x.focus(window)
+            keys = typer(display, LOSS_PHRASE)
 
         def ready():
             app.assert_running()
@@ -158,7 +221,11 @@ def one_run(display, x, page_text, focus_by_hand):
         harness.poll(ready, harness.START_BOUND, "the page to be ready for typing", cadence=LOOK)
         t_ready = time.monotonic()
 
-        app.type(PHRASE)
+        if keys is not None:
+            keys.wait(harness.STEP_BOUND)
+            app.type(END)
+        else:
+            app.type(PHRASE)
         memory.sample()
         t_enter = time.monotonic()
         x.press_return()
@@ -182,6 +249,8 @@ def one_run(display, x, page_text, focus_by_hand):
         t_end = time.monotonic()
         app.wait_exit()
 
+        if keys is not None:
+            return {"loss_" + typing: lost_keys(records[0]["argv"][0])}
         if records[0]["argv"] != ["https://duckduckgo.com/?q=zembra%20bench"]:
             raise RuntimeError("unexpected launch: %r" % records)
         return {
@@ -194,11 +263,194 @@ def one_run(display, x, page_text, focus_by_hand):
             # Process names in /proc are cut to 15 characters.
             "rss_web": memory.peak.get("WebKitWebProcess"[:15]),
             "rss_network": memory.peak.get("WebKitNetworkProcess"[:15]),
+            "pss_cold": memory.peak.get("pss"),
         }
     finally:
+        if keys is not None and keys.poll() is None:
+            keys.kill()
+            keys.wait()
         if app is not None:
             app.stop()
         desktop.remove()
+
+
+def wait_recorded(desktop, count):
+    """The records once there are more than count."""
+    def more():
+        if os.path.exists(desktop.record):
+            with open(desktop.record, encoding="utf-8") as f:
+                lines = [json.loads(line) for line in f if line.strip()]
+            if len(lines) > count:
+                return lines
+        return None
+    return harness.poll(more, harness.STEP_BOUND, "the browser to be asked", cadence=WATCH)
+
+
+def handover_run(display, x, page_text):
+    """One dialog open on a shared bus, the keyboard elsewhere; a second start
+    hands over to it. Gives start -> the open dialog has the keyboard, and
+    start -> the second process ended."""
+    desktop = harness.Desktop(stamp=True)
+    bus = harness.SessionBus()
+    app = None
+    try:
+        app = Program(display, desktop, page_text)
+        app.start(bus.address)
+        pid = app.proc.pid
+
+        def mapped_dialog():
+            app.assert_running()
+            for window in x.top_levels():
+                if x.pid_of(window) == pid and x.viewable(window):
+                    return window
+            return None
+        window = harness.poll(mapped_dialog, harness.START_BOUND, "the dialog to be mapped", cadence=WATCH)
+        harness.poll(lambda: x.contains_colour(window, harness.READY_FRESH) or x.focus(window),
+                     harness.START_BOUND, "the page to be ready", cadence=LOOK)
+        # Another program takes the keyboard, as the user turned to it.
+        other = subprocess.Popen(["xmessage", "-name", "other", "another program"], env=display.env(),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            found = harness.poll(lambda: display.xdotool("search", "--onlyvisible", "--name", "^other$",
+                                                         check=False).split(),
+                                 harness.STEP_BOUND, "the other program's window")
+
+            def away():
+                x.focus(int(found[0]))
+                return not x.has_focus(window)
+            harness.poll(away, harness.STEP_BOUND, "the keyboard to leave")
+            return handover_measure(x, app, bus, desktop, window)
+        finally:
+            harness.stop_process(other)
+    finally:
+        if app is not None:
+            app.stop()
+        bus.stop()
+        desktop.remove()
+
+
+def handover_measure(x, app, bus, desktop, window):
+    """The second start, timed until the open dialog has the keyboard and
+    until that start has ended; then the dialog searches and ends."""
+    t0 = time.monotonic()
+    second = subprocess.Popen(app.command(bus.address), cwd=app.cwd, env=app.environment(bus.address),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    harness.poll(lambda: x.has_focus(window), harness.STEP_BOUND, "the dialog to have the keyboard",
+                 cadence=WATCH / 5)
+    t_focus = time.monotonic()
+    harness.poll(lambda: second.poll() is not None, harness.STEP_BOUND, "the second start to end",
+                 cadence=WATCH / 5)
+    t_exit = time.monotonic()
+    if second.returncode != 0:
+        raise RuntimeError("the second start ended with %s" % second.returncode)
+    app.type(PHRASE)
+    x.press_return()
+    wait_recorded(desktop, 0)
+    app.wait_exit()
+    return {"handover": t_focus - t0, "handover_exit": t_exit - t0}
+
+
+class Host:
+    """zembra --background on a bus and desktop of its own, for several requests."""
+
+    SETTLE = 3.0  # for the next dialog to be prepared (page loaded, members written)
+
+    def __init__(self, display, x, page_text, focus_by_hand):
+        self.display, self.x, self.focus_by_hand = display, x, focus_by_hand
+        self.desktop = harness.Desktop(stamp=True)
+        self.bus = harness.SessionBus()
+        self.app = Program(display, self.desktop, page_text)
+        os.link(os.path.join(os.path.dirname(os.environ["ZEMBRA_EXE"]), "zembra-start"),
+                os.path.join(self.app.folder, "zembra-start"))
+        self.env = self.app.environment(self.bus.address)
+        self.app.log = open(os.path.join(self.desktop.root, "zembra.log"), "wb")
+        self.app.proc = subprocess.Popen([self.app.exe, "--background"], cwd=self.app.cwd, env=self.env,
+                                         stdin=subprocess.DEVNULL, stdout=self.app.log, stderr=self.app.log,
+                                         start_new_session=True)
+        self.pid = self.app.proc.pid
+        self.requests = 0
+        self.settle()
+
+    def settle(self):
+        harness.poll(lambda: self.app.assert_running() or any(
+            comm(c).startswith("WebKitWebProc") for c in proc_children(self.pid)),
+            harness.START_BOUND, "the host's web process")
+        time.sleep(self.SETTLE)
+
+    def idle_pss(self):
+        return pss_of_tree(self.pid)
+
+    def caller(self, name):
+        if name == "start":
+            # What bin/zembra is once installed: the quick start, GIO only.
+            return [os.path.join(os.path.dirname(self.app.exe), "zembra-start")]
+        return [self.app.exe]
+
+    def request(self, typing, caller="start"):
+        """Asks for the dialog as a plain zembra does (caller "start": the quick
+        start that bin/zembra is; "full": the full program itself);
+        with typing, types LOSS_PHRASE from the moment of the request and
+        gives the keys lost."""
+        x = self.x
+        idle = self.idle_pss()
+        t0 = time.monotonic()
+        client = subprocess.Popen(self.caller(caller), cwd=self.app.cwd, env=self.env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        keys = typer(self.display, LOSS_PHRASE) if typing else None
+        t_exit = None
+
+        def mapped_dialog():
+            nonlocal t_exit
+            self.app.assert_running()
+            if t_exit is None and client.poll() is not None:
+                t_exit = time.monotonic()
+            for window in x.top_levels():
+                if x.pid_of(window) == self.pid and x.viewable(window):
+                    return window
+            return None
+        window = harness.poll(mapped_dialog, harness.START_BOUND, "the dialog to be mapped", cadence=WATCH / 5)
+        t_mapped = time.monotonic()
+
+        def ready():
+            nonlocal t_exit
+            if t_exit is None and client.poll() is not None:
+                t_exit = time.monotonic()
+            if x.contains_colour(window, harness.READY_FRESH):
+                return True
+            if self.focus_by_hand:
+                x.focus(window)
+            return False
+        harness.poll(ready, harness.START_BOUND, "the page to be ready for typing", cadence=LOOK / 5)
+        t_ready = time.monotonic()
+        client.wait(harness.STEP_BOUND)
+        if t_exit is None:
+            t_exit = time.monotonic()
+        if client.returncode != 0:
+            raise RuntimeError("the asking zembra ended with %s" % client.returncode)
+        if keys is not None:
+            keys.wait(harness.STEP_BOUND)
+            self.app.type(END)
+        else:
+            self.app.type(PHRASE)
+        x.press_return()
+        records = wait_recorded(self.desktop, self.requests)
+        self.requests += 1
+        url = records[-1]["argv"][0]
+        harness.poll(lambda: not x.viewable(window), harness.STEP_BOUND, "the dialog to go")
+        self.settle()
+        if keys is not None:
+            return {"host_loss": lost_keys(url)}
+        if url != "https://duckduckgo.com/?q=zembra%20bench":
+            raise RuntimeError("unexpected launch: %r" % url)
+        if caller != "start":
+            return {"full_mapped": t_mapped - t0, "full_ready": t_ready - t0, "full_client_exit": t_exit - t0}
+        return {"host_mapped": t_mapped - t0, "host_ready": t_ready - t0, "host_client_exit": t_exit - t0,
+                "pss_host_idle": idle}
+
+    def stop(self):
+        self.app.stop()
+        self.bus.stop()
+        self.desktop.remove()
 
 
 def recorder_start_cost(runs):
@@ -218,6 +470,17 @@ def recorder_start_cost(runs):
         desktop.remove()
 
 
+def program_start_cost(exe, runs):
+    """How long the program takes to load, answer --version and end: what
+    every start pays before it can ask anything (its libraries' loading)."""
+    costs = []
+    for _ in range(runs):
+        t0 = time.monotonic()
+        subprocess.run([exe, "--version"], stdout=subprocess.DEVNULL, check=False)
+        costs.append(time.monotonic() - t0)
+    return costs
+
+
 METRICS = [
     ("mapped", "start -> dialog window mapped", "ms"),
     ("ready", "start -> page ready for typing", "ms"),
@@ -225,6 +488,20 @@ METRICS = [
     ("enter_to_exit", "Enter -> zembra ended", "ms"),
     ("exec", "start -> zembra exec'd (bus start)", "ms"),
     ("recorder", "recorder's own start (in Enter ->)", "ms"),
+    ("loss_map", "keys lost of 11, typed from the map", "keys"),
+    ("loss_start", "keys lost of 11, typed from the start", "keys"),
+    ("handover", "2nd start -> open dialog has keyboard", "ms"),
+    ("handover_exit", "2nd start -> 2nd process ended", "ms"),
+    ("host_mapped", "zembra asks host -> dialog mapped", "ms"),
+    ("host_ready", "zembra asks host -> ready for typing", "ms"),
+    ("host_client_exit", "zembra asks host -> that zembra ended", "ms"),
+    ("full_mapped", "full program asks -> dialog mapped", "ms"),
+    ("full_ready", "full program asks -> ready for typing", "ms"),
+    ("full_client_exit", "full program asks -> it ended", "ms"),
+    ("client_start", "full program --version, exec to exit", "ms"),
+    ("host_loss", "keys lost of 11, typed from the ask", "keys"),
+    ("pss_cold", "peak PSS zembra+WebKit, cold start", "MiB"),
+    ("pss_host_idle", "idle PSS host+WebKit (--background)", "MiB"),
     ("rss_zembra", "peak RSS zembra (VmHWM)", "MiB"),
     ("rss_web", "peak RSS WebKitWebProcess", "MiB"),
     ("rss_network", "peak RSS WebKitNetworkProcess", "MiB"),
@@ -238,7 +515,7 @@ def table(samples, runs):
         if not values:
             lines.append("%-38s %9s %9s %9s  %s" % (label, "n/a", "n/a", "n/a", unit))
             continue
-        scale = 1000.0 if unit == "ms" else 1.0 / 1024.0
+        scale = {"ms": 1000.0, "MiB": 1.0 / 1024.0}.get(unit, 1.0)
         med, lo, hi = (f(values) * scale for f in (statistics.median, min, max))
         lines.append("%-38s %9.1f %9.1f %9.1f  %s" % (label, med, lo, hi, unit))
     return "\n".join(lines)
@@ -253,6 +530,8 @@ def main():
     parser.add_argument("--no-wm", action="store_true",
                         help="no window manager; the bench gives the dialog the focus itself")
     parser.add_argument("--json", metavar="FILE", help="also write every run's numbers here")
+    parser.add_argument("--timed-only", action="store_true",
+                        help="only the timed cold runs: no keystroke loss, hand-over or resident host runs")
     parser.add_argument("--program", metavar="FILE",
                         help="measure this program in zembra's place, with the build's page beside it "
                              "(the bare GTK+WebKit program: bench/bare/build.sh <build-dir>)")
@@ -270,22 +549,38 @@ def main():
     display = harness.Display(window_manager=not args.no_wm).start()
     x = XConnection(display.name)
     runs = []
+    host = None
+    # The bare program has no second start to hand over to and no host.
+    zembra = not args.program
     try:
+        if zembra and not args.timed_only:
+            host = Host(display, x, page_text, focus_by_hand=args.no_wm)
         for i in range(args.warmup + args.runs):
-            result = one_run(display, x, page_text, focus_by_hand=args.no_wm)
             counted = i >= args.warmup
+            result = one_run(display, x, page_text, focus_by_hand=args.no_wm)
+            if not args.timed_only:
+                for typing in ("map", "start"):
+                    result.update(one_run(display, x, page_text, focus_by_hand=args.no_wm, typing=typing))
+                if zembra:
+                    result.update(handover_run(display, x, page_text))
+                    result.update(host.request(typing=False))
+                    result.update(host.request(typing=False, caller="full"))
+                    result.update(host.request(typing=True))
             if counted:
                 runs.append(result)
-            print("%s %2d: mapped %.0f ms, ready %.0f ms, Enter->browser %.0f ms, zembra %s KiB" % (
-                "run   " if counted else "warmup", i + 1, result["mapped"] * 1000,
-                result["ready"] * 1000, result["enter_to_browser"] * 1000, result["rss_zembra"]),
-                file=sys.stderr, flush=True)
+            print("%s %2d: %s" % ("run   " if counted else "warmup", i + 1, ", ".join(
+                "%s %.0f" % (k, v * 1000 if isinstance(v, float) else v) for k, v in sorted(result.items())
+                if v is not None)), file=sys.stderr, flush=True)
     finally:
+        if host is not None:
+            host.stop()
         x.close()
         display.stop()
 
-    samples = {key: [r[key] for r in runs] for key in runs[0]}
+    samples = {key: [r.get(key) for r in runs] for key in set(k for r in runs for k in r)}
     samples["recorder"] = recorder_start_cost(args.runs)
+    if not args.program:
+        samples["client_start"] = program_start_cost(exe, args.runs)
     print("program: %s; window manager: %s; %d cores; Xvfb 1024x768x24, software rendering" % (
         os.path.basename(exe), "none" if args.no_wm else "openbox", os.cpu_count()))
     print(table(samples, len(runs)))

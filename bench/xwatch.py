@@ -82,6 +82,7 @@ _x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 _x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 _x11.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
+_x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int)]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 _x11.XSetErrorHandler(_ignore_errors)
@@ -167,6 +168,28 @@ class XConnection:
             if at % 4 == 0:
                 return True
             at = data.find(pattern, at + 1)
+        return False
+
+    def parent_of(self, window):
+        root, parent = Window(), Window()
+        kids = ctypes.POINTER(Window)()
+        count = ctypes.c_uint()
+        if not _x11.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent),
+                               ctypes.byref(kids), ctypes.byref(count)):
+            return None
+        if kids:
+            _x11.XFree(kids)
+        return parent.value
+
+    def has_focus(self, window):
+        """Whether the keyboard focus is on the window or inside it."""
+        focus, revert = Window(), ctypes.c_int()
+        _x11.XGetInputFocus(self.dpy, ctypes.byref(focus), ctypes.byref(revert))
+        current = focus.value
+        while current and current != self.root:
+            if current == window:
+                return True
+            current = self.parent_of(current)
         return False
 
     def focus(self, window):

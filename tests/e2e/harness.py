@@ -392,11 +392,12 @@ class Zembra:
         with open(os.path.join(self.folder, name), "w", encoding="utf-8") as f:
             f.write(text)
 
-    def start(self, bus_address=None):
-        """Starts the program; on the given session bus (a SessionBus's
-        address, shared with other programs) or else on a bus of its own."""
+    def start(self, bus_address=None, args=()):
+        """Starts the program (with the arguments); on the given session bus
+        (a SessionBus's address, shared with other programs) or else on a bus
+        of its own."""
         self.log = open(os.path.join(self.desktop.root, "zembra.log"), "wb")
-        self.proc = subprocess.Popen(self.command(bus_address), cwd=self.cwd,
+        self.proc = subprocess.Popen(self.command(bus_address) + list(args), cwd=self.cwd,
                                      env=self.environment(bus_address),
                                      stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
                                      start_new_session=True)

@@ -2,8 +2,9 @@
 
 Installs the build into a temporary DESTDIR and prefix with `cmake --install`,
 checks where each file lands, then starts <prefix>/bin/zembra (a relative
-link to ../lib/zembra/zembra) in a private X server and desktop and searches:
-the program must find its page beside the real file, not beside the link.
+link to ../lib/zembra/zembra-start, which becomes ../lib/zembra/zembra when no
+Zembra runs) in a private X server and desktop and searches: the program must
+find its page beside the real file, not beside the link.
 """
 
 import filecmp
@@ -27,6 +28,12 @@ def source_dir():
 def desktop_entry():
     """Where the desktop entry goes: named after the application id."""
     return "share/applications/%s.desktop" % os.environ["ZEMBRA_APP_ID"]
+
+
+def autostart_entry():
+    """The entry a user copies to ~/.config/autostart to have the host start
+    with the session."""
+    return "share/zembra/autostart/%s-background.desktop" % os.environ["ZEMBRA_APP_ID"]
 
 
 class Install(Session, unittest.TestCase):
@@ -59,13 +66,18 @@ class Install(Session, unittest.TestCase):
         self.assertTrue(os.path.isfile(program) and os.access(program, os.X_OK))
         self.assertTrue(filecmp.cmp(self.path("lib/zembra/Zembra.xml"), os.path.join(res, "Zembra.xml"),
                                     shallow=False))
+        start = self.path("lib/zembra/zembra-start")
+        self.assertTrue(os.path.isfile(start) and os.access(start, os.X_OK))
         link = self.path("bin/zembra")
         self.assertTrue(os.path.islink(link))
-        # Relative, so the tree works wherever DESTDIR put it.
-        self.assertEqual(os.readlink(link), "../lib/zembra/zembra")
-        self.assertEqual(os.path.realpath(link), os.path.realpath(program))
+        # Relative, so the tree works wherever DESTDIR put it; to the quick
+        # start, which becomes the program beside it when nothing runs.
+        self.assertEqual(os.readlink(link), "../lib/zembra/zembra-start")
+        self.assertEqual(os.path.realpath(link), os.path.realpath(start))
         self.assertTrue(filecmp.cmp(self.path(desktop_entry()),
                                     os.path.join(res, "zembra.desktop"), shallow=False))
+        self.assertTrue(filecmp.cmp(self.path(autostart_entry()),
+                                    os.path.join(res, "zembra-background.desktop"), shallow=False))
         pngs = sorted(glob.glob(os.path.join(res, "icons/hicolor/*/apps/zembra.png")))
         self.assertTrue(pngs)
         for png in pngs:
@@ -78,8 +90,8 @@ class Install(Session, unittest.TestCase):
         # Nothing else is installed.
         found = sorted(os.path.relpath(os.path.join(d, f), self.root)
                        for d, _, files in os.walk(self.root) for f in files)
-        expected = sorted(["bin/zembra", "lib/zembra/zembra", "lib/zembra/Zembra.xml",
-                           desktop_entry(),
+        expected = sorted(["bin/zembra", "lib/zembra/zembra", "lib/zembra/zembra-start", "lib/zembra/Zembra.xml",
+                           desktop_entry(), autostart_entry(),
                            "share/icons/hicolor/scalable/apps/zembra.svg"] +
                           ["share/icons/hicolor/%s/apps/zembra.png" % p.split(os.sep)[-3] for p in pngs])
         self.assertEqual(found, expected)
@@ -88,10 +100,11 @@ class Install(Session, unittest.TestCase):
         validate = shutil.which("desktop-file-validate")
         if validate is None:
             self.skipTest("desktop-file-validate (desktop-file-utils) is not installed")
-        result = subprocess.run([validate, self.path(desktop_entry())],
-                                capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertNotIn("error", (result.stdout + result.stderr).lower())
+        for entry in (desktop_entry(), autostart_entry()):
+            with self.subTest(entry=entry):
+                result = subprocess.run([validate, self.path(entry)], capture_output=True, text=True)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertNotIn("error", (result.stdout + result.stderr).lower())
 
     def test_program_started_through_the_link_finds_its_page_and_searches(self):
         lib = self.path("lib/zembra")

@@ -10,12 +10,14 @@ from harness import STEP_BOUND, zembra_executable
 
 CASES = [
     # arguments, exit status, standard output, standard error (patterns)
-    (["--help"], 0, r"(?s)^Usage:\n  zembra .*--version .*", r"^$"),
+    (["--help"], 0, r"(?s)^Usage:\n  zembra \[OPTION…\] \[PHRASE…\]\n.*PHRASE.*--background .*--quit .*--version .*",
+     r"^$"),
     (["-h"], 0, r"(?s)^Usage:\n  zembra .*--version .*", r"^$"),
     (["--version"], 0, r"^zembra \d+(\.\d+)+\n$", r"^$"),
     (["--bogus"], 2, r"^$", r"^zembra: .*--bogus.*\nTry 'zembra --help' for more information\.\n$"),
     (["-q"], 2, r"^$", r"^zembra: .*-q.*\nTry 'zembra --help' for more information\.\n$"),
     (["--version", "--bogus"], 2, r"^$", r"^zembra: .*--bogus.*\n.*\n$"),
+    (["--background", "--quit"], 2, r"^$", r"^zembra: .*exclude.*\nTry 'zembra --help' for more information\.\n$"),
 ]
 
 

@@ -1,6 +1,7 @@
 // CDialog: template to window, modal loop, OK/Cancel.
 #include "gtk/dialog_units.h"
 #include "gtk/window_geometry.h"
+#include "win/resident_host.h"
 #include "win/window_object.h"
 
 #include <afxdlg.h>
@@ -38,6 +39,8 @@ INT_PTR CDialog::DoModal()
     ui::window* w = ui::create_top_level(t->caption ? t->caption : L"", t->style, cx, cy, owner);
     Attach(ui::to_handle(w));
     const HWND self = m_hWnd;
+    // A resident host prepares its dialog hidden; another start shows it.
+    const bool held = ui::hold_until_asked(w);
     ui::create_dialog_items(w, t, bu);
 
     // Position (0, 0) without an alignment style: centred.
@@ -60,8 +63,8 @@ INT_PTR CDialog::DoModal()
         w = ui::from_handle(self);
         if (default_focus)
             ui::focus_first_tabstop(w);
-        ended = w->ending;
-        if (!ended) {
+        ended = w->ending || (held && ui::resident_host_ending());
+        if (!ended && !w->held_hidden) {
             ShowWindow(SW_SHOWNORMAL);
             w = ui::from_handle(self);
             ended = !w || w->ending;

@@ -1,13 +1,20 @@
 // CWinApp, the application object, its profile and the layer's entry point.
 #include "gtk/app_profile.h"
 #include "gtk/display_backend.h"
+#include "gtk/instance_link.h"
+#include "win/resident_host.h"
 #include "win/window_object.h"
+#include "platform/win32/glib_ptr.h"
 #include "platform/win32/wide_text.h"
 
 #include <afxwinapp.h>
 
+#include <glib-unix.h>
+
 #include <charconv>
 #include <clocale>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -23,6 +30,7 @@ struct CWinApp::profile_state {
 
 CWinApp::CWinApp(LPCWSTR lpszAppName) : m_profile(std::make_unique<profile_state>())
 {
+    m_lpCmdLine = m_cmdLine.data();
     // Like the class library's single application object: constructing it
     // makes it the application.
     g_app = this;
@@ -47,6 +55,12 @@ void CWinApp::LoadAppName()
     if (length > 0 && text)
         m_appName.assign(text, static_cast<std::size_t>(length));
     m_pszAppName = m_appName.c_str();
+}
+
+void CWinApp::SetCommandLine(const std::wstring& text)
+{
+    m_cmdLine = text;
+    m_lpCmdLine = m_cmdLine.data();
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
@@ -129,17 +143,36 @@ std::wstring ui::application_title()
 
 namespace {
 
-// The command line: --help and --version, GTK's own options, nothing else.
-// Gives the exit status when the program should end here, or -1.
-int parse_command_line(int& argc, char**& argv)
+// What the command line asks for.
+struct command_line {
+    bool background = false; // be the resident host
+    bool quit = false; // end the resident host
+    bool alone = false; // ask no running instance (zembra-start found it silent)
+    std::string phrase; // the words after the options, joined by spaces
+};
+
+// The command line: --help, --version, --background, --quit, GTK's own
+// options. Gives the exit status when the program should end here, or -1.
+int parse_command_line(int& argc, char**& argv, command_line& wanted)
 {
-    gboolean version = FALSE;
+    gboolean version = FALSE, background = FALSE, quit = FALSE, alone = FALSE;
     const GOptionEntry entries[] = {
+        {"background", 0, 0, G_OPTION_ARG_NONE, &background,
+         "Stay running without a window and keep the next dialog ready, so that 'zembra' shows it at once",
+         nullptr},
+        {"quit", 0, 0, G_OPTION_ARG_NONE, &quit,
+         "End the Zembra running in the background (exits 0 also when none runs, and 1 when it does not answer)",
+         nullptr},
         {"version", 0, 0, G_OPTION_ARG_NONE, &version, "Show the program's version and exit", nullptr},
+        {"alone", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, &alone, "Show a dialog of its own", nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
-    GOptionContext* context = g_option_context_new(nullptr);
-    g_option_context_set_summary(context, "Opens the search dialog; a second start brings the open one to the front.");
+    GOptionContext* context = g_option_context_new("[PHRASE…]");
+    g_option_context_set_summary(context,
+                                 "Opens the search dialog, with the words of PHRASE joined by spaces in its phrase box "
+                                 "(put -- before a phrase that starts with '-'). A second start brings the open dialog "
+                                 "to the front. With a Zembra running in the background (--background), the dialog it "
+                                 "keeps ready shows.");
     g_option_context_add_main_entries(context, entries, nullptr);
     // GTK's options are taken, but the display is not opened yet: --help
     // and --version need none.
@@ -147,9 +180,9 @@ int parse_command_line(int& argc, char**& argv)
     GError* error = nullptr;
     const bool parsed = g_option_context_parse(context, &argc, &argv, &error);
     g_option_context_free(context);
-    if (!parsed) {
+    if (!parsed || (background && quit)) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", g_get_prgname(),
-                     error ? error->message : "bad command line", g_get_prgname());
+                     error ? error->message : "--background and --quit exclude each other", g_get_prgname());
         g_clear_error(&error);
         return 2;
     }
@@ -157,23 +190,136 @@ int parse_command_line(int& argc, char**& argv)
         std::printf("%s %s\n", g_get_prgname(), ZEMBRA_VERSION);
         return 0;
     }
+    wanted.background = background;
+    wanted.quit = quit;
+    wanted.alone = alone;
+    // The parser leaves the "--" that ends the options; it is not a word.
+    bool separator_seen = false, first = true;
+    for (int i = 1; i < argc; ++i) {
+        if (!separator_seen && std::strcmp(argv[i], "--") == 0) {
+            separator_seen = true;
+            continue;
+        }
+        if (!first)
+            wanted.phrase += ' ';
+        wanted.phrase += argv[i];
+        first = false;
+    }
+    // Words in another encoding than UTF-8 keep what can be read of them.
+    if (!g_utf8_validate(wanted.phrase.c_str(), -1, nullptr)) {
+        const win32::gchar_ptr valid(g_utf8_make_valid(wanted.phrase.c_str(), -1));
+        wanted.phrase = valid.get();
+    }
     return -1;
 }
 
-// Another start of the program asked for the dialog: bring it to the front
-// with the keyboard. The start-up id that start passed is the display's
-// already (GtkApplication sets it before this signal), so the window manager
-// sees the request as the user's own.
-void on_activate(GApplication*, gpointer)
+// Another start asked for the dialog: the host's prepared one shows, an open
+// one comes to the front with the keyboard.
+bool on_show(const std::string& phrase, const std::string& startup_id)
 {
-    GtkWindow* top = ui::active_owner();
-    if (!top) {
-        CWnd* main = AfxGetMainWnd();
-        ui::window* w = main ? ui::from_handle(main->m_hWnd) : nullptr;
-        top = w && w->toplevel ? GTK_WINDOW(w->toplevel) : nullptr;
+    return ui::request_showing(startup_id, win32::utf8_to_wide(phrase));
+}
+
+// The library's own activation (the desktop's).
+void on_activate(GApplication*, gpointer) { ui::request_showing("", L""); }
+
+void on_quit(GSimpleAction*, GVariant*, gpointer) { ui::end_resident_host(); }
+
+gboolean on_end_signal(gpointer)
+{
+    ui::end_resident_host();
+    return G_SOURCE_CONTINUE;
+}
+
+void on_bus_closed(GDBusConnection*, gboolean, GError*, gpointer)
+{
+    // The session has ended.
+    ui::end_resident_host();
+}
+
+void add_action(GtkApplication* app, const char* name, const GVariantType* parameter,
+                void (*handler)(GSimpleAction*, GVariant*, gpointer))
+{
+    GSimpleAction* action = g_simple_action_new(name, parameter);
+    g_signal_connect(action, "activate", G_CALLBACK(handler), nullptr);
+    g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
+    g_object_unref(action);
+}
+
+// Asks a running host to end and waits, a little, until it has.
+int quit_host(GDBusConnection* bus)
+{
+    const ui::instance_answer answer =
+        bus ? ui::ask_running_instance(bus, ZEMBRA_APP_ID, "quit", nullptr, "") : ui::instance_answer::none;
+    if (answer == ui::instance_answer::none) {
+        std::fprintf(stderr, "%s: no Zembra is running in the background\n", g_get_prgname());
+        return 0;
     }
-    if (top)
-        gtk_window_present(top);
+    if (answer == ui::instance_answer::silent) {
+        std::fprintf(stderr, "%s: the Zembra running in the background did not answer\n", g_get_prgname());
+        return 1;
+    }
+    // So that a start right after this one finds the name free.
+    const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (ui::instance_running(bus, ZEMBRA_APP_ID) && g_get_monotonic_time() < until)
+        g_usleep(20 * 1000);
+    return 0;
+}
+
+// The resident host: runs the application's dialog again each time one has
+// ended, each prepared hidden until another start asks for it, until the
+// host is asked to end.
+int run_host(CWinApp* app)
+{
+    while (!ui::resident_host_ending()) {
+        const unsigned long shown = ui::dialogs_shown();
+        if (app->InitInstance())
+            app->Run();
+        if (ui::dialogs_shown() != shown) {
+            // A phrase was for the dialog that showed; the next one is
+            // prepared without.
+            app->SetCommandLine(L"");
+        } else {
+            // A dialog that ended unseen (made again with a phrase, or one
+            // that could not be made) waits for the request to be made again.
+            while (!ui::resident_host_ending() && !ui::showing_requested())
+                g_main_context_iteration(nullptr, TRUE);
+        }
+    }
+    return app->ExitInstance();
+}
+
+// The application on the session bus, owning the application id, with the
+// actions other starts ask for; null when it could not be registered or
+// another start owns the id.
+GtkApplication* register_primary(GDBusConnection* bus, bool host)
+{
+    // Ready before the name is taken, so that no request finds it missing.
+    if (!ui::serve_show_requests(bus, ZEMBRA_APP_ID, on_show))
+        return nullptr;
+    GtkApplication* unique = gtk_application_new(ZEMBRA_APP_ID, G_APPLICATION_DEFAULT_FLAGS);
+    if (host)
+        add_action(unique, "quit", nullptr, on_quit);
+    g_signal_connect(unique, "activate", G_CALLBACK(on_activate), nullptr);
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(unique), nullptr, &error)) {
+        g_debug("the application could not be registered on the session bus: %s", error ? error->message : "");
+        g_clear_error(&error);
+        g_clear_object(&unique);
+    } else if (g_application_get_is_remote(G_APPLICATION(unique))) {
+        g_clear_object(&unique);
+    }
+    return unique;
+}
+
+// Ends what the host listens to: signals and the end of the session.
+void listen_for_the_end(GDBusConnection* bus)
+{
+    ui::set_resident_host(true);
+    g_unix_signal_add(SIGTERM, on_end_signal, nullptr);
+    g_unix_signal_add(SIGINT, on_end_signal, nullptr);
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    g_signal_connect(bus, "closed", G_CALLBACK(on_bus_closed), nullptr);
 }
 
 } // namespace
@@ -186,39 +332,59 @@ int AfxWinMain(int argc, char** argv)
     // hands it to the first.
     const char* startup = g_getenv("DESKTOP_STARTUP_ID");
     const std::string startup_id = startup ? startup : "";
-    if (const int status = parse_command_line(argc, argv); status >= 0)
+    command_line wanted;
+    if (const int status = parse_command_line(argc, argv, wanted); status >= 0)
         return status;
 
     // Before the application registers: its start-up opens the display.
     ui::prefer_x11_display();
 
-    // One instance per session: the first start owns the application id on
-    // the session bus; later ones ask it to show its dialog and end. Without
-    // a bus every start is on its own.
-    GtkApplication* unique = gtk_application_new(ZEMBRA_APP_ID, G_APPLICATION_DEFAULT_FLAGS);
-    GError* error = nullptr;
-    if (!g_application_register(G_APPLICATION(unique), nullptr, &error)) {
-        g_debug("the application could not be registered on the session bus; this start is on its own: %s",
-                error ? error->message : "");
-        g_clear_error(&error);
-    } else if (g_application_get_is_remote(G_APPLICATION(unique))) {
-        if (!startup_id.empty() && !g_getenv("DESKTOP_STARTUP_ID"))
-            g_setenv("DESKTOP_STARTUP_ID", startup_id.c_str(), TRUE);
-        g_application_activate(G_APPLICATION(unique));
-        if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(unique)))
-            g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-        g_object_unref(unique);
-        return 0;
+    const win32::g_object_ptr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (wanted.quit)
+        return quit_host(bus.get());
+
+    GtkApplication* unique = nullptr;
+    if (wanted.background) {
+        // The host is the one that owns the application id: without a bus it
+        // could not be asked for anything.
+        if (!bus) {
+            std::fprintf(stderr, "%s: there is no session bus to run on in the background\n", g_get_prgname());
+            return 1;
+        }
+        listen_for_the_end(bus.get());
+        if (ui::instance_running(bus.get(), ZEMBRA_APP_ID) || !(unique = register_primary(bus.get(), true))) {
+            std::fprintf(stderr, "%s: Zembra is running in this session already\n", g_get_prgname());
+            return 1;
+        }
+    } else if (bus && !wanted.alone) {
+        // One instance per session: the first start owns the application id
+        // on the session bus; later ones ask it to show its dialog and end. A
+        // start that gets no answer in time is on its own, as is one without
+        // a bus.
+        ui::instance_answer answer =
+            ui::ask_to_show(bus.get(), ZEMBRA_APP_ID, wanted.phrase, startup_id);
+        if (answer == ui::instance_answer::none && !(unique = register_primary(bus.get(), false)))
+            // Another start took the id meanwhile, or there is none to take.
+            answer = ui::ask_to_show(bus.get(), ZEMBRA_APP_ID, wanted.phrase, startup_id);
+        if (answer == ui::instance_answer::done)
+            return 0;
+        if (answer == ui::instance_answer::silent)
+            std::fprintf(stderr, "%s: the running Zembra did not answer; this one shows its own dialog\n",
+                         g_get_prgname());
     }
-    g_signal_connect(unique, "activate", G_CALLBACK(on_activate), nullptr);
 
     gtk_init(&argc, &argv);
     int status = 1;
     if (CWinApp* app = AfxGetApp()) {
         app->LoadAppName();
+        app->SetCommandLine(win32::utf8_to_wide(wanted.phrase));
         g_set_application_name(win32::wide_to_utf8(app->m_pszAppName).c_str());
-        status = app->InitInstance() ? app->Run() : app->ExitInstance();
+        if (wanted.background)
+            status = run_host(app);
+        else
+            status = app->InitInstance() ? app->Run() : app->ExitInstance();
     }
-    g_object_unref(unique);
+    if (unique)
+        g_object_unref(unique);
     return status;
 }

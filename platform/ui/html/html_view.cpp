@@ -3,10 +3,13 @@
 // events that become the dialog's notifications.
 #include "html/html_view.h"
 #include "gtk/display_backend.h"
+#include "win/resident_host.h"
 #include "win/window_object.h"
 
 #include "platform/win32/glib_ptr.h"
 #include "platform/win32/wide_text.h"
+
+#include <glib/gstdio.h>
 
 #include <cstring>
 #include <memory>
@@ -50,6 +53,8 @@ html_view::html_view(CDHtmlDialog* dialog) : m_dialog(dialog) {}
 
 html_view::~html_view()
 {
+    if (window* w = from_handle(m_dialog->m_hWnd))
+        w->before_held_showing = nullptr;
     if (m_startSource)
         g_source_remove(m_startSource);
     if (m_toplevel) {
@@ -82,6 +87,12 @@ bool html_view::create(GtkWidget* client)
     m_toplevel = GTK_WIDGET(g_object_ref(top));
     g_signal_connect(m_toplevel, "key-press-event", G_CALLBACK(on_window_key), this);
     g_signal_connect(m_toplevel, "key-release-event", G_CALLBACK(on_window_key), this);
+    if (window* w = from_handle(m_dialog->m_hWnd); w && w->held_hidden) {
+        // Prepared while hidden: the page is loaded now, and looked at again
+        // when the dialog is asked for.
+        on_held_showing(w, [this] { reload_if_changed(); });
+        return make_web_view();
+    }
     if (gtk_widget_get_mapped(m_toplevel))
         return make_web_view();
     // Starting the web engine takes longer than everything else before the
@@ -181,11 +192,34 @@ bool html_view::navigate(const std::wstring& target)
         uri = file_uri ? file_uri.get() : "";
         m_pageUri = uri;
         m_pageText = target;
+        m_pageStamp = file_stamp(absolute.get());
     }
     m_failed = false;
     if (!uri.empty())
         webkit_web_view_load_uri(m_link->view, uri.c_str());
     return true;
+}
+
+html_view::stamp html_view::file_stamp(const char* path)
+{
+    GStatBuf info;
+    if (g_stat(path, &info) != 0)
+        return stamp{};
+    return stamp{true, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec,
+                 static_cast<long long>(info.st_size), static_cast<unsigned long long>(info.st_ino)};
+}
+
+void html_view::reload_if_changed()
+{
+    if (m_pageUri.empty())
+        return;
+    const win32::gchar_ptr path(g_filename_from_uri(m_pageUri.c_str(), nullptr, nullptr));
+    if (!path || !(file_stamp(path.get()) != m_pageStamp))
+        return;
+    // Keys typed from now on wait for the new page, not only from the
+    // moment its load is reported.
+    m_ready = false;
+    navigate(m_pageText);
 }
 
 std::wstring html_view::reported_url(const char* uri) const

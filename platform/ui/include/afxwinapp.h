@@ -37,9 +37,14 @@ public:
     LPCWSTR m_pszAppName = nullptr;
     LPCWSTR m_pszRegistryKey = nullptr;
     LPCWSTR m_pszProfileName = nullptr;
+    // What the program was started with after its name and options: here the
+    // words of a phrase, joined by spaces; empty when there were none. A
+    // resident host sets it for the dialog a request with a phrase asks for.
+    LPWSTR m_lpCmdLine = nullptr;
 
     // Used by the layer's entry point.
     void LoadAppName();
+    void SetCommandLine(const std::wstring& text);
 
 protected:
     // Names the per-user profile: <key>/<application title> under the
@@ -52,6 +57,7 @@ private:
     std::unique_ptr<profile_state> m_profile;
     std::wstring m_appName;
     std::wstring m_registryKey;
+    std::wstring m_cmdLine;
 };
 
 CWinApp* AfxGetApp();

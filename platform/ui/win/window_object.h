@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,10 @@ struct window {
     bool shown = false; // WM_SHOWWINDOW sent
     bool ending = false; // a modal loop on it is ending
     bool destroying = false;
+    // Made by a resident host and kept hidden until another start asks for
+    // it (see win/resident_host.h); what is to be done right before then.
+    bool held_hidden = false;
+    std::function<void()> before_held_showing;
     std::shared_ptr<hold_offer_state> offered_hold; // see win/timers.h
 
     std::wstring text; // caption, or a control's text

@@ -1,0 +1,83 @@
+// zembra-start: the quick way in. Loading GTK and WebKit takes a start of the
+// full program a good part of a second before it can ask anything; this
+// program links GIO only, asks a running Zembra (a resident host or an open
+// dialog) to show its dialog, and ends. Only when none takes the request does
+// it become the full program (zembra, beside it), with the same arguments.
+#include "gtk/instance_link.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// The full program, in the folder this one was started from.
+std::string full_program()
+{
+    gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+    gchar* folder = self ? g_path_get_dirname(self) : g_strdup(".");
+    std::string path = std::string(folder) + "/zembra";
+    g_free(folder);
+    g_free(self);
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Options are the full program's to answer (--help, --background, ...);
+    // plain words are a phrase, joined as the full program joins them.
+    bool options = false, separator_seen = false, first = true;
+    std::string phrase;
+    for (int i = 1; i < argc && !options; ++i) {
+        if (!separator_seen && std::strcmp(argv[i], "--") == 0) {
+            separator_seen = true;
+            continue;
+        }
+        if (!separator_seen && argv[i][0] == '-') {
+            options = true;
+            break;
+        }
+        if (!first)
+            phrase += ' ';
+        phrase += argv[i];
+        first = false;
+    }
+    if (!g_utf8_validate(phrase.c_str(), -1, nullptr)) {
+        gchar* valid = g_utf8_make_valid(phrase.c_str(), -1);
+        phrase = valid;
+        g_free(valid);
+    }
+
+    bool alone = false;
+    if (!options) {
+        if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+            const char* startup = g_getenv("DESKTOP_STARTUP_ID");
+            const ui::instance_answer answer = ui::ask_to_show(bus, ZEMBRA_APP_ID, phrase, startup ? startup : "");
+            g_object_unref(bus);
+            if (answer == ui::instance_answer::done)
+                return 0;
+            // One that holds the id but did not answer is not asked again.
+            alone = answer == ui::instance_answer::silent;
+            if (alone)
+                std::fprintf(stderr, "zembra: the running Zembra did not answer; this one shows its own dialog\n");
+        }
+    }
+
+    const std::string program = full_program();
+    std::vector<char*> args;
+    args.push_back(const_cast<char*>(program.c_str()));
+    if (alone)
+        args.push_back(const_cast<char*>("--alone"));
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execv(program.c_str(), args.data());
+    std::fprintf(stderr, "zembra: %s: %s\n", program.c_str(), std::strerror(errno));
+    return 127;
+}

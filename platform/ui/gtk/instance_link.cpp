@@ -1,0 +1,147 @@
+// The hand-over between starts: a method of our own beside the library's
+// interfaces on the application's object, and org.gtk.Actions there, both
+// called directly so that the wait is bounded (the library's own remote
+// activation neither waits for an answer nor notices a stopped instance).
+#include "gtk/instance_link.h"
+
+
+namespace ui {
+namespace {
+
+// The object path GApplication exports for an application id.
+std::string object_path(const char* app_id)
+{
+    std::string path = "/";
+    for (const char* c = app_id; *c; ++c)
+        path += *c == '.' ? '/' : *c == '-' ? '_' : *c;
+    return path;
+}
+
+std::string show_interface(const char* app_id) { return std::string(app_id) + ".Instance"; }
+
+GDBusNodeInfo* show_node(const char* app_id)
+{
+    const std::string xml = "<node><interface name='" + show_interface(app_id) +
+                            "'><method name='Show'>"
+                            "<arg type='s' name='phrase' direction='in'/>"
+                            "<arg type='x' name='asked_at' direction='in'/>"
+                            "<arg type='s' name='startup_id' direction='in'/>"
+                            "<arg type='b' name='shown' direction='out'/>"
+                            "</method></interface></node>";
+    return g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
+}
+
+bool no_instance(const GError* error)
+{
+    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+           // The owner does not offer what was asked for.
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS);
+}
+
+void on_show_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                  GDBusMethodInvocation* invocation, gpointer data)
+{
+    const char* phrase = nullptr;
+    const char* startup_id = nullptr;
+    gint64 asked_at = 0;
+    g_variant_get(parameters, "(&sx&s)", &phrase, &asked_at, &startup_id);
+    bool shown = false;
+    if (g_get_monotonic_time() - asked_at > instance_request_stale_us)
+        // That start gives up waiting about now and shows a dialog of its own.
+        g_debug("a request to show the dialog came too late and is refused");
+    else
+        shown = (*static_cast<show_handler*>(data))(phrase, startup_id);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", shown));
+}
+
+} // namespace
+
+instance_answer ask_to_show(GDBusConnection* bus, const char* app_id, const std::string& phrase,
+                            const std::string& startup_id)
+{
+    const std::string id = g_utf8_validate(startup_id.c_str(), -1, nullptr) ? startup_id : "";
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, app_id, object_path(app_id).c_str(), show_interface(app_id).c_str(), "Show",
+        g_variant_new("(sxs)", phrase.c_str(), g_get_monotonic_time(), id.c_str()), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, instance_answer_bound_ms, nullptr, &error);
+    if (!reply) {
+        const instance_answer answer = no_instance(error) ? instance_answer::none : instance_answer::silent;
+        g_debug("the running instance did not show its dialog: %s", error ? error->message : "");
+        g_clear_error(&error);
+        return answer;
+    }
+    gboolean shown = FALSE;
+    g_variant_get(reply, "(b)", &shown);
+    g_variant_unref(reply);
+    return shown ? instance_answer::done : instance_answer::silent;
+}
+
+bool serve_show_requests(GDBusConnection* bus, const char* app_id, show_handler handler)
+{
+    GDBusNodeInfo* node = show_node(app_id);
+    if (!node)
+        return false;
+    static const GDBusInterfaceVTable vtable = {on_show_call, nullptr, nullptr, {}};
+    GError* error = nullptr;
+    const guint id = g_dbus_connection_register_object(
+        bus, object_path(app_id).c_str(), node->interfaces[0], &vtable, new show_handler(std::move(handler)),
+        +[](gpointer data) { delete static_cast<show_handler*>(data); }, &error);
+    g_dbus_node_info_unref(node);
+    if (!id) {
+        g_debug("requests to show the dialog cannot be taken: %s", error ? error->message : "");
+        g_clear_error(&error);
+        return false;
+    }
+    return true;
+}
+
+instance_answer ask_running_instance(GDBusConnection* bus, const char* app_id, const char* action,
+                                     GVariant* parameter, const std::string& startup_id)
+{
+    GVariantBuilder parameters;
+    g_variant_builder_init(&parameters, G_VARIANT_TYPE("av"));
+    if (parameter)
+        g_variant_builder_add(&parameters, "v", parameter);
+    GVariantBuilder platform;
+    g_variant_builder_init(&platform, G_VARIANT_TYPE_VARDICT);
+    if (!startup_id.empty() && g_utf8_validate(startup_id.c_str(), -1, nullptr))
+        g_variant_builder_add(&platform, "{sv}", "desktop-startup-id", g_variant_new_string(startup_id.c_str()));
+
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, app_id, object_path(app_id).c_str(), "org.gtk.Actions", "Activate",
+        g_variant_new("(sava{sv})", action, &parameters, &platform), nullptr,
+        // Nothing is started for the name: only a running instance answers.
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, instance_answer_bound_ms, nullptr, &error);
+    if (reply) {
+        g_variant_unref(reply);
+        return instance_answer::done;
+    }
+    // An instance without the action (a dialog asked to end like a host) is
+    // none that could do it.
+    const instance_answer answer = no_instance(error) ? instance_answer::none : instance_answer::silent;
+    g_debug("the running instance did not take '%s': %s", action, error ? error->message : "");
+    g_clear_error(&error);
+    return answer;
+}
+
+bool instance_running(GDBusConnection* bus, const char* app_id)
+{
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "NameHasOwner",
+                                                  g_variant_new("(s)", app_id), G_VARIANT_TYPE("(b)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply) {
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+    }
+    return owned;
+}
+
+} // namespace ui

@@ -1,0 +1,160 @@
+// The resident host's dialogs: made hidden, shown on request, all closed when
+// the host ends.
+#include "win/resident_host.h"
+#include "win/window_object.h"
+
+#include <gdk/gdkx.h>
+
+#include <afxdlg.h>
+#include <afxwinapp.h>
+
+#include <vector>
+
+namespace ui {
+namespace {
+
+struct host_state {
+    bool resident = false;
+    bool requested = false; // a request no dialog has answered yet
+    bool ending = false;
+    unsigned long shown = 0;
+    std::string startup_id; // of the request the next dialog answers
+};
+
+host_state& state()
+{
+    static host_state s;
+    return s;
+}
+
+// The window to bring forward for a request to an instance whose dialog is
+// already on the screen: the innermost modal one, or the main window.
+GtkWindow* shown_dialog()
+{
+    if (GtkWindow* top = active_owner(); top && gtk_widget_get_visible(GTK_WIDGET(top)))
+        return top;
+    CWnd* main = AfxGetMainWnd();
+    window* w = main ? from_handle(main->m_hWnd) : nullptr;
+    return w && w->toplevel && gtk_widget_get_visible(w->toplevel) ? GTK_WINDOW(w->toplevel) : nullptr;
+}
+
+} // namespace
+
+void set_resident_host(bool resident) { state().resident = resident; }
+
+bool resident_host() { return state().resident; }
+
+bool hold_until_asked(window* w)
+{
+    host_state& s = state();
+    CWnd* main = AfxGetMainWnd();
+    if (!s.resident || !main || !w->wnd || w->wnd != main || w->parent)
+        return false;
+    if (s.requested) {
+        // Asked for before this dialog was made: it shows as it is made.
+        s.requested = false;
+        ++s.shown;
+        if (!s.startup_id.empty())
+            gtk_window_set_startup_id(GTK_WINDOW(w->toplevel), s.startup_id.c_str());
+        s.startup_id.clear();
+        return false;
+    }
+    w->held_hidden = true;
+    return true;
+}
+
+void on_held_showing(window* w, std::function<void()> before) { w->before_held_showing = std::move(before); }
+
+namespace {
+
+// Brings a window to the front with the keyboard, as of the user's request:
+// at the time its start-up id names, or else now. (The display's last user
+// time would be older than whatever took the keyboard since, and the server
+// refuses focus changes older than the last.)
+void present(GtkWindow* top, const std::string& startup_id)
+{
+    if (!startup_id.empty()) {
+        gtk_window_set_startup_id(top, startup_id.c_str());
+        return;
+    }
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(top));
+    if (gdk && GDK_IS_X11_WINDOW(gdk))
+        gtk_window_present_with_time(top, gdk_x11_get_server_time(gdk));
+    else
+        gtk_window_present(top);
+}
+
+} // namespace
+
+bool request_showing(const std::string& startup_id, const std::wstring& phrase)
+{
+    for (window* w : live_windows()) {
+        if (!w->held_hidden || !w->toplevel)
+            continue;
+        const HWND h = to_handle(w);
+        if (!phrase.empty() && AfxGetApp() && dynamic_cast<CDialog*>(w->wnd)) {
+            // The prepared dialog holds no phrase: it goes unseen, and the
+            // application makes the next one, with the phrase, at once.
+            AfxGetApp()->SetCommandLine(phrase);
+            state().requested = true;
+            state().startup_id = startup_id;
+            static_cast<CDialog*>(w->wnd)->EndDialog(IDCANCEL);
+            return true;
+        }
+        w->held_hidden = false;
+        ++state().shown;
+        if (auto before = std::move(w->before_held_showing)) {
+            w->before_held_showing = nullptr;
+            before();
+        }
+        // The first showing: the window hears WM_SHOWWINDOW as a dialog shown
+        // by DoModal does, and takes the keyboard.
+        if ((w = from_handle(h)) && !startup_id.empty())
+            gtk_window_set_startup_id(GTK_WINDOW(w->toplevel), startup_id.c_str());
+        if (from_handle(h))
+            ShowWindow(h, SW_SHOWNORMAL);
+        if ((w = from_handle(h)))
+            present(GTK_WINDOW(w->toplevel), startup_id);
+        return true;
+    }
+    if (GtkWindow* top = shown_dialog()) {
+        present(top, startup_id);
+        return true;
+    }
+    if (!state().resident || state().ending)
+        return false;
+    if (!phrase.empty() && AfxGetApp())
+        AfxGetApp()->SetCommandLine(phrase);
+    state().requested = true;
+    state().startup_id = startup_id;
+    return true;
+}
+
+bool showing_requested() { return state().requested; }
+
+unsigned long dialogs_shown() { return state().shown; }
+
+void end_resident_host()
+{
+    state().ending = true;
+    // Message boxes run their own loops; answering them ends those first.
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next)
+        g_object_ref(l->data);
+    for (GList* l = tops; l; l = l->next)
+        if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+            gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_DELETE_EVENT);
+    g_list_free_full(tops, g_object_unref);
+
+    std::vector<HWND> dialogs;
+    for (window* w : live_windows())
+        if (w->toplevel && dynamic_cast<CDialog*>(w->wnd))
+            dialogs.push_back(to_handle(w));
+    for (HWND h : dialogs)
+        if (window* w = from_handle(h); w && w->wnd)
+            static_cast<CDialog*>(w->wnd)->EndDialog(IDCANCEL);
+}
+
+bool resident_host_ending() { return state().ending; }
+
+} // namespace ui

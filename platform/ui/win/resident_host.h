@@ -1,0 +1,41 @@
+// The resident host (zembra --background): the application's dialog is made
+// and its page prepared while nothing shows, and it first shows when another
+// start asks for it. Private to platform/ui.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace ui {
+
+struct window;
+
+// Whether this process is a resident host; set once by the entry point.
+void set_resident_host(bool resident);
+bool resident_host();
+
+// For a dialog being made: true when it is the application's main dialog in
+// a host that has not been asked to show one yet. Such a window stays hidden
+// (w->held_hidden) until request_showing(); an earlier request makes it show at once.
+bool hold_until_asked(window* w);
+// Called once right before a held window first shows.
+void on_held_showing(window* w, std::function<void()> before);
+
+// Another start asked for the dialog: the held one shows, an open one comes
+// to the front with the keyboard, and without either a host's next dialog
+// shows as soon as it is made. The start-up id (may be empty) lets the window
+// manager give the window the keyboard. A phrase (may be empty) goes to the
+// application as its command line: a held dialog is then made again with it;
+// an open one keeps what it holds. False when nothing can show.
+bool request_showing(const std::string& startup_id, const std::wstring& phrase);
+// Whether a request came that no dialog has answered yet.
+bool showing_requested();
+// How many of the host's dialogs have been shown so far.
+unsigned long dialogs_shown();
+
+// The host is to end: every dialog and message box of the process is closed
+// as if cancelled, and no further dialog is prepared.
+void end_resident_host();
+bool resident_host_ending();
+
+} // namespace ui

@@ -1,0 +1,374 @@
+"""The resident host: `zembra --background` keeps the next dialog prepared and
+hidden; a plain `zembra` asks it to show that dialog and ends at once. The
+dialog then behaves as a cold-started one, and the host prepares the next.
+A host that does not answer never keeps `zembra` from showing a dialog."""
+
+import os
+import signal
+import subprocess
+import unittest
+
+from harness import (START_BOUND, STEP_BOUND, Desktop, Session, SessionBus, Zembra, default_page,
+                     poll, probed_page, stop_process, zembra_executable)
+from test_about import AboutBox
+from test_placement import FILL_PAGE, Placement, text_of
+
+DDG = "https://duckduckgo.com/?q="
+GITHUB = "https://github.com/search?q="
+
+
+class Host(Zembra):
+    """The program started with --background on a shared session bus; its
+    folder also holds zembra-start, the quick start."""
+
+    def __init__(self, *args, **kw):
+        super().__init__(*args, **kw)
+        start = os.path.join(os.path.dirname(zembra_executable()), "zembra-start")
+        self.start_exe = os.path.join(self.folder, "zembra-start")
+        os.link(start, self.start_exe)
+
+    def start_host(self, bus):
+        self.bus = bus
+        self.log = open(os.path.join(self.desktop.root, "zembra.log"), "wb")
+        self.proc = subprocess.Popen([self.exe, "--background"], cwd=self.cwd,
+                                     env=self.environment(bus.address), stdin=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=self.log, start_new_session=True)
+
+        def registered():
+            self.assert_running()
+            return self.name_owned()
+        poll(registered, START_BOUND, "the host to hold the application id")
+        return self
+
+    def name_owned(self):
+        out = subprocess.run(["dbus-send", "--bus=" + self.bus.address, "--print-reply",
+                              "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus.NameHasOwner",
+                              "string:" + os.environ["ZEMBRA_APP_ID"]],
+                             capture_output=True, text=True, timeout=STEP_BOUND).stdout
+        return "boolean true" in out
+
+    def run(self, *args, program=None):
+        """Runs zembra (or the program given) with the arguments on the
+        host's bus to its end."""
+        return subprocess.run([program or self.exe] + list(args), cwd=self.cwd,
+                              env=self.environment(self.bus.address), stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=STEP_BOUND)
+
+    def wait_host_answers(self):
+        """Waits until the host's main loop answers a call.
+
+        The host answers requests from its main loop. Right after its start,
+        and right after a dialog has gone, it makes the next dialog's web
+        view, which on a loaded machine can take longer than the hand-over
+        waits for; `zembra` then rightly shows a dialog of its own. The tests
+        want the host's, so they ask once it answers again."""
+        app_id = os.environ["ZEMBRA_APP_ID"]
+        listed = subprocess.run(["dbus-send", "--bus=" + self.bus.address, "--print-reply",
+                                 "--reply-timeout=%d" % int(STEP_BOUND * 1000), "--dest=" + app_id,
+                                 "/" + app_id.replace(".", "/"), "org.gtk.Actions.List"],
+                                capture_output=True, text=True, timeout=STEP_BOUND + 5)
+        assert listed.returncode == 0, listed.stderr
+
+    def ask(self):
+        """A plain zembra: asks the host to show its dialog; gives the dialog."""
+        self.wait_host_answers()
+        asked = self.run()
+        assert asked.returncode == 0, asked.stderr
+        self.window = self.find_dialog()
+        return self.window
+
+    def wait_dialog_gone(self):
+        def gone():
+            self.assert_running()
+            return not self.windows()
+        poll(gone, STEP_BOUND, "the dialog to go")
+
+
+class HostSession(Session):
+    window_manager = True
+
+    def setUp(self):
+        self.bus = SessionBus()
+        self.addCleanup(self.bus.stop)
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.remove)
+
+    def host(self, page_text=None, extra_files=None):
+        if page_text is None and extra_files is None:
+            with open(default_page(), encoding="utf-8") as f:
+                page_text = f.read()
+        host = Host(self.display, self.desktop, page_text, extra_files=extra_files)
+        self.addCleanup(host.stop)
+        host.start_host(self.bus)
+        return host
+
+    def search(self, host, phrase, keys=("Return",)):
+        """Asks for the dialog and types at once, without waiting for anything."""
+        host.ask()
+        host.focus()
+        host.type(phrase)
+        host.key(*keys)
+        host.wait_dialog_gone()
+
+
+class ResidentHost(HostSession, unittest.TestCase):
+
+    def test_a_plain_start_shows_the_prepared_dialog_and_typing_at_once_launches(self):
+        host = self.host()
+        # Nothing shows while the host waits.
+        self.assertEqual(host.windows(), [])
+        self.search(host, "first search")
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "first%20search")])
+        # The host is still there and the next dialog works as well, with an
+        # engine picked by keys typed at once.
+        self.assertTrue(host.running())
+        self.search(host, "second one", ("Tab", "Down", "Down", "Return"))
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "first%20search"),
+                                                  self.web(GITHUB + "second%20one")])
+        self.assertTrue(host.running())
+
+    def test_a_page_edited_between_two_showings_shows_as_edited(self):
+        with open(default_page(), encoding="utf-8") as f:
+            page = f.read()
+        host = self.host(page)
+        self.search(host, "before edit")
+        # The next dialog is prepared from the old page; then the page changes:
+        # the first engine now goes elsewhere.
+        poll(lambda: host.running() and not host.windows(), STEP_BOUND, "the dialog to go")
+        edited = page.replace("https://duckduckgo.com/?q=", "https://edited.example/?q=", 1)
+        self.assertNotEqual(edited, page)
+        host.write("Zembra.xml", probed_page(edited))
+        self.search(host, "after edit")
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "before%20edit"),
+                                                  self.web("https://edited.example/?q=after%20edit")])
+        self.assertTrue(host.running())
+
+    def test_quit_ends_the_host_with_status_0(self):
+        host = self.host()
+        # Also while its dialog is on the screen.
+        host.ask()
+        ended = host.run("--quit")
+        self.assertEqual(ended.returncode, 0, ended.stderr)
+        self.assertEqual(host.wait_exit(), 0, host.output())
+        self.assertEqual(host.windows(), [])
+        self.assertFalse(host.name_owned())
+        # With no host left, --quit says so and asks nothing of anyone.
+        again = host.run("--quit")
+        self.assertEqual(again.returncode, 0)
+        self.assertIn("no Zembra is running in the background", again.stderr)
+
+    def test_sigterm_and_sigint_end_the_host_with_status_0(self):
+        for sig, shown in ((signal.SIGTERM, False), (signal.SIGTERM, True), (signal.SIGINT, True)):
+            with self.subTest(signal=sig.name, dialog_shown=shown):
+                self.desktop = Desktop()
+                self.addCleanup(self.desktop.remove)
+                host = self.host()
+                if shown:
+                    host.ask()
+                host.proc.send_signal(sig)
+                self.assertEqual(host.wait_exit(), 0, host.output())
+                self.assertEqual(host.windows(), [])
+                host.stop()
+
+    def test_the_end_of_the_session_ends_the_host_with_status_0(self):
+        host = self.host()
+        self.bus.stop()
+        self.assertEqual(host.wait_exit(), 0, host.output())
+
+    def test_a_second_background_start_leaves_the_running_host_alone(self):
+        host = self.host()
+        second = host.run("--background")
+        self.assertNotEqual(second.returncode, 0)
+        self.assertIn("already", second.stderr)
+        self.search(host, "still here")
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "still%20here")])
+
+    def test_a_stopped_host_does_not_keep_zembra_from_showing_its_own_dialog(self):
+        host = self.host()
+        os.kill(host.proc.pid, signal.SIGSTOP)
+        self.addCleanup(lambda: host.proc.poll() is None and os.kill(host.proc.pid, signal.SIGCONT))
+        # A plain start in the same folder, on the same bus.
+        own = subprocess.Popen([host.exe], cwd=host.cwd, env=host.environment(self.bus.address),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True, start_new_session=True)
+        self.addCleanup(stop_process, own)
+
+        def dialog():
+            self.assertIsNone(own.poll(), "zembra ended without a dialog")
+            return host.windows()
+        host.window = poll(dialog, START_BOUND, "zembra's own dialog")[0]
+        host.focus()
+        host.type("on its own")
+        host.key("Return")
+        _, err = own.communicate(timeout=STEP_BOUND)
+        self.assertEqual(own.returncode, 0, err)
+        self.assertIn("did not answer", err)
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "on%20its%20own")])
+        # Woken again, the host takes the request it was too late for, in
+        # turn before a later call, and leaves it: no dialog shows.
+        os.kill(host.proc.pid, signal.SIGCONT)
+        host.wait_host_answers()
+        self.assertEqual(host.windows(), [])
+        ended = host.run("--quit")
+        self.assertEqual(ended.returncode, 0, ended.stderr)
+        self.assertEqual(host.wait_exit(), 0, host.output())
+        self.assertEqual(host.windows(), [])
+
+
+class QuickStart(HostSession, unittest.TestCase):
+    """zembra-start: the same hand-over without loading GTK and WebKit, and the
+    full program when nothing takes it."""
+
+    def test_the_host_shows_its_dialog_and_a_phrase_reaches_it(self):
+        host = self.host()
+        for args, typed, opened in (((), "quick", DDG + "quick"), (("two", "words"), "", DDG + "two%20words")):
+            with self.subTest(args=args):
+                host.wait_host_answers()
+                asked = host.run(*args, program=host.start_exe)
+                self.assertEqual(asked.returncode, 0, asked.stderr)
+                host.window = host.find_dialog()
+                host.wait_ready()
+                if typed:
+                    host.type(typed)
+                host.key("Return")
+                host.wait_dialog_gone()
+                self.assertEqual(self.desktop.records()[-1], self.web(opened))
+        self.assertTrue(host.running())
+
+    def start_alone(self, host, *args):
+        own = subprocess.Popen([host.start_exe] + list(args), cwd=host.cwd,
+                               env=host.environment(self.bus.address), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
+        self.addCleanup(stop_process, own)
+
+        def dialog():
+            self.assertIsNone(own.poll(), "zembra-start ended without a dialog")
+            return host.windows()
+        host.window = poll(dialog, START_BOUND, "the dialog")[0]
+        return own
+
+    def test_without_a_running_zembra_it_becomes_the_program(self):
+        with open(default_page(), encoding="utf-8") as f:
+            host = Host(self.display, self.desktop, f.read())
+        host.bus = self.bus
+        version = host.run("--version", program=host.start_exe)
+        self.assertEqual((version.returncode, version.stdout.split()[0]), (0, "zembra"), version.stderr)
+        own = self.start_alone(host, "front", "words")
+        host.proc = own
+        host.wait_ready()
+        host.key("Return")
+        _, err = own.communicate(timeout=STEP_BOUND)
+        self.assertEqual(own.returncode, 0, err)
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "front%20words")])
+
+    def test_a_stopped_host_does_not_keep_it_from_showing_a_dialog(self):
+        host = self.host()
+        host.wait_host_answers()
+        os.kill(host.proc.pid, signal.SIGSTOP)
+        self.addCleanup(lambda: host.proc.poll() is None and os.kill(host.proc.pid, signal.SIGCONT))
+        own = self.start_alone(host)
+        host.focus()
+        host.type("its own")
+        host.key("Return")
+        _, err = own.communicate(timeout=STEP_BOUND)
+        self.assertEqual(own.returncode, 0, err)
+        self.assertIn("did not answer", err)
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "its%20own")])
+        os.kill(host.proc.pid, signal.SIGCONT)
+        host.wait_host_answers()
+        self.assertEqual(host.windows(), [])
+
+
+class HostBoxes(HostSession, unittest.TestCase):
+    """Message boxes and the About box of a host's dialog, and a host ended
+    while a box is open. Without a window manager, as the About box's own
+    tests drive its menu."""
+
+    window_manager = False
+    about = AboutBox.about
+    wait_about = AboutBox.wait_about
+    wait_about_gone = AboutBox.wait_about_gone
+    menu_open = AboutBox.menu_open
+    is_menu = AboutBox.is_menu
+    visible = AboutBox.visible
+    highlighted = AboutBox.highlighted
+    open_menu_by_keyboard = AboutBox.open_menu_by_keyboard
+    area = AboutBox.area
+
+    def setUp(self):
+        super().setUp()
+        # No program for web links: a search is refused with a message box.
+        self.desktop = Desktop(web=False)
+        self.addCleanup(self.desktop.remove)
+
+    def test_boxes_work_and_the_host_ends_with_one_open(self):
+        host = self.host()
+        host.ask()
+        host.wait_ready()
+        host.type("refused")
+        host.key("Return")
+        box = host.poll_message_boxes()[0]
+        self.assertNotEqual(box, host.window)
+        host.focus(box)
+        host.key("Return")
+        host.wait_message_boxes_gone()
+        # The dialog stays, with its phrase; its About box opens and closes.
+        self.assertIn(host.window, host.windows())
+        self.open_menu_by_keyboard(host)
+        host.key("a")
+        about = self.wait_about(host)
+        self.assertTrue(host.transient_for(about))
+        host.key("Escape")
+        self.wait_about_gone(host)
+        self.assertIn(host.window, host.windows())
+        # The refusal again, and the host is ended while its box is open.
+        host.focus()
+        host.key("Return")
+        host.poll_message_boxes()
+        host.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(host.wait_exit(), 0, host.output())
+        self.assertEqual(host.windows(), [])
+        self.assertEqual(self.desktop.records(), [])
+
+
+class HostPlacement(HostSession, unittest.TestCase):
+    """The host's dialogs keep their place in the profile as cold-started ones do."""
+
+    frame_rect = Placement.frame_rect
+    client_box = Placement.client_box
+    settled = Placement.settled
+    stored = Placement.stored
+    read_profile = Placement.read_profile
+
+    def setUp(self):
+        super().setUp()
+        self.profile_dir = os.path.join(self.desktop.config, "Varnholt Software")
+        self.profile = os.path.join(self.profile_dir, "Zembra.conf")
+
+    def test_the_position_is_restored_when_shown_and_stored_when_closed(self):
+        os.makedirs(self.profile_dir)
+        with open(self.profile, "w", encoding="utf-8") as f:
+            f.write("[Settings]\nWndPos=123,45,701,399\n")
+        host = self.host(extra_files={"Zembra.xml": FILL_PAGE})
+        host.ask()
+        frame, _ = self.settled(host, want=(123, 45, 701, 399))
+        # Moved by the user, then closed: stored, and the next dialog opens there.
+        self.display.xdotool("windowmove", "--sync", host.window, 300, 200, check=False)
+        frame, _ = poll(lambda: (lambda r: r if r != (123, 45, 701, 399) else None)(self.settled(host)),
+                        STEP_BOUND, "the window to move")
+        host.focus()
+        host.key("Escape")
+        host.wait_dialog_gone()
+        self.assertEqual(self.stored(), text_of(frame))
+        host.ask()
+        self.settled(host, want=frame)
+        host.focus()
+        host.key("Escape")
+        host.wait_dialog_gone()
+        self.assertTrue(host.running())
+
+
+if __name__ == "__main__":
+    unittest.main()
