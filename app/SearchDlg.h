@@ -20,6 +20,8 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR szUrl) override;
+    // A page without a phrase box is told to the user at once.
+    void OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl) override;
 
     void OnTimer(UINT_PTR nIDEvent);
     void OnPaint();
@@ -41,6 +43,7 @@ protected:
     std::wstring m_strPagePath;
     window_placement m_placement;
     bool m_bPlacementRestored;
+    bool m_bLaunching; // a launch is waiting for the desktop's answer
 
     DECLARE_MESSAGE_MAP()
     DECLARE_DHTML_EVENT_MAP()
@@ -64,6 +67,10 @@ private:
     // thread's last error. Throws com::com_error when the file-type
     // associations cannot be read.
     bool OpenSearch(const std::wstring& strUrl);
-    // Tells the user why the search did not open, in the system's words.
+    // Tells the user why the search did not open, in the system's words
+    // (in ours when the browser did not answer in time).
     void ReportFailure(HRESULT hr);
+    // The dialog has begun to close (Escape, the close box): nothing it
+    // started may be launched any more.
+    bool IsClosing();
 };

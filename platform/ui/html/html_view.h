@@ -57,7 +57,13 @@ private:
     static gboolean on_window_mapped(GtkWidget*, GdkEvent*, gpointer);
     bool make_web_view();
     std::wstring reported_url(const char* uri) const;
+    // Whether uri is the page last navigated to, with or without a query or
+    // fragment.
+    bool is_own_page(const char* uri) const;
     void page_ready();
+    // Shows in the view what is wrong with a page that is empty or did not
+    // parse (html/page_check.cpp); false when the page is sound.
+    bool replace_broken_page();
     void drop_typed_ahead();
 
     CDHtmlDialog* m_dialog;
@@ -65,6 +71,7 @@ private:
     IWebBrowser2* m_browser = nullptr;
     std::string m_pageUri; // the file: URL made from the last path given to navigate
     std::wstring m_pageText; // that path as given
+    std::string m_ownUri; // the address last given to navigate, as loaded
 
     // Type-ahead: keys that reach the window before the page can take them
     // (loaded, the dialog's members written, its own focus set) wait here in

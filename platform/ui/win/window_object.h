@@ -91,6 +91,11 @@ void pop_modal(window* w);
 // timer took; for a window being destroyed.
 void end_timers(window* w);
 
+// ---- win/busy.cpp
+// Lets a launch that waits for the desktop show the program busy (see
+// platform/win32/launch_wait.h); once, before the first window.
+void install_launch_wait_hooks();
+
 // ---- win/placement.cpp
 // Moves w so that it is centred on owner, or on the work area of the
 // primary monitor when there is none.
