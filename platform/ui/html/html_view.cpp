@@ -282,13 +282,15 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         ++link->generation;
         self->m_dialog->OnNavigateComplete(browser, url.c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
-        // A broken page is no dialog: the dialog is not told of it, and
-        // nothing waits for it.
+        // The engine's error page for a page that failed to load, and a
+        // page that loaded but is broken, are no dialog: the dialog is not
+        // told of them, and nothing waits for the broken one.
         if (!self->m_failed && self->replace_broken_page()) {
             browser->Release();
             return;
         }
-        self->m_dialog->OnDocumentComplete(browser, url.c_str());
+        if (!self->m_failed)
+            self->m_dialog->OnDocumentComplete(browser, url.c_str());
     }
     browser->Release();
     // The dialog may have ended while it handled the document.
@@ -315,6 +317,7 @@ gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
     if (self->m_ready || self->m_failed)
         return FALSE;
     self->m_typedAhead.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+    self->hold_keys(true);
     return TRUE;
 }
 
@@ -328,6 +331,7 @@ void html_view::page_ready()
     // (Escape) comes back to the window as usual.
     std::vector<GdkEvent*> keys;
     keys.swap(m_typedAhead);
+    hold_keys(false);
     const std::shared_ptr<page_link> link = m_link;
     for (GdkEvent* key : keys) {
         if (link->view)
@@ -338,11 +342,23 @@ void html_view::page_ready()
 
 void html_view::drop_typed_ahead()
 {
-    // Nothing is typed into an error page; Escape, which the window takes
-    // before the page, still closes the dialog.
-    for (GdkEvent* key : m_typedAhead)
+    // Nothing is typed into an error page; Escape still closes the dialog.
+    std::vector<GdkEvent*> keys;
+    keys.swap(m_typedAhead);
+    hold_keys(false);
+    bool escape = false;
+    for (GdkEvent* key : keys) {
+        escape = escape || (key->type == GDK_KEY_PRESS && key->key.keyval == GDK_KEY_Escape);
         gdk_event_free(key);
-    m_typedAhead.clear();
+    }
+    if (escape)
+        SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+}
+
+void html_view::hold_keys(bool held)
+{
+    if (window* w = from_handle(m_dialog->m_hWnd))
+        w->keys_held = held;
 }
 
 GtkWidget* html_view::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer)

@@ -65,6 +65,9 @@ private:
     // parse (html/page_check.cpp); false when the page is sound.
     bool replace_broken_page();
     void drop_typed_ahead();
+    // Tells the window whether keys typed ahead wait here (an Escape then
+    // waits behind them, so that the keys act in the order typed).
+    void hold_keys(bool held);
 
     CDHtmlDialog* m_dialog;
     std::shared_ptr<page_link> m_link = std::make_shared<page_link>();

@@ -41,8 +41,9 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
 {
     // Escape cancels the dialog, as the dialog manager does. The window
     // takes it before the focused widget: a page whose scripts are busy
-    // would never hand it back.
-    if (event->keyval == GDK_KEY_Escape) {
+    // would never hand it back. Only keys typed ahead of the page go
+    // first, in the order they were typed.
+    if (event->keyval == GDK_KEY_Escape && !static_cast<window*>(data)->keys_held) {
         SendMessageW(to_handle(static_cast<window*>(data)), WM_COMMAND, IDCANCEL, 0);
         return TRUE;
     }

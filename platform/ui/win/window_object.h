@@ -45,6 +45,7 @@ struct window {
     bool ending = false; // a modal loop on it is ending
     bool destroying = false;
     std::shared_ptr<hold_offer_state> offered_hold; // see win/timers.h
+    bool keys_held = false; // keys typed ahead wait for the page (html/html_view.cpp)
 
     std::wstring text; // caption, or a control's text
     HFONT font = nullptr; // WM_GETFONT; a dialog owns the font of its template
