@@ -7,6 +7,8 @@
 #include "text/js_text.h"
 #include "text/page_problem.h"
 
+#include "platform/win32/wide_text.h"
+
 namespace ui {
 
 bool html_view::replace_broken_page()
@@ -21,7 +23,7 @@ bool html_view::replace_broken_page()
         "return '';");
     if (!found || found->empty())
         return false;
-    const std::wstring file = m_pageText.empty() ? std::wstring(m_ownUri.begin(), m_ownUri.end()) : m_pageText;
+    const std::wstring file = m_pageText.empty() ? win32::utf8_to_wide(m_ownUri) : m_pageText;
     std::wstring text;
     if ((*found)[0] == 'E')
         text = parse_error_text(file, decode_utf16_hex(found->substr(1)).value_or(std::wstring()));
