@@ -60,7 +60,8 @@ CSearchDlg::CSearchDlg(CWnd* pParent)
       // The page lies beside the program. On this platform '/' separates
       // folders; a backslash would be part of the file name.
       m_strPagePath(zeph::path_combine(zeph::module_directory().c_str(), L"Zembra.xml", L'/')),
-      m_bPlacementRestored(false)
+      m_bPlacementRestored(false),
+      m_bLaunching(false)
 {
     // Nothing but the stored rectangle may reach the window at the first
     // showing: a normal state and zero positions.
@@ -111,7 +112,7 @@ void CSearchDlg::OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR szUrl)
     // Any other page than ours means the form was submitted; the launch
     // follows shortly, once the navigation has settled.
     const wchar_t* url = szUrl ? szUrl : L"";
-    if (utf16_length(url) > 8 && !equal_ignoring_ascii_case(url, m_strPagePath))
+    if (utf16_length(url) > 8 && !equal_ignoring_ascii_case(url, m_strPagePath) && !IsClosing())
         SetTimer(SEARCH_TIMER_ID, 50, nullptr);
     CDHtmlDialog::OnBeforeNavigate(pDisp, szUrl);
 }
@@ -119,10 +120,19 @@ void CSearchDlg::OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR szUrl)
 void CSearchDlg::OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl)
 {
     CDHtmlDialog::OnDocumentComplete(pDisp, szUrl);
+    if (!pDisp || pDisp != static_cast<IDispatch*>(m_pBrowserApp) || IsClosing())
+        return;
+    CComPtr<IDispatch> spPhrase;
+    if (FAILED(GetElement(L"p", &spPhrase)) || !spPhrase) {
+        CString strText;
+        strText.LoadString(IDS_NO_PHRASE_BOX);
+        AfxMessageBox((strText + m_strPagePath.c_str()).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     // A stored engine from a page with more engines, or a damaged value,
     // would leave the page showing one engine and the dialog meaning
     // another (or none): the first engine is selected instead.
-    if (pDisp && pDisp == static_cast<IDispatch*>(m_pBrowserApp) && m_spHtmlDoc && m_nEngine != 0 && !GetInputAt(L"engine", m_nEngine) && GetInputAt(L"engine", 0)) {
+    if (m_spHtmlDoc && m_nEngine != 0 && !GetInputAt(L"engine", m_nEngine) && GetInputAt(L"engine", 0)) {
         m_nEngine = 0;
         UpdateData(FALSE);
     }
@@ -131,7 +141,14 @@ void CSearchDlg::OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl)
 void CSearchDlg::OnTimer(UINT_PTR nIDEvent)
 {
     KillTimer(nIDEvent);
-    LaunchSearch();
+    if (nIDEvent == SEARCH_TIMER_ID && !IsClosing())
+        LaunchSearch();
+}
+
+bool CSearchDlg::IsClosing()
+{
+    // A dialog that has no window yet is not closing.
+    return m_hWnd && !ContinueModal();
 }
 
 void CSearchDlg::OnPaint()
@@ -184,10 +201,16 @@ void CSearchDlg::OnDestroy()
 
 void CSearchDlg::LaunchSearch()
 {
+    // A launch waits for the desktop with the dialog's events running; a
+    // second submission meanwhile (a page script's) launches nothing.
+    if (m_bLaunching)
+        return;
     RefetchDocument();
     if (!UpdateData(TRUE))
         return;
-    if (m_strPhrase.GetLength() == 0)
+    // Reading the page may have waited for a busy page, long enough for the
+    // user to close the dialog.
+    if (m_strPhrase.GetLength() == 0 || IsClosing())
         return;
 
     std::wstring escaped;
@@ -201,21 +224,24 @@ void CSearchDlg::LaunchSearch()
     url += escaped;
 
     bool bOpened = false;
+    m_bLaunching = true;
     try {
         bOpened = OpenSearch(url);
     } catch (const com::com_error& error) {
+        m_bLaunching = false;
         // The associations could not be read: report it like a refused
         // launch and keep the dialog open.
         AfxMessageBox(error.message().c_str(), MB_OK);
         return;
     }
+    m_bLaunching = false;
+    const DWORD dwError = bOpened ? 0 : GetLastError();
     if (bOpened) {
         if (CWinApp* pApp = AfxGetApp())
             pApp->WriteProfileInt(L"Settings", L"Engine", static_cast<int>(m_nEngine));
         EndDialog(IDOK);
-    }
-    else
-        ReportFailure(zeph::hresult_from_win32(static_cast<LONG>(GetLastError())));
+    } else if (!IsClosing()) // a dialog closed while the launch waited has nothing to say
+        ReportFailure(zeph::hresult_from_win32(static_cast<LONG>(dwError)));
 }
 
 void CSearchDlg::RefetchDocument()
@@ -295,6 +321,12 @@ bool CSearchDlg::OpenSearch(const std::wstring& strUrl)
 
 void CSearchDlg::ReportFailure(HRESULT hr)
 {
+    if (hr == zeph::hresult_from_win32(ERROR_TIMEOUT)) {
+        CString strText;
+        strText.LoadString(IDS_NO_ANSWER);
+        AfxMessageBox(strText.GetString(), MB_OK);
+        return;
+    }
     const std::wstring text = zeph::system_error_text(static_cast<DWORD>(hr));
     AfxMessageBox(text.c_str(), MB_OK);
 }

@@ -24,8 +24,9 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR szUrl) override;
-    // After the members have been written into the page: an engine the page
-    // does not have gives way to its first one.
+    // A page without a phrase box is told to the user at once; once the
+    // members have been written into the page, an engine the page does not
+    // have gives way to its first one.
     void OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl) override;
 
     void OnTimer(UINT_PTR nIDEvent);
@@ -47,6 +48,7 @@ protected:
     std::wstring m_strPagePath;
     window_placement m_placement;
     bool m_bPlacementRestored;
+    bool m_bLaunching; // a launch is waiting for the desktop's answer
 
     DECLARE_MESSAGE_MAP()
     DECLARE_DHTML_EVENT_MAP()
@@ -70,6 +72,10 @@ private:
     // thread's last error. Throws com::com_error when the file-type
     // associations cannot be read.
     bool OpenSearch(const std::wstring& strUrl);
-    // Tells the user why the search did not open, in the system's words.
+    // Tells the user why the search did not open, in the system's words
+    // (in ours when the browser did not answer in time).
     void ReportFailure(HRESULT hr);
+    // The dialog has begun to close (Escape, the close box): nothing it
+    // started may be launched any more.
+    bool IsClosing();
 };

@@ -45,6 +45,10 @@ const ui::dialog_template dialog_templates[] = {
 const win32::string_resource string_table[] = {
     {0xE000, L"Zembra"}, // the application title
     {IDS_ABOUTBOX, L"&About..."},
+    {IDS_NO_ANSWER, L"The browser did not respond, so the search was not opened. "
+                    L"Try again when the browser is running."},
+    {IDS_NO_PHRASE_BOX, L"This page has no box to type a search into (a text input named \"p\"), "
+                        L"so it cannot search. Add one to the page:\n\n"},
 };
 
 struct registration {

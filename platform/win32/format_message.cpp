@@ -36,6 +36,7 @@ const message_text g_messages[] = {
     {ERROR_NO_MORE_ITEMS, L"There are no more items.\r\n"},
     {ERROR_NO_ASSOCIATION, L"No application is set up to open this kind of file or address.\r\n"},
     {ERROR_DLL_NOT_FOUND, L"A library the program needs could not be found.\r\n"},
+    {ERROR_CANCELLED, L"The operation was canceled by the user.\r\n"},
     {ERROR_INVALID_WINDOW_HANDLE, L"The window handle is not valid.\r\n"},
     {ERROR_TIMEOUT, L"The operation did not finish in time.\r\n"},
     {ERROR_INVALID_DATATYPE, L"The data type is not valid.\r\n"},

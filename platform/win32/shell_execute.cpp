@@ -8,6 +8,7 @@
 #include "platform/win32/command_line.h"
 #include "platform/win32/file_types.h"
 #include "platform/win32/glib_ptr.h"
+#include "platform/win32/launch_wait.h"
 #include "platform/win32/wide_text.h"
 
 #include <gio/gdesktopappinfo.h>
@@ -78,6 +79,8 @@ DWORD win32_error_from_gerror(const GError* error)
             return error_bad_pathname;
         case G_IO_ERROR_NO_SPACE:
             return ERROR_NOT_ENOUGH_MEMORY;
+        case G_IO_ERROR_TIMED_OUT:
+            return ERROR_TIMEOUT;
         default:
             return ERROR_GEN_FAILURE;
         }
@@ -144,7 +147,15 @@ struct launch_wait {
     bool done = false;
     gboolean ok = FALSE;
     GError* error = nullptr;
+    bool timed_out = false; // no answer within the bound
+    bool given_up = false; // the answer was no longer wanted
 };
+
+win32::launch_wait_hooks& hooks()
+{
+    static win32::launch_wait_hooks installed;
+    return installed;
+}
 
 void on_launched(GObject*, GAsyncResult* result, gpointer data)
 {
@@ -153,19 +164,63 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data)
     wait->done = true;
 }
 
+struct wait_watch {
+    launch_wait* wait;
+    GCancellable* cancellable;
+    gint64 deadline;
+};
+
+// Looks at the wait a few times a second: past the bound, or once the user
+// has given up, the launch is cancelled and reports soon after.
+gboolean watch_wait(gpointer data)
+{
+    auto* watch = static_cast<wait_watch*>(data);
+    launch_wait& wait = *watch->wait;
+    if (wait.done || g_cancellable_is_cancelled(watch->cancellable))
+        return G_SOURCE_CONTINUE;
+    if (hooks().given_up && hooks().given_up())
+        wait.given_up = true;
+    else if (g_get_monotonic_time() >= watch->deadline)
+        wait.timed_out = true;
+    else
+        return G_SOURCE_CONTINUE;
+    g_cancellable_cancel(watch->cancellable);
+    return G_SOURCE_CONTINUE;
+}
+
 // Starts an asynchronous launch that reports to wait, and waits for the
-// report. The wait runs a private main context, so no other event of the
-// program is dispatched meanwhile.
+// report with the program's main context running, so that its windows keep
+// repainting; the window layer shows the wait meanwhile. The wait is bounded:
+// a handler that does not answer is given up on.
 template <class Start>
 void wait_for_launch(launch_wait& wait, Start start)
 {
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    start();
+    GCancellable* cancellable = g_cancellable_new();
+    wait_watch watch{&wait, cancellable,
+                     g_get_monotonic_time() + static_cast<gint64>(win32::launch_wait_bound_ms) * 1000};
+    const win32::launch_wait_hooks shown = hooks();
+    if (shown.begin)
+        shown.begin();
+    const guint watcher = g_timeout_add(100, watch_wait, &watch);
+    start(cancellable);
     while (!wait.done)
-        g_main_context_iteration(context, TRUE);
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
+        g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(watcher);
+    if (shown.end)
+        shown.end();
+    g_object_unref(cancellable);
+}
+
+// The last error of a launch that did not succeed.
+DWORD launch_error(launch_wait& wait)
+{
+    DWORD code = win32_error_from_gerror(wait.error);
+    if (wait.timed_out)
+        code = ERROR_TIMEOUT;
+    else if (wait.given_up)
+        code = ERROR_CANCELLED;
+    g_clear_error(&wait.error);
+    return code;
 }
 
 void on_entry_launched(GObject* app, GAsyncResult* result, gpointer data)
@@ -181,15 +236,15 @@ void on_entry_launched(GObject* app, GAsyncResult* result, gpointer data)
 HINSTANCE open_uri(const std::string& uri)
 {
     launch_wait wait;
-    wait_for_launch(wait, [&] {
-        g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, on_launched, &wait);
+    wait_for_launch(wait, [&](GCancellable* cancellable) {
+        g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, cancellable, on_launched, &wait);
     });
 
-    if (wait.ok)
+    if (wait.ok) {
+        g_clear_error(&wait.error);
         return succeed();
-    const DWORD code = win32_error_from_gerror(wait.error);
-    g_clear_error(&wait.error);
-    return fail(code, "the default handler did not open the address");
+    }
+    return fail(launch_error(wait), "the default handler did not open the address");
 }
 
 HINSTANCE open_path(const std::string& path)
@@ -334,6 +389,11 @@ win32::g_object_ptr<GDesktopAppInfo> action_as_entry(GDesktopAppInfo* entry, con
 
 } // namespace
 
+void win32::set_launch_wait_hooks(const launch_wait_hooks& installed)
+{
+    hooks() = installed;
+}
+
 BOOL WINAPI OpenWithAssociatedProgramW(LPCWSTR pszExtension, LPCWSTR pszUrl, DWORD dwFlags)
 {
     if (!pszExtension || !pszUrl || !*pszUrl || (dwFlags & ~static_cast<DWORD>(OAP_NEW_WINDOW)) != 0)
@@ -366,12 +426,12 @@ BOOL WINAPI OpenWithAssociatedProgramW(LPCWSTR pszExtension, LPCWSTR pszUrl, DWO
     // Waited for as in open_uri: an entry started over D-Bus must be fully
     // launched before the caller, which may exit at once, goes on.
     launch_wait wait;
-    wait_for_launch(wait, [&] { g_app_info_launch_uris_async(chosen, &uris, nullptr, nullptr, on_entry_launched, &wait); });
-    if (!wait.ok) {
-        const DWORD code = win32_error_from_gerror(wait.error);
-        g_clear_error(&wait.error);
-        return refuse(code, "the program could not be started");
-    }
+    wait_for_launch(wait, [&](GCancellable* cancellable) {
+        g_app_info_launch_uris_async(chosen, &uris, nullptr, cancellable, on_entry_launched, &wait);
+    });
+    if (!wait.ok)
+        return refuse(launch_error(wait), "the program could not be started");
+    g_clear_error(&wait.error);
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 
 #include <glib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,7 @@ namespace {
 // Set by main before anything asks GLib for the config folder: GLib reads
 // the environment once per process.
 fs::path g_config_dir;
-bool g_default_home = false;
+bool g_default_home = false; // ~/.config: XDG_CONFIG_HOME unset, or relative
 
 using zembra_test::read_file;
 using zembra_test::write_file;
@@ -279,17 +280,66 @@ TEST_F(Profile, EachReadSeesTheFileAsItIsNow)
     EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"gone"), L"gone");
 }
 
+TEST_F(Profile, TemporaryFilesLeftByAnInterruptedWriteAreRemovedAtTheNextWrite)
+{
+    fs::create_directories(path.parent_path());
+    const std::string name = path.filename().string();
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct row {
+        std::string file;
+        bool old;
+        bool removed;
+    };
+    const row rows[] = {
+        {name + ".Ab3dE9", true, true}, // what a killed write leaves
+        {name + ".zzzzzz", true, true},
+        {name + ".Q1w2E3", false, false}, // another instance may be writing it now
+        {name + ".bad", true, false}, // the copy of a file that did not parse
+        {name + ".Ab3dE9x", true, false},
+        {name + ".Ab-dE9", true, false},
+        {"Other.conf.Ab3dE9", true, false},
+    };
+    for (const row& r : rows) {
+        write_file(path.parent_path() / r.file, "[Settings]\nWndPos=1,1,1,1\n");
+        if (r.old)
+            fs::last_write_time(path.parent_path() / r.file, old_time);
+    }
+    ASSERT_TRUE(profile.write_string(L"Settings", L"WndPos", L"2,2,2,2"));
+    for (const row& r : rows)
+        EXPECT_EQ(fs::exists(path.parent_path() / r.file), !r.removed) << r.file;
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L""), L"2,2,2,2");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    for (int i = 1; i < argc; ++i)
+    bool relative = false;
+    for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--default-home")
             g_default_home = true;
+        if (std::string(argv[i]) == "--relative-config-home")
+            g_default_home = relative = true;
+    }
 
     const zembra_test::temp_dir temp("zembra-profile-test-");
     const fs::path& root = temp.path();
+    if (relative) {
+        // Ignored as the base-directory rules say: the profile goes where it
+        // would without it, not under the working folder.
+        setenv("HOME", root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", "relative-config", 1);
+        fs::create_directories(root / "cwd");
+        fs::current_path(root / "cwd");
+        g_config_dir = root / ".config";
+        const int result = RUN_ALL_TESTS();
+        if (fs::exists(root / "cwd" / "relative-config")) {
+            fprintf(stderr, "the relative config folder was used\n");
+            return 1;
+        }
+        return result;
+    }
     if (g_default_home) {
         setenv("HOME", root.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");

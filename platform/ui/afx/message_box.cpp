@@ -42,6 +42,15 @@ int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT)
     GtkWidget* box = gtk_message_dialog_new(owner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), kind,
                                             buttons, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), win32::wide_to_utf8(ui::application_title()).c_str());
+    // Ctrl+C copies the message, as a system message box does, so that it
+    // can be passed on as it was written.
+    g_signal_connect_data(box, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer text) {
+        if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK ||
+            (event->keyval != GDK_KEY_c && event->keyval != GDK_KEY_C && event->keyval != GDK_KEY_Insert))
+            return FALSE;
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), static_cast<const char*>(text), -1);
+        return TRUE;
+    }), g_strdup(text.c_str()), [](gpointer text, GClosure*) { g_free(text); }, GConnectFlags(0));
     // Runs a nested main loop: timers and the page keep going meanwhile.
     const int response = gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);

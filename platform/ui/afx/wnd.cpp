@@ -159,6 +159,12 @@ BOOL CWnd::ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
 void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
 BOOL CWnd::DestroyWindow() { return ::DestroyWindow(m_hWnd); }
 
+BOOL CWnd::ContinueModal()
+{
+    const ui::window* w = ui::from_handle(m_hWnd);
+    return w && !w->ending && !w->destroying;
+}
+
 BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* lpwndpl) const
 {
     if (!lpwndpl)

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,6 +47,45 @@ bool valid_key(const std::string& k)
         && k.front() != ' ' && k.back() != ' ';
 }
 
+// The folder for the user's configuration. The base-directory rules say a
+// relative XDG_CONFIG_HOME is invalid and to be ignored; GLib takes it as it
+// is, relative to whatever the working folder happens to be.
+std::string user_config_dir()
+{
+    const gchar* dir = g_get_user_config_dir();
+    if (dir && g_path_is_absolute(dir))
+        return dir;
+    gchar_ptr fallback(g_build_filename(g_get_home_dir(), ".config", nullptr));
+    return fallback.get();
+}
+
+// A write goes through a temporary "<file>.XXXXXX" beside the file (six
+// letters or digits); one whose writer was killed stays behind. Those older
+// than a minute are removed: a write in progress, of another instance
+// closing at the same time, takes far less.
+void remove_stale_temporaries(const std::string& dir, const std::string& file)
+{
+    GDir* entries = g_dir_open(dir.c_str(), 0, nullptr);
+    if (!entries)
+        return;
+    const gint64 now = g_get_real_time() / G_USEC_PER_SEC;
+    while (const gchar* name = g_dir_read_name(entries)) {
+        const std::string entry = name;
+        if (entry.size() != file.size() + 7 || entry.compare(0, file.size(), file) != 0 || entry[file.size()] != '.')
+            continue;
+        bool pattern = true;
+        for (std::size_t i = file.size() + 1; i < entry.size(); ++i)
+            pattern = pattern && g_ascii_isalnum(entry[i]);
+        if (!pattern)
+            continue;
+        gchar_ptr path(g_build_filename(dir.c_str(), name, nullptr));
+        GStatBuf st;
+        if (g_lstat(path.get(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > 60 && g_unlink(path.get()) == 0)
+            g_debug("removed %s, left behind by an interrupted profile write", path.get());
+    }
+    g_dir_close(entries);
+}
+
 constexpr GKeyFileFlags load_flags =
     static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS);
 
@@ -62,7 +104,7 @@ std::string app_profile::file_path() const
     if (m_key.empty() || m_app_name.empty())
         return {};
     const std::string file = win32::wide_to_utf8(m_app_name) + ".conf";
-    gchar_ptr path(g_build_filename(g_get_user_config_dir(), win32::wide_to_utf8(m_key).c_str(),
+    gchar_ptr path(g_build_filename(user_config_dir().c_str(), win32::wide_to_utf8(m_key).c_str(),
                                     file.c_str(), nullptr));
     return path.get();
 }
@@ -97,6 +139,8 @@ bool app_profile::write_string(const std::wstring& section, const std::wstring& 
         g_debug("profile not written: cannot make %s: %s", dir.get(), g_strerror(errno));
         return false;
     }
+    gchar_ptr base(g_path_get_basename(path.c_str()));
+    remove_stale_temporaries(dir.get(), base.get());
 
     // Read the bytes first, so that a file that cannot be read (permissions,
     // a folder in its place, I/O error) is told apart from one that reads

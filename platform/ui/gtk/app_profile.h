@@ -1,7 +1,7 @@
 // The application profile: the small per-user store behind the application
 // object's profile strings. On Linux it is a key file at
-// $XDG_CONFIG_HOME/<registry key>/<application title>.conf, one group per
-// section.
+// $XDG_CONFIG_HOME/<registry key>/<application title>.conf (~/.config when
+// that is unset or relative), one group per section.
 #pragma once
 
 #include <string>
@@ -26,6 +26,8 @@ public:
     // the names cannot be stored, or the file cannot be read or written. A
     // file that exists but cannot be parsed is kept as "<name>.conf.bad"
     // before a fresh file holding only the new entry takes its place.
+    // Temporary files that an interrupted write left beside the file are
+    // removed.
     bool write_string(const std::wstring& section, const std::wstring& entry,
                       const std::wstring& value);
 

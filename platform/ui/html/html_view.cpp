@@ -24,7 +24,7 @@ namespace {
 // Answers a held navigation exactly once; refuses it if nobody did.
 struct held_decision {
     WebKitPolicyDecision* decision;
-    bool always_refuse;
+    bool always_refuse; // new windows and other pages
     bool answered = false;
 
     void answer(bool proceed)
@@ -36,7 +36,7 @@ struct held_decision {
             webkit_policy_decision_use(decision);
             return;
         }
-        if (!always_refuse) // new windows are refused by design, not by failure
+        if (!always_refuse) // those are refused by design, not by failure
             g_debug("a held navigation is refused: its dialog ended or went away before letting it go on");
         webkit_policy_decision_ignore(decision);
     }
@@ -137,8 +137,12 @@ bool html_view::make_web_view()
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (m_dialog->m_dwHostFlags & DOCHOSTUIFLAG_SCROLL_NO) {
+        // No scroll bars while the page fits; a page taller or wider than
+        // the dialog scrolls rather than hiding what does not fit (its
+        // Search button, say).
         WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-            "html, body { overflow: hidden !important; }", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            "html { overflow: auto !important; } body { overflow: visible !important; }",
+            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
             WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
         webkit_user_content_manager_add_style_sheet(content, sheet);
         webkit_user_style_sheet_unref(sheet);
@@ -194,6 +198,7 @@ bool html_view::navigate(const std::wstring& target)
         m_pageText = target;
         m_pageStamp = file_stamp(absolute.get());
     }
+    m_ownUri = uri;
     m_failed = false;
     if (!uri.empty())
         webkit_web_view_load_uri(m_link->view, uri.c_str());
@@ -222,6 +227,33 @@ void html_view::reload_if_changed()
     navigate(m_pageText);
 }
 
+namespace {
+
+// The address without its query and fragment.
+std::string document_address(const char* uri)
+{
+    std::string address = uri ? uri : "";
+    const std::size_t cut = address.find_first_of("?#");
+    if (cut != std::string::npos)
+        address.resize(cut);
+    return address;
+}
+
+} // namespace
+
+bool html_view::is_own_page(const char* uri) const
+{
+    const std::string address = document_address(uri), own = document_address(m_ownUri.c_str());
+    if (own.empty())
+        return false;
+    if (address == own)
+        return true;
+    // The same file may be written with its characters escaped differently.
+    const win32::gchar_ptr file(g_filename_from_uri(address.c_str(), nullptr, nullptr));
+    const win32::gchar_ptr own_file(g_filename_from_uri(own.c_str(), nullptr, nullptr));
+    return file && own_file && std::strcmp(file.get(), own_file.get()) == 0;
+}
+
 std::wstring html_view::reported_url(const char* uri) const
 {
     if (uri && !m_pageUri.empty() && m_pageUri == uri)
@@ -239,7 +271,12 @@ gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
-    const std::wstring url = self->reported_url(request ? webkit_uri_request_get_uri(request) : "");
+    const char* uri = request ? webkit_uri_request_get_uri(request) : "";
+    const std::wstring url = self->reported_url(uri);
+    // The view never leaves its page: the dialog sees a navigation anywhere
+    // else (a submission, a script's new location), and the view refuses it,
+    // so that the form stays with what was typed.
+    const bool refused = new_window || !self->is_own_page(uri);
 
     CDHtmlDialog* dialog = self->m_dialog;
     const HWND hwnd = dialog->m_hWnd;
@@ -250,7 +287,7 @@ gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     // If the dialog arms a timer while it looks at this navigation, the
     // navigation waits for that tick: the tick reads the page as submitted.
     g_object_ref(decision);
-    std::shared_ptr<held_decision> hold(new held_decision{decision, new_window});
+    std::shared_ptr<held_decision> hold(new held_decision{decision, refused});
     hold_offer offer(hwnd, [hold](bool proceed) { hold->answer(proceed); });
 
     IDispatch* browser = self->m_browser;
@@ -258,10 +295,10 @@ gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     dialog->OnBeforeNavigate(browser, url.c_str());
     browser->Release();
 
-    if (offer.withdraw() || hold->answered)
-        return TRUE; // held by a timer, or already answered
-    hold->answer(true); // new windows are refused inside answer()
-    return TRUE;
+    const bool held = offer.withdraw();
+    if (refused || !(held || hold->answered))
+        hold->answer(!refused); // refused at once: the page stays as it is
+    return TRUE; // otherwise held by a timer, or already answered
 }
 
 void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
@@ -286,7 +323,15 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         ++link->generation;
         self->m_dialog->OnNavigateComplete(browser, url.c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
-        self->m_dialog->OnDocumentComplete(browser, url.c_str());
+        // The engine's error page for a page that failed to load, and a
+        // page that loaded but is broken, are no dialog: the dialog is not
+        // told of them, and nothing waits for the broken one.
+        if (!self->m_failed && self->replace_broken_page()) {
+            browser->Release();
+            return;
+        }
+        if (!self->m_failed)
+            self->m_dialog->OnDocumentComplete(browser, url.c_str());
     }
     browser->Release();
     // The dialog may have ended while it handled the document.
@@ -313,6 +358,7 @@ gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
     if (self->m_ready || self->m_failed)
         return FALSE;
     self->m_typedAhead.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+    self->hold_keys(true);
     return TRUE;
 }
 
@@ -326,6 +372,7 @@ void html_view::page_ready()
     // (Escape) comes back to the window as usual.
     std::vector<GdkEvent*> keys;
     keys.swap(m_typedAhead);
+    hold_keys(false);
     const std::shared_ptr<page_link> link = m_link;
     for (GdkEvent* key : keys) {
         if (link->view)
@@ -339,14 +386,20 @@ void html_view::drop_typed_ahead()
     // Nothing is typed into an error page; Escape still closes the dialog.
     std::vector<GdkEvent*> keys;
     keys.swap(m_typedAhead);
+    hold_keys(false);
     bool escape = false;
     for (GdkEvent* key : keys) {
-        escape = escape || (key->type == GDK_KEY_PRESS && key->key.keyval == GDK_KEY_Escape &&
-                            !(key->key.state & gtk_accelerator_get_default_mod_mask()));
+        escape = escape || (key->type == GDK_KEY_PRESS && key->key.keyval == GDK_KEY_Escape);
         gdk_event_free(key);
     }
     if (escape)
         SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+}
+
+void html_view::hold_keys(bool held)
+{
+    if (window* w = from_handle(m_dialog->m_hWnd))
+        w->keys_held = held;
 }
 
 GtkWidget* html_view::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer)

@@ -73,8 +73,17 @@ private:
     // A page prepared earlier is loaded again when its file has changed since.
     void reload_if_changed();
     std::wstring reported_url(const char* uri) const;
+    // Whether uri is the page last navigated to, with or without a query or
+    // fragment.
+    bool is_own_page(const char* uri) const;
     void page_ready();
+    // Shows in the view what is wrong with a page that is empty or did not
+    // parse (html/page_check.cpp); false when the page is sound.
+    bool replace_broken_page();
     void drop_typed_ahead();
+    // Tells the window whether keys typed ahead wait here (an Escape then
+    // waits behind them, so that the keys act in the order typed).
+    void hold_keys(bool held);
 
     CDHtmlDialog* m_dialog;
     std::shared_ptr<page_link> m_link = std::make_shared<page_link>();
@@ -82,6 +91,7 @@ private:
     std::string m_pageUri; // the file: URL made from the last path given to navigate
     std::wstring m_pageText; // that path as given
     stamp m_pageStamp; // that file as it was when it was loaded
+    std::string m_ownUri; // the address last given to navigate, as loaded
 
     // Type-ahead: keys that reach the window before the page can take them
     // (loaded, the dialog's members written, its own focus set) wait here in

@@ -70,6 +70,9 @@ public:
     BOOL GetWindowPlacement(WINDOWPLACEMENT* lpwndpl) const;
     BOOL SetWindowPlacement(const WINDOWPLACEMENT* lpwndpl);
     virtual BOOL DestroyWindow();
+    // TRUE while the window stands and its modal loop, if any, has not been
+    // asked to end (EndDialog, close): what it started may still go on.
+    virtual BOOL ContinueModal();
 
     // The window menu (see GetSystemMenu); null without WS_SYSMENU.
     CMenu* GetSystemMenu(BOOL bRevert) const;

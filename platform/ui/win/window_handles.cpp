@@ -39,9 +39,11 @@ gboolean on_client_draw(GtkWidget*, cairo_t* cr, gpointer data)
 
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
 {
-    // Reaches here only when the focused widget (the page) left the key
-    // unhandled: Escape cancels the dialog, as the dialog manager does.
-    if (event->keyval == GDK_KEY_Escape) {
+    // Escape cancels the dialog, as the dialog manager does. The window
+    // takes it before the focused widget: a page whose scripts are busy
+    // would never hand it back. Only keys typed ahead of the page go
+    // first, in the order they were typed.
+    if (event->keyval == GDK_KEY_Escape && !static_cast<window*>(data)->keys_held) {
         SendMessageW(to_handle(static_cast<window*>(data)), WM_COMMAND, IDCANCEL, 0);
         return TRUE;
     }
@@ -64,6 +66,7 @@ window* from_handle(HWND hwnd) { return table().find(hwnd); }
 
 window* create_top_level(const std::wstring& caption, DWORD style, int client_cx, int client_cy, HWND owner)
 {
+    install_launch_wait_hooks();
     auto* w = new window;
     w->style = style;
     w->text = caption;
@@ -108,7 +111,7 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
     gtk_window_set_default_size(gw, client_cx, client_cy);
 
     g_signal_connect(w->toplevel, "delete-event", G_CALLBACK(on_delete_event), w);
-    g_signal_connect_after(w->toplevel, "key-press-event", G_CALLBACK(on_key_press), w);
+    g_signal_connect(w->toplevel, "key-press-event", G_CALLBACK(on_key_press), w);
     g_signal_connect(w->client, "draw", G_CALLBACK(on_client_draw), w);
     g_signal_connect_after(w->client, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
         paint_focus_rects(static_cast<window*>(data), cr);

@@ -50,6 +50,7 @@ struct window {
     bool held_hidden = false;
     std::function<void()> before_held_showing;
     std::shared_ptr<hold_offer_state> offered_hold; // see win/timers.h
+    bool keys_held = false; // keys typed ahead wait for the page (html/html_view.cpp)
 
     std::wstring text; // caption, or a control's text
     HFONT font = nullptr; // WM_GETFONT; a dialog owns the font of its template
@@ -95,6 +96,11 @@ void pop_modal(window* w);
 // Stops w's timers, refuses the holds they carry and drops an offer no
 // timer took; for a window being destroyed.
 void end_timers(window* w);
+
+// ---- win/busy.cpp
+// Lets a launch that waits for the desktop show the program busy (see
+// platform/win32/launch_wait.h); once, before the first window.
+void install_launch_wait_hooks();
 
 // ---- win/placement.cpp
 // Moves w so that it is centred on owner, or on the work area of the

@@ -1,0 +1,77 @@
+#include "text/page_problem.h"
+
+#include <cwctype>
+
+namespace ui {
+namespace {
+
+std::wstring trimmed(const std::wstring& s)
+{
+    std::size_t begin = 0, end = s.size();
+    while (begin < end && std::iswspace(static_cast<wint_t>(s[begin])))
+        ++begin;
+    while (end > begin && std::iswspace(static_cast<wint_t>(s[end - 1])))
+        --end;
+    return s.substr(begin, end - begin);
+}
+
+// Reads the digits at s[at...]; false when there are none.
+bool read_number(const std::wstring& s, std::size_t& at, std::wstring& digits)
+{
+    const std::size_t start = at;
+    while (at < s.size() && s[at] >= L'0' && s[at] <= L'9')
+        ++at;
+    digits = s.substr(start, at - start);
+    return !digits.empty();
+}
+
+// "error on line L at column C: what" as "Line L, column C: what"; other
+// lines as they are.
+std::wstring plain_error_line(const std::wstring& line)
+{
+    static const std::wstring on_line = L"error on line ", at_column = L" at column ";
+    std::size_t at = 0;
+    std::wstring row, column;
+    if (line.compare(0, on_line.size(), on_line) != 0)
+        return line;
+    at = on_line.size();
+    if (!read_number(line, at, row) || line.compare(at, at_column.size(), at_column) != 0)
+        return line;
+    at += at_column.size();
+    if (!read_number(line, at, column) || at >= line.size() || line[at] != L':')
+        return line;
+    return L"Line " + row + L", column " + column + L": " + trimmed(line.substr(at + 1));
+}
+
+} // namespace
+
+std::wstring parse_error_text(const std::wstring& file, const std::wstring& report)
+{
+    std::wstring text = L"The page " + file + L" cannot be shown: its markup is not well-formed.\n\n";
+    std::size_t start = 0;
+    bool any = false;
+    while (start <= report.size()) {
+        std::size_t end = report.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = report.size();
+        const std::wstring line = trimmed(report.substr(start, end - start));
+        if (!line.empty()) {
+            text += plain_error_line(line) + L"\n";
+            any = true;
+        }
+        start = end + 1;
+    }
+    if (!any)
+        text += L"The web engine gave no details.\n";
+    text += L"\nThe page is XHTML and is read as XML: every tag must be closed, and a bare \"&\" "
+            L"(in an address, say) must be written \"&amp;\". Correct the file and start the program again.";
+    return text;
+}
+
+std::wstring empty_page_text(const std::wstring& file)
+{
+    return L"The page " + file + L" is empty: it has nothing to show. Put the search page back in its "
+           L"place, or write one, and start the program again.";
+}
+
+} // namespace ui

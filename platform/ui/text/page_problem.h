@@ -1,0 +1,17 @@
+// What the dialog says, in plain words, when its page cannot be shown: the
+// file, where the markup is wrong and how to fix the usual mistake. No GTK.
+#pragma once
+
+#include <string>
+
+namespace ui {
+
+// For a page that did not parse: the parser's report as the web engine
+// gives it ("error on line 5 at column 30: EntityRef: expecting ';'", one
+// line per error). The page is XHTML, read as XML.
+std::wstring parse_error_text(const std::wstring& file, const std::wstring& report);
+
+// For a page with nothing to show.
+std::wstring empty_page_text(const std::wstring& file);
+
+} // namespace ui
