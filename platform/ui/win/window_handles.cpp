@@ -115,7 +115,7 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
         return FALSE;
     }), w);
     if (style & WS_SYSMENU)
-        add_system_menu_button(w); // Alt+Space, and the button made above
+        add_system_menu_button(w); // its keys, and the button made above
     return w;
 }
 

@@ -117,7 +117,8 @@ bool default_control_message(window* w, UINT msg, WPARAM wParam, LPARAM lParam, 
 
 // ---- win/menus.cpp
 menu* menu_of(HMENU h); // null unless a live menu of the layer
-// The title bar's menu button and Alt+Space for a window with WS_SYSMENU.
+// The title bar's menu button (in the Tab order) and the keys that open the
+// window menu (Alt+Space, F10, Shift+F10, Menu) for a window with WS_SYSMENU.
 void add_system_menu_button(window* w);
 void update_menu_button_icon(window* w);
 void release_menu(menu* m);
