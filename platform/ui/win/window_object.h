@@ -80,6 +80,10 @@ inline HWND to_handle(window* w) { return reinterpret_cast<HWND>(w); }
 // A top-level window with a client-side title bar (for WS_CAPTION) and a
 // client area of the given size in pixels, not yet shown.
 window* create_top_level(const std::wstring& caption, DWORD style, int client_cx, int client_cy, HWND owner);
+// Makes a window a dialog to the window manager: its type, and moving,
+// closing and (if resizable) sizing as all it allows - no minimise or
+// maximise.
+void mark_as_dialog(GtkWindow* gw);
 // The window message boxes should belong to: the innermost modal dialog, or
 // null.
 GtkWindow* active_owner();
