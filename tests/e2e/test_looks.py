@@ -64,6 +64,38 @@ class Looks(Session, unittest.TestCase):
         self.assertEqual(glaring[:10], [], "%d near-white pixels on the dark page" % len(glaring))
 
 
+def opaque_pixels(png):
+    """{(x, y): (r, g, b)} of the fully opaque pixels of a PNG."""
+    size = subprocess.run(["identify", "-format", "%w %h", png], capture_output=True, text=True,
+                          check=True).stdout.split()
+    w, h = int(size[0]), int(size[1])
+    data = subprocess.run(["convert", png, "-depth", "8", "rgba:-"], capture_output=True, check=True).stdout
+    return {(i % w, i // w): tuple(data[4 * i:4 * i + 3]) for i in range(w * h) if data[4 * i + 3] == 255}
+
+
+class DoubleScale(Session, unittest.TestCase):
+
+    def test_the_title_bar_icon_is_the_image_drawn_for_its_device_size(self):
+        def scale_2(desktop):
+            env = desktop.env
+            desktop.env = lambda: dict(env(), GDK_SCALE="2")
+        app = self.open(desktop_setup=scale_2)
+        x0, y0 = app.wait_ready()
+        x, y, w, h = app.geometry(app.window)
+        shot = settled(app.display)
+        # 16 pixels at scale 2: the 32-pixel image, pixel for pixel, not the
+        # 16-pixel one enlarged.
+        icon = opaque_pixels(os.path.join(os.environ.get("ZEMBRA_SOURCE_DIR", os.path.join(harness.HERE, "..", "..")),
+                                          "res/icons/hicolor/32x32/apps/zembra.png"))
+        self.assertGreater(len(icon), 100)
+
+        def matches(dx, dy):
+            return all(max(abs(a - b) for a, b in zip(shot.pixel(dx + px, dy + py), rgb)) <= 3
+                       for (px, py), rgb in icon.items())
+        found = [(dx, dy) for dy in range(y, y0 - 32) for dx in range(x, x + 200) if matches(dx, dy)]
+        self.assertTrue(found, "the 32-pixel icon is not in the title bar")
+
+
 class MessageBoxes(Session, unittest.TestCase):
 
     window_manager = True

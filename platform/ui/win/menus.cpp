@@ -167,6 +167,9 @@ void add_system_menu_button(window* w)
     atk_object_set_name(gtk_widget_get_accessible(w->menu_button), "Window menu");
     gtk_style_context_add_class(gtk_widget_get_style_context(w->menu_button), "titlebutton");
     g_signal_connect(w->menu_button, "clicked", G_CALLBACK(on_menu_button_clicked), w);
+    g_signal_connect_swapped(w->menu_button, "notify::scale-factor", G_CALLBACK(+[](window* w) {
+        update_menu_button_icon(w);
+    }), w);
     gtk_header_bar_pack_start(GTK_HEADER_BAR(w->header), w->menu_button);
     gtk_widget_show(w->menu_button);
     // GTK's title bar keeps the button as its remembered focus child after
@@ -182,10 +185,15 @@ void update_menu_button_icon(window* w)
 {
     if (!w->menu_button)
         return;
-    GdkPixbuf* image = icon_image(w->small_icon ? w->small_icon : w->big_icon, 16);
+    // 16 pixels at the window's scale, from an image of that many device
+    // pixels, not a small one enlarged.
+    const int scale = gtk_widget_get_scale_factor(w->menu_button);
+    GdkPixbuf* image = icon_image(w->small_icon ? w->small_icon : w->big_icon, 16 * scale);
     if (!image)
         return;
-    gtk_button_set_image(GTK_BUTTON(w->menu_button), gtk_image_new_from_pixbuf(image));
+    cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(image, scale, nullptr);
+    gtk_button_set_image(GTK_BUTTON(w->menu_button), gtk_image_new_from_surface(surface));
+    cairo_surface_destroy(surface);
     g_object_unref(image);
 }
 

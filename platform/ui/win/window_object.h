@@ -128,9 +128,12 @@ void update_menu_button_icon(window* w);
 void release_menu(menu* m);
 
 // ---- win/icons.cpp
-// A new image of the icon at size × size pixels, from its nearest larger
-// image; null for no icon. The caller unrefs it.
+// An image of the icon at size × size pixels: its image of that size, its
+// vector image drawn at it, or its nearest larger image scaled; null for no
+// icon. The caller unrefs it.
 GdkPixbuf* icon_image(HICON icon, int size);
+// The device pixels per unit of what cr draws on (2 at GDK_SCALE=2).
+int device_scale(cairo_t* cr);
 // Gives the window manager w's big and small icons, and the menu button its
 // small one.
 void set_window_icons(window* w);
