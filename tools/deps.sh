@@ -10,7 +10,9 @@ set -euo pipefail
 # gives WebKit its GL drivers; both are only recommended, and recommends are
 # not installed here.
 build_packages=(cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev fonts-dejavu-core librsvg2-common libgl1-mesa-dri)
-test_packages=(googletest libgtest-dev xvfb xauth xdotool x11-xserver-utils openbox xcompmgr imagemagick python3 dbus x11-utils libx11-dev desktop-file-utils xclip chromium)
+test_packages=(googletest libgtest-dev xvfb xauth xdotool x11-xserver-utils openbox xcompmgr imagemagick python3 dbus x11-utils libx11-dev desktop-file-utils xclip chromium xserver-xorg-core xserver-xorg-video-dummy)
+# The X server with its dummy video driver gives the placement tests two
+# monitors (Xvfb has one output only).
 # wine64 is the 64-bit loader; wine brings the /usr/bin/wine launcher and
 # wineboot. googletest supplies the sources built with the cross compiler.
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest cmake make)
