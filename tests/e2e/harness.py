@@ -111,13 +111,16 @@ class Display:
         self.procs = []
         self.name = None
 
+    def server_command(self, displayfd):
+        # -noreset: a server that resets when its last client leaves
+        # refuses the next program that connects during the reset.
+        return ["Xvfb", "-displayfd", str(displayfd), "-noreset", "-nolisten", "tcp", "-screen", "0",
+                "%dx%dx24" % self.size]
+
     def start(self):
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(
-            # -noreset: a server that resets when its last client leaves
-            # refuses the next program that connects during the reset.
-            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp", "-screen", "0",
-             "%dx%dx24" % self.size],
+            self.server_command(write_end),
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         self.procs.append(xvfb)

@@ -167,6 +167,24 @@ class AboutBox(Session, unittest.TestCase):
         self.assertEqual(self.desktop.records() if os.path.exists(self.desktop.record) else [], [])
         self.phrase_still_searches(app, "kept phrase")
 
+    def test_f10_shift_f10_and_the_menu_key_open_the_menu_and_reach_about(self):
+        # Window managers keep Alt+Space for their own menu; these reach ours.
+        app = self.start()
+        app.type("keys")
+        for key in ("F10", "shift+F10", "Menu"):
+            with self.subTest(key=key):
+                before = self.visible(app)
+                app.focus()
+                app.key(key)
+                menu = self.menu_open(app, before)
+                poll(lambda: self.highlighted(app, menu), STEP_BOUND, "the menu's first item selected")
+                app.key("a")
+                about = self.wait_about(app)
+                self.wait_colour(app, about, LINK, "the link")
+                app.key("Escape")
+                self.wait_about_gone(app)
+        self.phrase_still_searches(app, "keys")
+
     def test_menu_by_arrow_keys_and_ok_by_enter(self):
         app = self.start()
         app.type("arrows")

@@ -9,6 +9,7 @@ find its page beside the real file, not beside the link.
 
 import filecmp
 import glob
+import hashlib
 import os
 import shutil
 import subprocess
@@ -74,10 +75,20 @@ class Install(Session, unittest.TestCase):
         # start, which becomes the program beside it when nothing runs.
         self.assertEqual(os.readlink(link), "../lib/zembra/zembra-start")
         self.assertEqual(os.path.realpath(link), os.path.realpath(start))
-        self.assertTrue(filecmp.cmp(self.path(desktop_entry()),
-                                    os.path.join(res, "zembra.desktop"), shallow=False))
-        self.assertTrue(filecmp.cmp(self.path(autostart_entry()),
-                                    os.path.join(res, "zembra-background.desktop"), shallow=False))
+        # The entries as in the source, but starting the installed program by
+        # its full path (with their own arguments), so that they work without
+        # <prefix>/bin on PATH.
+        for installed, source, exec_line in ((desktop_entry(), "zembra.desktop", "Exec=%s/bin/zembra" % PREFIX),
+                                             (autostart_entry(), "zembra-background.desktop",
+                                              "Exec=%s/bin/zembra --background" % PREFIX)):
+            with self.subTest(entry=installed):
+                with open(os.path.join(res, source), encoding="utf-8") as f:
+                    source_lines = f.read().splitlines()
+                with open(self.path(installed), encoding="utf-8") as f:
+                    entry_lines = f.read().splitlines()
+                self.assertIn(exec_line, entry_lines)
+                self.assertEqual([line for line in entry_lines if not line.startswith("Exec=")],
+                                 [line for line in source_lines if not line.startswith("Exec=")])
         pngs = sorted(glob.glob(os.path.join(res, "icons/hicolor/*/apps/zembra.png")))
         self.assertTrue(pngs)
         for png in pngs:
@@ -91,6 +102,7 @@ class Install(Session, unittest.TestCase):
         found = sorted(os.path.relpath(os.path.join(d, f), self.root)
                        for d, _, files in os.walk(self.root) for f in files)
         expected = sorted(["bin/zembra", "lib/zembra/zembra", "lib/zembra/zembra-start", "lib/zembra/Zembra.xml",
+                           "lib/zembra/Zembra.xml.installed",
                            desktop_entry(), autostart_entry(),
                            "share/icons/hicolor/scalable/apps/zembra.svg"] +
                           ["share/icons/hicolor/%s/apps/zembra.png" % p.split(os.sep)[-3] for p in pngs])
@@ -104,7 +116,8 @@ class Install(Session, unittest.TestCase):
             with self.subTest(entry=entry):
                 result = subprocess.run([validate, self.path(entry)], capture_output=True, text=True)
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-                self.assertNotIn("error", (result.stdout + result.stderr).lower())
+                # Not even hints (such as two main categories).
+                self.assertEqual(result.stdout + result.stderr, "")
 
     def test_program_started_through_the_link_finds_its_page_and_searches(self):
         lib = self.path("lib/zembra")
@@ -127,6 +140,101 @@ class Install(Session, unittest.TestCase):
         self.assertEqual(app.wait_exit(), 0, app.output())
         self.assertEqual(self.desktop.records(),
                          [{"handler": "web", "argv": ["https://duckduckgo.com/?q=installed"]}])
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+class Reinstall(unittest.TestCase):
+    """Installing again over an install: the page is the user's
+    configuration and is treated as packaged configuration files are."""
+
+    # A prefix with a space: the entry's Exec must quote it.
+    PREFIX = "/opt/zembra test/usr"
+
+    def install(self, destdir):
+        result = subprocess.run([os.environ["CMAKE_COMMAND"], "--install", os.environ["ZEMBRA_BUILD_DIR"],
+                                 "--prefix", self.PREFIX], env=dict(os.environ, DESTDIR=destdir),
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        return result.stdout + result.stderr
+
+    def test_an_edited_page_is_kept_and_the_new_default_goes_beside_it(self):
+        default = os.path.join(source_dir(), "res", "Zembra.xml")
+        with open(default, encoding="utf-8") as f:
+            default_text = f.read()
+        older = default_text.replace("DuckDuckGo", "An older default")
+        edited = default_text.replace("DuckDuckGo", "My engine")
+
+        def untouched(page):
+            pass
+
+        def edit(page):
+            with open(page, "w", encoding="utf-8") as f:
+                f.write(edited)
+
+        def older_untouched(page):
+            # As an install of an older default left it: the page and its
+            # recorded checksum.
+            with open(page, "w", encoding="utf-8") as f:
+                f.write(older)
+            with open(page + ".installed", "w") as f:
+                f.write(hashlib.sha256(older.encode()).hexdigest() + "\n")
+
+        def edited_before_pages_were_recorded(page):
+            edit(page)
+            os.remove(page + ".installed")
+
+        def stale_new_beside_untouched(page):
+            with open(page + ".new", "w", encoding="utf-8") as f:
+                f.write(older)
+
+        # (name, what happens between the installs, page text kept or None
+        # for the new default, whether a .new and the notice are expected)
+        cases = [
+            ("untouched", untouched, None, False),
+            ("edited", edit, edited, True),
+            ("older default untouched", older_untouched, None, False),
+            ("edited, no record", edited_before_pages_were_recorded, edited, True),
+            ("stale .new, page untouched", stale_new_beside_untouched, None, False),
+        ]
+        for name, between, kept, beside in cases:
+            with self.subTest(name):
+                destdir = tempfile.mkdtemp(prefix="zembra-reinstall-")
+                self.addCleanup(shutil.rmtree, destdir, True)
+                lib = destdir + self.PREFIX + "/lib/zembra"
+                page = os.path.join(lib, "Zembra.xml")
+                self.install(destdir)
+                between(page)
+                output = self.install(destdir)
+                with open(page, encoding="utf-8") as f:
+                    self.assertEqual(f.read(), default_text if kept is None else kept)
+                self.assertEqual(os.path.exists(page + ".new"), beside)
+                if beside:
+                    self.assertTrue(filecmp.cmp(page + ".new", default, shallow=False))
+                    self.assertIn("Kept your edited " + page, output)
+                    self.assertIn(page + ".new", output)
+                else:
+                    self.assertNotIn("Kept your edited", output)
+                # Recorded for the next install: the default installed now.
+                with open(page + ".installed") as f:
+                    self.assertEqual(f.read().strip(), sha256(default))
+
+    def test_the_entry_names_the_program_by_its_full_quoted_path_and_validates(self):
+        destdir = tempfile.mkdtemp(prefix="zembra-reinstall-")
+        self.addCleanup(shutil.rmtree, destdir, True)
+        self.install(destdir)
+        entry = destdir + self.PREFIX + "/" + desktop_entry()
+        with open(entry, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        self.assertIn('Exec="%s/bin/zembra"' % self.PREFIX, lines)
+        validate = shutil.which("desktop-file-validate")
+        if validate is None:
+            self.skipTest("desktop-file-validate (desktop-file-utils) is not installed")
+        result = subprocess.run([validate, entry], capture_output=True, text=True)
+        self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
 
 
 if __name__ == "__main__":

@@ -10,9 +10,10 @@ title bar included, shadow excluded).
 import os
 import shutil
 import subprocess
+import tempfile
 import unittest
 
-from harness import POLL, STEP_BOUND, START_BOUND, Session, Zembra, poll
+from harness import POLL, STEP_BOUND, START_BOUND, Display, Session, Zembra, poll
 
 # The page fills the dialog's client area with one colour, so that the
 # screen shows exactly where the client area is, and that it is drawn.
@@ -134,7 +135,9 @@ class Placement(Session):
     def screen_size(self):
         return self.display.size
 
-    # Tests ---------------------------------------------------------------------
+
+class PlacementTests(Placement):
+    """The cases run on one screen, with and without a window manager."""
 
     def test_first_run_opens_centred_at_the_template_size_and_closing_stores_the_frame(self):
         self.assertFalse(os.path.exists(self.profile))
@@ -277,12 +280,12 @@ class Placement(Session):
         self.assertIn("# the user's own notes", self.read_profile())
 
 
-class PlacementBare(Placement, unittest.TestCase):
+class PlacementBare(PlacementTests, unittest.TestCase):
     """No window manager: the program alone puts its window."""
     window_manager = False
 
 
-class PlacementUnderOpenbox(Placement, unittest.TestCase):
+class PlacementUnderOpenbox(PlacementTests, unittest.TestCase):
     window_manager = True
 
     def test_dialog_left_maximised_stores_its_normal_rect_and_reopens_normal(self):
@@ -307,6 +310,101 @@ class PlacementUnderOpenbox(Placement, unittest.TestCase):
         self.assertTrue(self.normal_state(app))
         self.close_with_escape(app)
         self.assertEqual(self.stored(), text_of(normal))
+
+
+# The X server's dummy video driver: outputs DUMMY0, DUMMY1, ... that RandR
+# reports as real monitors once they have a mode.
+DUMMY_CONFIG = """Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual %d %d
+  EndSubSection
+EndSection
+"""
+
+
+class SideBySide(Display):
+    """Two monitors side by side, left (primary) and right, each with an
+    output of its own as the desktop's display settings make them. (Xvfb
+    has one output only, and monitors without one are not shown to GTK.)"""
+
+    MONITOR = (1024, 768)
+
+    def __init__(self):
+        w, h = self.MONITOR
+        super().__init__(size=(2 * w, h))
+        self.folder = tempfile.mkdtemp(prefix="zembra-xorg-")
+
+    def server_command(self, displayfd):
+        config = os.path.join(self.folder, "xorg.conf")
+        with open(config, "w") as f:
+            f.write(DUMMY_CONFIG % self.size)
+        return ["Xorg", "-displayfd", str(displayfd), "-noreset", "-nolisten", "tcp", "-config", config,
+                "-logfile", os.path.join(self.folder, "Xorg.log")]
+
+    def start(self):
+        super().start()
+        mode = "%dx%d" % self.MONITOR
+        for args in (["--addmode", "DUMMY1", mode],
+                     ["--output", "DUMMY1", "--mode", mode, "--right-of", "DUMMY0"]):
+            subprocess.run(["xrandr"] + args, env=self.env(), check=True, capture_output=True)
+        poll(lambda: subprocess.run(["xrandr", "--listmonitors"], env=self.env(), capture_output=True,
+                                    text=True).stdout.startswith("Monitors: 2"),
+             STEP_BOUND, "the X server to have two monitors")
+        return self
+
+    def stop(self):
+        super().stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class PlacementOnTwoMonitors(Placement, unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = SideBySide().start()
+
+    def run_with(self, text):
+        self.write_profile("[Settings]\nWndPos=%s\n" % text)
+        app = self.start()
+        frame, _ = self.settled(app)
+        self.close_with_escape(app)
+        self.assertEqual(self.stored(), text_of(frame))
+        return frame
+
+    def test_a_rectangle_on_the_second_monitor_stays_where_it_is(self):
+        for text in ("1200,100,1600,300", "1500,400,2040,760"):
+            with self.subTest(stored=text):
+                self.assertEqual(text_of(self.run_with(text)), text)
+
+    def test_a_rectangle_off_both_goes_onto_the_nearest(self):
+        w, h = SideBySide.MONITOR
+        for text, (left, right) in (("5000,100,5400,300", (w, 2 * w)), ("2100,-900,2500,-700", (w, 2 * w)),
+                                    ("-3000,100,-2600,300", (0, w)), ("100,900,500,1100", (0, w))):
+            with self.subTest(stored=text):
+                frame = self.run_with(text)
+                self.assertTrue(left <= frame[0] < frame[2] <= right and 0 <= frame[1] < frame[3] <= h, frame)
+
+    def test_a_rectangle_wider_than_one_monitor_is_fitted_to_one(self):
+        # On one screen of twice the width it would stay as it is.
+        w, h = SideBySide.MONITOR
+        frame = self.run_with("100,100,1900,500")
+        self.assertLessEqual(frame[2] - frame[0], w)
+        self.assertTrue(0 <= frame[0] and frame[2] <= w, frame)
 
 
 if __name__ == "__main__":

@@ -41,7 +41,17 @@ int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT)
     const std::string text = win32::wide_to_utf8(lpszText ? lpszText : L"");
     GtkWidget* box = gtk_message_dialog_new(owner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), kind,
                                             buttons, "%s", text.c_str());
-    gtk_window_set_title(GTK_WINDOW(box), win32::wide_to_utf8(ui::application_title()).c_str());
+    const std::string title = win32::wide_to_utf8(ui::application_title());
+    gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+    // A title bar of its own, as the dialogs have, with the close box only:
+    // window managers' frames give every window minimise and maximise.
+    GtkWidget* header = gtk_header_bar_new();
+    gtk_header_bar_set_title(GTK_HEADER_BAR(header), title.c_str());
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
+    gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(header), ":close");
+    gtk_window_set_titlebar(GTK_WINDOW(box), header);
+    gtk_widget_show(header);
+    ui::mark_as_dialog(GTK_WINDOW(box));
     // Ctrl+C copies the message, as a system message box does, so that it
     // can be passed on as it was written.
     g_signal_connect_data(box, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer text) {

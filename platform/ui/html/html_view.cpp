@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace ui {
 
@@ -46,6 +47,72 @@ struct held_decision {
         g_object_unref(decision);
     }
 };
+
+// Focuses the page's first (or last) stop of the Tab order, as a Tab from
+// before its start (or a Shift+Tab from after its end) would: positive
+// tabindex first, radio groups by their checked button.
+constexpr char focus_end_script[] = R"js((function (back) {
+  var all = document.querySelectorAll(
+    "a[href], area[href], button, input, select, textarea, iframe, [tabindex], [contenteditable]");
+  var stops = Array.prototype.filter.call(all, function (e) {
+    if (e.tabIndex < 0 || e.disabled || e.type === "hidden" || !e.getClientRects().length) return false;
+    if (e.type !== "radio" || !e.name) return true;
+    var group = Array.prototype.filter.call(document.getElementsByName(e.name), function (g) {
+      return g.type === "radio" && g.form === e.form;
+    });
+    var checked = group.filter(function (g) { return g.checked; })[0];
+    return e === (checked || (back ? group[group.length - 1] : group[0]));
+  });
+  var ordered = stops.filter(function (e) { return e.tabIndex > 0; })
+    .sort(function (a, b) { return a.tabIndex - b.tabIndex; })
+    .concat(stops.filter(function (e) { return e.tabIndex === 0; }));
+  var target = ordered[back ? ordered.length - 1 : 0];
+  if (target) target.focus({focusVisible: true});
+}))js";
+
+// Tab into the view from the window's other widgets (the title bar's menu
+// button), or around from the page's last stop: WebKit takes the focus
+// without choosing an element, a stop that shows nothing. The page's first
+// (or last) stop takes it instead.
+gboolean on_view_focus(GtkWidget* view, GtkDirectionType direction, gpointer)
+{
+    if (gtk_widget_has_focus(view) || (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD))
+        return FALSE;
+    gtk_widget_grab_focus(view);
+    const std::string script =
+        std::string(focus_end_script) + (direction == GTK_DIR_TAB_BACKWARD ? "(true)" : "(false)");
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), static_cast<gssize>(script.size()),
+                                        "zembra", nullptr, nullptr, nullptr, nullptr);
+    return TRUE;
+}
+
+// WebKit passes a Tab at the page's last stop on twice: it moves the focus
+// out of the view itself, and then gives the window the key as one it did
+// not use, which would move the focus once more, past the next stop. That
+// key is the one the view last received (same time stamp) and comes back
+// when the view no longer has the focus: it has been acted on already.
+constexpr char last_key_time[] = "zembra-last-key-time";
+
+gboolean on_view_key(GtkWidget* view, GdkEventKey* event, gpointer)
+{
+    g_object_set_data(G_OBJECT(view), last_key_time, GUINT_TO_POINTER(event->time));
+    return FALSE;
+}
+
+gboolean on_returned_tab(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    GtkWidget* view = GTK_WIDGET(data);
+    const bool tab =
+        event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_ISO_Left_Tab || event->keyval == GDK_KEY_KP_Tab;
+    if (!tab || event->time == GDK_CURRENT_TIME || gtk_widget_has_focus(view) ||
+        GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(view), last_key_time)) != event->time)
+        return FALSE;
+    // The view waits to see the key it gave away come back and until then
+    // passes on the next key it gets unread: let it see this one, so that
+    // the user's next key reaches the page.
+    gtk_widget_event(view, reinterpret_cast<GdkEvent*>(event));
+    return TRUE;
+}
 
 } // namespace
 
@@ -169,6 +236,10 @@ bool html_view::make_web_view()
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(view, "focus", G_CALLBACK(on_view_focus), nullptr);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(on_view_key), nullptr);
+    if (GtkWidget* top = gtk_widget_get_toplevel(view); GTK_IS_WINDOW(top))
+        g_signal_connect_object(top, "key-press-event", G_CALLBACK(on_returned_tab), view, GConnectFlags(0));
     if (m_pendingTarget) {
         const std::wstring target = *m_pendingTarget;
         m_pendingTarget.reset();

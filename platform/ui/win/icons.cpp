@@ -1,5 +1,6 @@
 // Icons: the program's embedded icon images (one GResource folder per icon,
-// one PNG per size), setting them on a window, and drawing one.
+// one PNG per size and optionally an SVG), setting them on a window, and
+// drawing one at the size and scale it is shown at.
 #include "win/window_object.h"
 
 #include <afxwnd.h>
@@ -13,6 +14,7 @@ namespace ui {
 
 struct icon {
     std::vector<GdkPixbuf*> images; // ascending size
+    std::string vector_image; // resource path of an SVG, if there is one
 };
 
 namespace {
@@ -32,14 +34,27 @@ GdkPixbuf* icon_image(HICON handle, int size)
     auto* i = reinterpret_cast<icon*>(handle);
     if (!i || i->images.empty())
         return nullptr;
-    // The smallest image at least as large, scaled down; else the largest.
+    // The image drawn for that size; else the vector image drawn at it;
+    // else the smallest larger image scaled down, or the largest scaled up.
     GdkPixbuf* best = i->images.back();
     for (GdkPixbuf* p : i->images)
         if (gdk_pixbuf_get_width(p) >= size) {
             best = p;
             break;
         }
+    if (gdk_pixbuf_get_width(best) == size)
+        return GDK_PIXBUF(g_object_ref(best));
+    if (!i->vector_image.empty())
+        if (GdkPixbuf* drawn = gdk_pixbuf_new_from_resource_at_scale(i->vector_image.c_str(), size, size, TRUE, nullptr))
+            return drawn;
     return gdk_pixbuf_scale_simple(best, size, size, GDK_INTERP_BILINEAR);
+}
+
+int device_scale(cairo_t* cr)
+{
+    double x = 1, y = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &x, &y);
+    return std::max(1, static_cast<int>(x + 0.5));
 }
 
 void set_window_icons(window* w)
@@ -78,6 +93,8 @@ HICON WINAPI LoadIconW(HINSTANCE, LPCWSTR lpIconName)
         return nullptr;
     auto* icon = new ui::icon;
     for (char** n = names; *n; ++n) {
+        if (g_str_has_suffix(*n, ".svg"))
+            icon->vector_image = dir + *n;
         if (!g_str_has_suffix(*n, ".png"))
             continue;
         GdkPixbuf* p = gdk_pixbuf_new_from_resource((dir + *n).c_str(), nullptr);
@@ -104,11 +121,16 @@ BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon)
         return FALSE;
     if (!dc->cr)
         return TRUE;
-    GdkPixbuf* scaled = ui::icon_image(hIcon, GetSystemMetrics(SM_CXICON));
+    // Drawn from an image of the size in device pixels: sharp at any scale.
+    const int size = GetSystemMetrics(SM_CXICON);
+    const int scale = ui::device_scale(dc->cr);
+    GdkPixbuf* image = ui::icon_image(hIcon, size * scale);
     cairo_save(dc->cr);
-    gdk_cairo_set_source_pixbuf(dc->cr, scaled, X, Y);
+    cairo_translate(dc->cr, X, Y);
+    cairo_scale(dc->cr, 1.0 / scale, 1.0 / scale);
+    gdk_cairo_set_source_pixbuf(dc->cr, image, 0, 0);
     cairo_paint(dc->cr);
     cairo_restore(dc->cr);
-    g_object_unref(scaled);
+    g_object_unref(image);
     return TRUE;
 }

@@ -1,6 +1,8 @@
 // Menus: the window menu of a dialog, opened from the title bar's menu
-// button or with Alt+Space. Choosing an item sends WM_SYSCOMMAND with its id
-// to the window, once the menu has closed.
+// button or from the keyboard: Alt+Space as on Windows, and F10, Shift+F10 and
+// the Menu key as GTK applications open their main menus (window managers
+// often keep Alt+Space for their own menu). Choosing an item sends
+// WM_SYSCOMMAND with its id to the window, once the menu has closed.
 #include "text/accelerator.h"
 #include "text/mnemonic.h"
 #include "win/window_object.h"
@@ -117,12 +119,26 @@ void on_menu_button_clicked(GtkButton* button, gpointer data)
     popup_window_menu(static_cast<window*>(data), GTK_WIDGET(button), false);
 }
 
+bool opens_window_menu(guint keyval, guint mods)
+{
+    switch (keyval) {
+    case GDK_KEY_space:
+        return mods == GDK_MOD1_MASK;
+    case GDK_KEY_F10:
+        return mods == 0 || mods == GDK_SHIFT_MASK;
+    case GDK_KEY_Menu:
+        return mods == 0;
+    default:
+        return false;
+    }
+}
+
 gboolean on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
 {
     window* w = static_cast<window*>(data);
     const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
-    if (mods == GDK_MOD1_MASK && event->keyval == GDK_KEY_space) {
-        popup_window_menu(w, nullptr, true);
+    if (opens_window_menu(event->keyval, mods)) {
+        popup_window_menu(w, w->menu_button, true);
         return TRUE;
     }
     if (mods == GDK_MOD1_MASK && event->keyval == GDK_KEY_F4) {
@@ -143,22 +159,41 @@ void add_system_menu_button(window* w)
         return;
     w->menu_button = gtk_button_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_MENU);
     gtk_button_set_relief(GTK_BUTTON(w->menu_button), GTK_RELIEF_NONE);
-    gtk_widget_set_can_focus(w->menu_button, FALSE);
+    // A stop of the Tab order like the page's controls, and named for
+    // screen readers: its picture is the application's icon.
+    gtk_widget_set_can_focus(w->menu_button, TRUE);
+    gtk_widget_set_focus_on_click(w->menu_button, FALSE); // a click leaves the keyboard with the page
     gtk_widget_set_tooltip_text(w->menu_button, "Window menu");
+    atk_object_set_name(gtk_widget_get_accessible(w->menu_button), "Window menu");
     gtk_style_context_add_class(gtk_widget_get_style_context(w->menu_button), "titlebutton");
     g_signal_connect(w->menu_button, "clicked", G_CALLBACK(on_menu_button_clicked), w);
+    g_signal_connect_swapped(w->menu_button, "notify::scale-factor", G_CALLBACK(+[](window* w) {
+        update_menu_button_icon(w);
+    }), w);
     gtk_header_bar_pack_start(GTK_HEADER_BAR(w->header), w->menu_button);
     gtk_widget_show(w->menu_button);
+    // GTK's title bar keeps the button as its remembered focus child after
+    // the focus has moved on, and then refuses Tab into it: forget it.
+    g_signal_connect_after(w->toplevel, "set-focus", G_CALLBACK(+[](GtkWindow*, GtkWidget* focus, gpointer data) {
+        GtkWidget* header = static_cast<GtkWidget*>(data);
+        if (!focus || !gtk_widget_is_ancestor(focus, header))
+            gtk_container_set_focus_child(GTK_CONTAINER(header), nullptr);
+    }), w->header);
 }
 
 void update_menu_button_icon(window* w)
 {
     if (!w->menu_button)
         return;
-    GdkPixbuf* image = icon_image(w->small_icon ? w->small_icon : w->big_icon, 16);
+    // 16 pixels at the window's scale, from an image of that many device
+    // pixels, not a small one enlarged.
+    const int scale = gtk_widget_get_scale_factor(w->menu_button);
+    GdkPixbuf* image = icon_image(w->small_icon ? w->small_icon : w->big_icon, 16 * scale);
     if (!image)
         return;
-    gtk_button_set_image(GTK_BUTTON(w->menu_button), gtk_image_new_from_pixbuf(image));
+    cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(image, scale, nullptr);
+    gtk_button_set_image(GTK_BUTTON(w->menu_button), gtk_image_new_from_surface(surface));
+    cairo_surface_destroy(surface);
     g_object_unref(image);
 }
 

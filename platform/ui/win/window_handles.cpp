@@ -80,7 +80,7 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
     gtk_window_set_resizable(gw, (style & WS_THICKFRAME) != 0);
     if (window* o = from_handle(owner)) {
         gtk_window_set_transient_for(gw, GTK_WINDOW(o->toplevel));
-        gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_DIALOG);
+        mark_as_dialog(gw);
     }
 
     if ((style & WS_CAPTION) == WS_CAPTION) {
@@ -118,8 +118,30 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
         return FALSE;
     }), w);
     if (style & WS_SYSMENU)
-        add_system_menu_button(w); // Alt+Space, and the button made above
+        add_system_menu_button(w); // its keys, and the button made above
     return w;
+}
+
+void mark_as_dialog(GtkWindow* gw)
+{
+    gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_DIALOG);
+    // The type alone leaves window managers (openbox, for one) offering
+    // minimise and maximise; what the window allows is said outright.
+    auto allow = +[](GtkWidget* widget, gpointer) {
+        GdkWMFunction functions = GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE);
+        if (gtk_window_get_resizable(GTK_WINDOW(widget)))
+            functions = GdkWMFunction(functions | GDK_FUNC_RESIZE);
+        GdkWindow* gdk = gtk_widget_get_window(widget);
+        gdk_window_set_functions(gdk, functions);
+        // Some (openbox) go by the buttons asked for only; a title bar of
+        // the window's own (GTK's) has none of those anyway.
+        if (!gtk_window_get_titlebar(GTK_WINDOW(widget)))
+            gdk_window_set_decorations(gdk, GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+    };
+    if (gtk_widget_get_realized(GTK_WIDGET(gw)))
+        allow(GTK_WIDGET(gw), nullptr);
+    else
+        g_signal_connect(gw, "realize", G_CALLBACK(allow), nullptr);
 }
 
 GtkWindow* active_owner()

@@ -86,6 +86,10 @@ inline HWND to_handle(window* w) { return reinterpret_cast<HWND>(w); }
 // A top-level window with a client-side title bar (for WS_CAPTION) and a
 // client area of the given size in pixels, not yet shown.
 window* create_top_level(const std::wstring& caption, DWORD style, int client_cx, int client_cy, HWND owner);
+// Makes a window a dialog to the window manager: its type, and moving,
+// closing and (if resizable) sizing as all it allows - no minimise or
+// maximise.
+void mark_as_dialog(GtkWindow* gw);
 // The window message boxes should belong to: the innermost modal dialog, or
 // null.
 GtkWindow* active_owner();
@@ -128,15 +132,19 @@ bool default_control_message(window* w, UINT msg, WPARAM wParam, LPARAM lParam, 
 
 // ---- win/menus.cpp
 menu* menu_of(HMENU h); // null unless a live menu of the layer
-// The title bar's menu button and Alt+Space for a window with WS_SYSMENU.
+// The title bar's menu button (in the Tab order) and the keys that open the
+// window menu (Alt+Space, F10, Shift+F10, Menu) for a window with WS_SYSMENU.
 void add_system_menu_button(window* w);
 void update_menu_button_icon(window* w);
 void release_menu(menu* m);
 
 // ---- win/icons.cpp
-// A new image of the icon at size × size pixels, from its nearest larger
-// image; null for no icon. The caller unrefs it.
+// An image of the icon at size × size pixels: its image of that size, its
+// vector image drawn at it, or its nearest larger image scaled; null for no
+// icon. The caller unrefs it.
 GdkPixbuf* icon_image(HICON icon, int size);
+// The device pixels per unit of what cr draws on (2 at GDK_SCALE=2).
+int device_scale(cairo_t* cr);
 // Gives the window manager w's big and small icons, and the menu button its
 // small one.
 void set_window_icons(window* w);
