@@ -237,6 +237,12 @@ class WaylandSession(unittest.TestCase):
         with open(self.profile, encoding="utf-8") as f:
             return f.read()
 
+    def stored_position(self):
+        for line in (self.read_profile() or "").splitlines():
+            if line.startswith("WndPos="):
+                return line[len("WndPos="):]
+        return None
+
     def test_with_xwayland_the_dialog_is_an_x11_client_that_launches_and_stores_its_place(self):
         app = self.start(x11=True)
         self.assertTrue(app.window, "no dialog window on XWayland")
@@ -263,7 +269,8 @@ class WaylandSession(unittest.TestCase):
 
     def test_without_an_x_display_a_native_window_launches_and_stores_nothing(self):
         # Nothing stored before; a good rectangle stored by an X11 session.
-        for stored in (None, "[Settings]\nWndPos=100,120,611,356\n"):
+        for position in (None, "100,120,611,356"):
+            stored = None if position is None else "[Settings]\nWndPos=%s\n" % position
             with self.subTest(stored=stored):
                 self.fresh_desktop()
                 if stored is not None:
@@ -279,7 +286,8 @@ class WaylandSession(unittest.TestCase):
                 self.assertEqual(app.wait_exit(), 0, app.output())
                 self.assertEqual(self.desktop.records(),
                                  [{"handler": "web", "argv": [DDG + "native%20wayland"]}])
-                self.assertEqual(self.read_profile(), stored)
+                # The position is not stored (the engine of the search is).
+                self.assertEqual(self.stored_position(), position)
 
 
 if __name__ == "__main__":

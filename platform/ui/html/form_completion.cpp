@@ -171,6 +171,15 @@ gboolean form_completion::on_message(WebKitUserContentManager*, JSCValue* messag
         JSCValue* answer = jsc_value_new_boolean(context, TRUE);
         webkit_script_message_reply_return_value(reply, answer);
         g_object_unref(answer);
+    } else if (op == "list") {
+        JSCValue* open = jsc_value_object_get_property(message, "open");
+        if (self->on_list_open)
+            self->on_list_open(open && jsc_value_to_boolean(open));
+        if (open)
+            g_object_unref(open);
+        JSCValue* answer = jsc_value_new_boolean(context, TRUE);
+        webkit_script_message_reply_return_value(reply, answer);
+        g_object_unref(answer);
     } else {
         webkit_script_message_reply_return_error_message(reply, "unknown request");
     }

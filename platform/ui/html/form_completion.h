@@ -9,6 +9,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,9 @@ public:
     // history file (see form_history_file).
     form_completion(WebKitUserContentManager* content, std::string history_path);
     ~form_completion();
+    // Told when the suggestion list opens and closes.
+    std::function<void(bool open)> on_list_open;
+
     form_completion(const form_completion&) = delete;
     form_completion& operator=(const form_completion&) = delete;
 

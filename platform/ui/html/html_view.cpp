@@ -216,8 +216,15 @@ bool html_view::make_web_view()
     }
     if (m_dialog->m_dwHostFlags & DOCHOSTUIFLAG_ENABLE_FORMS_AUTOCOMPLETE) {
         const std::string history = form_history_file();
-        if (!history.empty())
+        if (!history.empty()) {
             m_completion = std::make_unique<form_completion>(content, history);
+            // While the list of earlier entries is open, Escape closes the
+            // list, not the dialog.
+            m_completion->on_list_open = [hwnd = m_dialog->m_hWnd](bool open) {
+                if (window* w = from_handle(hwnd))
+                    w->escape_to_page = open;
+            };
+        }
     }
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
                                               content, nullptr));
@@ -385,6 +392,8 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         self->m_ready = false;
         return;
     }
+    if (event == WEBKIT_LOAD_COMMITTED)
+        w->escape_to_page = false; // the old document's list went with it
     const char* uri = webkit_web_view_get_uri(view);
     const std::wstring url = self->reported_url(uri);
     const std::shared_ptr<page_link> link = self->m_link;

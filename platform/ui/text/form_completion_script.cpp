@@ -124,12 +124,23 @@ const char* const form_completion_script = R"JS(
     return !!host && host.isConnected && shown.length > 0;
   }
 
+  // The window takes Escape before the page (a busy page would never hand
+  // it back); while the list is open it asks for Escape to reach the list.
+  var toldOpen = false;
+  function tellOpen(open) {
+    if (open !== toldOpen) {
+      toldOpen = open;
+      channel.postMessage({ op: "list", open: open }).catch(function () {});
+    }
+  }
+
   function hide() {
     if (host && host.isConnected) {
       host.parentNode.removeChild(host);
     }
     shown = [];
     active = -1;
+    tellOpen(false);
   }
 
   function place() {
@@ -174,6 +185,7 @@ const char* const form_completion_script = R"JS(
       document.documentElement.appendChild(host);
     }
     place();
+    tellOpen(entries.length > 0);
   }
 
   function highlight(index) {

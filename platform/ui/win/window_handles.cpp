@@ -42,8 +42,10 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
     // Escape cancels the dialog, as the dialog manager does. The window
     // takes it before the focused widget: a page whose scripts are busy
     // would never hand it back. Only keys typed ahead of the page go
-    // first, in the order they were typed.
-    if (event->keyval == GDK_KEY_Escape && !static_cast<window*>(data)->keys_held) {
+    // first, in the order they were typed, and the list of earlier entries
+    // under a field closes first when it is open.
+    const window* w = static_cast<window*>(data);
+    if (event->keyval == GDK_KEY_Escape && !w->keys_held && !w->escape_to_page) {
         SendMessageW(to_handle(static_cast<window*>(data)), WM_COMMAND, IDCANCEL, 0);
         return TRUE;
     }

@@ -51,6 +51,7 @@ struct window {
     std::function<void()> before_held_showing;
     std::shared_ptr<hold_offer_state> offered_hold; // see win/timers.h
     bool keys_held = false; // keys typed ahead wait for the page (html/html_view.cpp)
+    bool escape_to_page = false; // the page's list of earlier entries is open (html/form_completion.h)
 
     std::wstring text; // caption, or a control's text
     HFONT font = nullptr; // WM_GETFONT; a dialog owns the font of its template
