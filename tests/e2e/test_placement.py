@@ -18,10 +18,11 @@ from harness import POLL, STEP_BOUND, START_BOUND, Display, Session, Zembra, pol
 # The page fills the dialog's client area with one colour, so that the
 # screen shows exactly where the client area is, and that it is drawn.
 FILL = (0x1B, 0x6E, 0x3C)
+# A phrase box, out of sight: a page without one is told as broken.
 FILL_PAGE = """<?xml version="1.0" encoding="UTF-8"?>
 <html xmlns="http://www.w3.org/1999/xhtml"><head><title>fill</title>
 <style>html, body { margin: 0; height: 100%%; background: #%02X%02X%02X; }</style>
-</head><body></body></html>
+</head><body><input type="text" name="p" style="position: absolute; left: -1000px"/></body></html>
 """ % FILL
 
 
