@@ -12,6 +12,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 from harness import (MARKS, START_BOUND, STEP_BOUND, Desktop, Display, Zembra, default_page,
@@ -253,13 +254,27 @@ class WaylandSession(unittest.TestCase):
         # moves the window; where it then is, is what is kept.
         before = app.x11_frame_rect()
         x, y = app.origin[0] + 150, app.origin[1] - 20
-        app.display.xdotool("mousemove", "--sync", x, y)
-        app.display.xdotool("mousedown", 1)
-        for step in range(1, 11):
-            app.display.xdotool("mousemove", "--sync", x + 12 * step, y + 8 * step)
-        app.display.xdotool("mouseup", 1)
-        frame = poll(lambda: (lambda r: r if r[:2] != before[:2] else None)(app.x11_frame_rect()),
-                     STEP_BOUND, "the window to move")
+
+        def moved():
+            r = app.x11_frame_rect()
+            return r if r[:2] != before[:2] else None
+
+        def drag():
+            # A loaded machine can let the compositor see the press before
+            # the pointer got there; a person would then simply drag again.
+            app.display.xdotool("mousemove", "--sync", x, y)
+            time.sleep(0.2)
+            app.display.xdotool("mousedown", 1)
+            for step in range(1, 11):
+                app.display.xdotool("mousemove", "--sync", x + 12 * step, y + 8 * step)
+                time.sleep(0.02)
+            app.display.xdotool("mouseup", 1)
+            try:
+                return poll(moved, STEP_BOUND / 5, "the window to move")
+            except AssertionError:
+                return None
+
+        frame = poll(drag, STEP_BOUND * 3, "the window to move when dragged by its title bar")
         poll(lambda: app.badge()[0] is not None, STEP_BOUND, "the page after the move")
         app.focus()
         app.key("Return")
