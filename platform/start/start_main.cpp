@@ -5,6 +5,8 @@
 // it become the full program (zembra, beside it), with the same arguments.
 #include "gtk/instance_link.h"
 
+#include "platform/win32/glib_ptr.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,12 +20,9 @@ namespace {
 // The full program, in the folder this one was started from.
 std::string full_program()
 {
-    gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-    gchar* folder = self ? g_path_get_dirname(self) : g_strdup(".");
-    std::string path = std::string(folder) + "/zembra";
-    g_free(folder);
-    g_free(self);
-    return path;
+    const win32::gchar_ptr self(g_file_read_link("/proc/self/exe", nullptr));
+    const win32::gchar_ptr folder(self ? g_path_get_dirname(self.get()) : g_strdup("."));
+    return std::string(folder.get()) + "/zembra";
 }
 
 } // namespace
@@ -32,27 +31,10 @@ int main(int argc, char** argv)
 {
     // Options are the full program's to answer (--help, --background, ...);
     // plain words are a phrase, joined as the full program joins them.
-    bool options = false, separator_seen = false, first = true;
-    std::string phrase;
-    for (int i = 1; i < argc && !options; ++i) {
-        if (!separator_seen && std::strcmp(argv[i], "--") == 0) {
-            separator_seen = true;
-            continue;
-        }
-        if (!separator_seen && argv[i][0] == '-') {
-            options = true;
-            break;
-        }
-        if (!first)
-            phrase += ' ';
-        phrase += argv[i];
-        first = false;
-    }
-    if (!g_utf8_validate(phrase.c_str(), -1, nullptr)) {
-        gchar* valid = g_utf8_make_valid(phrase.c_str(), -1);
-        phrase = valid;
-        g_free(valid);
-    }
+    bool options = false;
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        options = options || argv[i][0] == '-';
+    const std::string phrase = options ? std::string() : ui::phrase_from_words(argv + 1, argv + argc);
 
     bool alone = false;
     if (!options) {

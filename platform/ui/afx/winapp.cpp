@@ -194,22 +194,7 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
     wanted.quit = quit;
     wanted.alone = alone;
     // The parser leaves the "--" that ends the options; it is not a word.
-    bool separator_seen = false, first = true;
-    for (int i = 1; i < argc; ++i) {
-        if (!separator_seen && std::strcmp(argv[i], "--") == 0) {
-            separator_seen = true;
-            continue;
-        }
-        if (!first)
-            wanted.phrase += ' ';
-        wanted.phrase += argv[i];
-        first = false;
-    }
-    // Words in another encoding than UTF-8 keep what can be read of them.
-    if (!g_utf8_validate(wanted.phrase.c_str(), -1, nullptr)) {
-        const win32::gchar_ptr valid(g_utf8_make_valid(wanted.phrase.c_str(), -1));
-        wanted.phrase = valid.get();
-    }
+    wanted.phrase = ui::phrase_from_words(argv + 1, argv + argc);
     return -1;
 }
 

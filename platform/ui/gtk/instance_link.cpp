@@ -4,6 +4,9 @@
 // activation neither waits for an answer nor notices a stopped instance).
 #include "gtk/instance_link.h"
 
+#include "platform/win32/glib_ptr.h"
+
+#include <cstring>
 
 namespace ui {
 namespace {
@@ -128,6 +131,25 @@ instance_answer ask_running_instance(GDBusConnection* bus, const char* app_id, c
     g_debug("the running instance did not take '%s': %s", action, error ? error->message : "");
     g_clear_error(&error);
     return answer;
+}
+
+std::string phrase_from_words(char* const* first, char* const* last)
+{
+    std::string phrase;
+    bool separator_seen = false, first_word = true;
+    for (; first != last; ++first) {
+        if (!separator_seen && std::strcmp(*first, "--") == 0) {
+            separator_seen = true;
+            continue;
+        }
+        if (!first_word)
+            phrase += ' ';
+        phrase += *first;
+        first_word = false;
+    }
+    if (!g_utf8_validate(phrase.c_str(), -1, nullptr))
+        phrase = win32::gchar_ptr(g_utf8_make_valid(phrase.c_str(), -1)).get();
+    return phrase;
 }
 
 bool instance_running(GDBusConnection* bus, const char* app_id)

@@ -41,6 +41,11 @@ bool serve_show_requests(GDBusConnection* bus, const char* app_id, show_handler 
 instance_answer ask_running_instance(GDBusConnection* bus, const char* app_id, const char* action,
                                      GVariant* parameter, const std::string& startup_id);
 
+// The phrase that the words [first, last) of a command line give: joined by
+// spaces, the first "--" (which ends the options) left out, and made valid
+// UTF-8 where the words are in another encoding (what can be read is kept).
+std::string phrase_from_words(char* const* first, char* const* last);
+
 // Whether some process owns app_id on the bus now.
 bool instance_running(GDBusConnection* bus, const char* app_id);
 
