@@ -68,6 +68,8 @@ INT_PTR CDialog::DoModal()
             ShowWindow(SW_SHOWNORMAL);
             w = ui::from_handle(self);
             ended = !w || w->ending;
+        } else if (!ended) {
+            ui::realize_held_window(w);
         }
         if (!ended)
             g_main_loop_run(loop);

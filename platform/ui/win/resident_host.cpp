@@ -63,6 +63,29 @@ bool hold_until_asked(window* w)
     return true;
 }
 
+namespace {
+
+void realize_tree(GtkWidget* widget, gpointer)
+{
+    if (!gtk_widget_get_visible(widget))
+        return;
+    gtk_widget_realize(widget);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), realize_tree, nullptr);
+}
+
+} // namespace
+
+void realize_held_window(window* w)
+{
+    if (!w->toplevel || !w->held_hidden || gtk_widget_get_realized(w->toplevel))
+        return;
+    // Realizing the top level gives the tree its size; the rest realizes
+    // each widget under it.
+    gtk_widget_realize(w->toplevel);
+    gtk_container_forall(GTK_CONTAINER(w->toplevel), realize_tree, nullptr);
+}
+
 void on_held_showing(window* w, std::function<void()> before) { w->before_held_showing = std::move(before); }
 
 namespace {

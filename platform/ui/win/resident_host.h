@@ -18,6 +18,10 @@ bool resident_host();
 // a host that has not been asked to show one yet. Such a window stays hidden
 // (w->held_hidden) until request_showing(); an earlier request makes it show at once.
 bool hold_until_asked(window* w);
+// Does for a held window, while it is hidden, all that showing it would do
+// but the mapping itself (styles, sizes, every widget's window), so that the
+// request finds only the map left to do.
+void realize_held_window(window* w);
 // Called once right before a held window first shows.
 void on_held_showing(window* w, std::function<void()> before);
 
