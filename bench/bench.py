@@ -360,8 +360,8 @@ class Host:
         self.desktop = harness.Desktop(stamp=True)
         self.bus = harness.SessionBus()
         self.app = Program(display, self.desktop, page_text)
-        os.link(os.path.join(os.path.dirname(os.environ["ZEMBRA_EXE"]), "zembra-start"),
-                os.path.join(self.app.folder, "zembra-start"))
+        for name in ("zembra-start", "zembra-ask"):
+            os.link(os.path.join(os.path.dirname(os.environ["ZEMBRA_EXE"]), name), os.path.join(self.app.folder, name))
         self.env = self.app.environment(self.bus.address)
         self.app.log = open(os.path.join(self.desktop.root, "zembra.log"), "wb")
         self.app.proc = subprocess.Popen([self.app.exe, "--background"], cwd=self.app.cwd, env=self.env,

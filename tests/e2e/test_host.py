@@ -19,13 +19,13 @@ GITHUB = "https://github.com/search?q="
 
 class Host(Zembra):
     """The program started with --background on a shared session bus; its
-    folder also holds zembra-start, the quick start."""
+    folder also holds zembra-start and zembra-ask, the quick start."""
 
     def __init__(self, *args, **kw):
         super().__init__(*args, **kw)
-        start = os.path.join(os.path.dirname(zembra_executable()), "zembra-start")
+        for name in ("zembra-start", "zembra-ask"):
+            os.link(os.path.join(os.path.dirname(zembra_executable()), name), os.path.join(self.folder, name))
         self.start_exe = os.path.join(self.folder, "zembra-start")
-        os.link(start, self.start_exe)
 
     def start_host(self, bus):
         self.bus = bus

@@ -200,9 +200,9 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
 
 // Another start asked for the dialog: the host's prepared one shows, an open
 // one comes to the front with the keyboard.
-bool on_show(const std::string& phrase, const std::string& startup_id)
+bool on_show(const std::string& phrase, const std::string& startup_id, bool keys_follow, std::uint32_t* x11_window)
 {
-    return ui::request_showing(startup_id, win32::utf8_to_wide(phrase));
+    return ui::request_showing(startup_id, win32::utf8_to_wide(phrase), keys_follow, x11_window);
 }
 
 // The library's own activation (the desktop's).
@@ -280,7 +280,7 @@ int run_host(CWinApp* app)
 GtkApplication* register_primary(GDBusConnection* bus, bool host)
 {
     // Ready before the name is taken, so that no request finds it missing.
-    if (!ui::serve_show_requests(bus, ZEMBRA_APP_ID, on_show))
+    if (!ui::serve_show_requests(bus, ZEMBRA_APP_ID, on_show, ui::take_handed_keys))
         return nullptr;
     GtkApplication* unique = gtk_application_new(ZEMBRA_APP_ID, G_APPLICATION_DEFAULT_FLAGS);
     if (host)

@@ -29,7 +29,11 @@ GDBusNodeInfo* show_node(const char* app_id)
                             "<arg type='s' name='phrase' direction='in'/>"
                             "<arg type='x' name='asked_at' direction='in'/>"
                             "<arg type='s' name='startup_id' direction='in'/>"
+                            "<arg type='b' name='keys_follow' direction='in'/>"
                             "<arg type='b' name='shown' direction='out'/>"
+                            "<arg type='u' name='x11_window' direction='out'/>"
+                            "</method><method name='HandOverKeys'>"
+                            "<arg type='a(byqu)' name='keys' direction='in'/>"
                             "</method></interface></node>";
     return g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
 }
@@ -45,33 +49,58 @@ bool no_instance(const GError* error)
            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS);
 }
 
-void on_show_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-                  GDBusMethodInvocation* invocation, gpointer data)
+struct handlers {
+    show_handler show;
+    keys_handler keys;
+};
+
+void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
+             GDBusMethodInvocation* invocation, gpointer data)
 {
+    const handlers& h = *static_cast<handlers*>(data);
+    if (std::strcmp(method, "HandOverKeys") == 0) {
+        std::vector<typed_key> keys;
+        GVariantIter* iter = nullptr;
+        g_variant_get(parameters, "(a(byqu))", &iter);
+        gboolean press = FALSE;
+        guchar keycode = 0;
+        guint16 state = 0;
+        guint32 time = 0;
+        while (g_variant_iter_next(iter, "(byqu)", &press, &keycode, &state, &time))
+            keys.push_back({press != FALSE, keycode, state, time});
+        g_variant_iter_free(iter);
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        h.keys(keys);
+        return;
+    }
     const char* phrase = nullptr;
     const char* startup_id = nullptr;
     gint64 asked_at = 0;
-    g_variant_get(parameters, "(&sx&s)", &phrase, &asked_at, &startup_id);
+    gboolean keys_follow = FALSE;
+    g_variant_get(parameters, "(&sx&sb)", &phrase, &asked_at, &startup_id, &keys_follow);
     bool shown = false;
+    std::uint32_t x11_window = 0;
     if (g_get_monotonic_time() - asked_at > instance_request_stale_us)
         // That start gives up waiting about now and shows a dialog of its own.
         g_debug("a request to show the dialog came too late and is refused");
     else
-        shown = (*static_cast<show_handler*>(data))(phrase, startup_id);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", shown));
+        shown = h.show(phrase, startup_id, keys_follow, &x11_window);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(bu)", shown, shown ? x11_window : 0));
 }
 
 } // namespace
 
 instance_answer ask_to_show(GDBusConnection* bus, const char* app_id, const std::string& phrase,
-                            const std::string& startup_id)
+                            const std::string& startup_id, bool keys_follow, std::uint32_t* x11_window)
 {
+    if (x11_window)
+        *x11_window = 0;
     const std::string id = g_utf8_validate(startup_id.c_str(), -1, nullptr) ? startup_id : "";
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         bus, app_id, object_path(app_id).c_str(), show_interface(app_id).c_str(), "Show",
-        g_variant_new("(sxs)", phrase.c_str(), g_get_monotonic_time(), id.c_str()), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, instance_answer_bound_ms, nullptr, &error);
+        g_variant_new("(sxsb)", phrase.c_str(), g_get_monotonic_time(), id.c_str(), keys_follow),
+        G_VARIANT_TYPE("(bu)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, instance_answer_bound_ms, nullptr, &error);
     if (!reply) {
         const instance_answer answer = no_instance(error) ? instance_answer::none : instance_answer::silent;
         g_debug("the running instance did not show its dialog: %s", error ? error->message : "");
@@ -79,21 +108,46 @@ instance_answer ask_to_show(GDBusConnection* bus, const char* app_id, const std:
         return answer;
     }
     gboolean shown = FALSE;
-    g_variant_get(reply, "(b)", &shown);
+    guint32 window = 0;
+    g_variant_get(reply, "(bu)", &shown, &window);
     g_variant_unref(reply);
+    if (x11_window)
+        *x11_window = window;
     return shown ? instance_answer::done : instance_answer::silent;
 }
 
-bool serve_show_requests(GDBusConnection* bus, const char* app_id, show_handler handler)
+bool hand_over_keys(GDBusConnection* bus, const char* app_id, const std::vector<typed_key>& keys)
+{
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("a(byqu)"));
+    for (const typed_key& key : keys)
+        g_variant_builder_add(&list, "(byqu)", key.press, key.keycode, key.state, key.time);
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, app_id, object_path(app_id).c_str(),
+                                                  show_interface(app_id).c_str(), "HandOverKeys",
+                                                  g_variant_new("(a(byqu))", &list), nullptr,
+                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, instance_answer_bound_ms,
+                                                  nullptr, &error);
+    if (!reply) {
+        g_debug("the keys typed ahead could not be handed over: %s", error ? error->message : "");
+        g_clear_error(&error);
+        return false;
+    }
+    g_variant_unref(reply);
+    return true;
+}
+
+bool serve_show_requests(GDBusConnection* bus, const char* app_id, show_handler show, keys_handler keys)
 {
     GDBusNodeInfo* node = show_node(app_id);
     if (!node)
         return false;
-    static const GDBusInterfaceVTable vtable = {on_show_call, nullptr, nullptr, {}};
+    static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
     GError* error = nullptr;
     const guint id = g_dbus_connection_register_object(
-        bus, object_path(app_id).c_str(), node->interfaces[0], &vtable, new show_handler(std::move(handler)),
-        +[](gpointer data) { delete static_cast<show_handler*>(data); }, &error);
+        bus, object_path(app_id).c_str(), node->interfaces[0], &vtable,
+        new handlers{std::move(show), std::move(keys)}, +[](gpointer data) { delete static_cast<handlers*>(data); },
+        &error);
     g_dbus_node_info_unref(node);
     if (!id) {
         g_debug("requests to show the dialog cannot be taken: %s", error ? error->message : "");

@@ -4,10 +4,14 @@
 // platform/ui.
 #pragma once
 
+#include "gtk/typed_key.h"
+
 #include <gio/gio.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -24,15 +28,28 @@ enum class instance_answer {
 };
 
 // Asks the instance owning app_id to show its dialog (with the phrase, if
-// any, in its phrase box). done only when it says it has.
+// any, in its phrase box). done only when it says it has. With keys_follow
+// the asker holds the keyboard and promises hand_over_keys() next; the
+// instance then keeps keys that reach the dialog directly until those have
+// come. *x11_window (may be null) gets the X window that shows, or 0 when
+// there is none yet or it is no X window.
 instance_answer ask_to_show(GDBusConnection* bus, const char* app_id, const std::string& phrase,
-                            const std::string& startup_id);
+                            const std::string& startup_id, bool keys_follow = false,
+                            std::uint32_t* x11_window = nullptr);
 
-// What an instance does when asked to show: gives whether it did.
-using show_handler = std::function<bool(const std::string& phrase, const std::string& startup_id)>;
+// Gives the instance the keys typed while the asker held the keyboard, in
+// the order they were typed; they come before any the dialog got itself.
+bool hand_over_keys(GDBusConnection* bus, const char* app_id, const std::vector<typed_key>& keys);
+
+// What an instance does when asked to show: gives whether it did, and sets
+// *x11_window as ask_to_show describes.
+using show_handler = std::function<bool(const std::string& phrase, const std::string& startup_id,
+                                        bool keys_follow, std::uint32_t* x11_window)>;
+// What it does with keys handed over.
+using keys_handler = std::function<void(const std::vector<typed_key>& keys)>;
 // Takes requests to show on the bus for app_id (which this process owns);
 // refuses, without calling the handler, those that come too late.
-bool serve_show_requests(GDBusConnection* bus, const char* app_id, show_handler handler);
+bool serve_show_requests(GDBusConnection* bus, const char* app_id, show_handler show, keys_handler keys);
 
 // Runs the action (with its parameter, which the call consumes if floating)
 // in the instance owning app_id on the bus; the start-up id, when there is

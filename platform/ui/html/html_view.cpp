@@ -120,8 +120,10 @@ html_view::html_view(CDHtmlDialog* dialog) : m_dialog(dialog) {}
 
 html_view::~html_view()
 {
-    if (window* w = from_handle(m_dialog->m_hWnd))
+    if (window* w = from_handle(m_dialog->m_hWnd)) {
         w->before_held_showing = nullptr;
+        w->take_handed_keys = nullptr;
+    }
     if (m_startSource)
         g_source_remove(m_startSource);
     if (m_toplevel) {
@@ -154,6 +156,8 @@ bool html_view::create(GtkWidget* client)
     m_toplevel = GTK_WIDGET(g_object_ref(top));
     g_signal_connect(m_toplevel, "key-press-event", G_CALLBACK(on_window_key), this);
     g_signal_connect(m_toplevel, "key-release-event", G_CALLBACK(on_window_key), this);
+    if (window* w = from_handle(m_dialog->m_hWnd))
+        w->take_handed_keys = [this](std::vector<GdkEvent*> keys) { take_handed_keys(std::move(keys)); };
     if (window* w = from_handle(m_dialog->m_hWnd); w && w->held_hidden) {
         // Prepared while hidden: the page is loaded now, and looked at again
         // when the dialog is asked for.
@@ -435,7 +439,7 @@ gboolean html_view::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GErr
 gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
 {
     auto* self = static_cast<html_view*>(data);
-    if (self->m_ready || self->m_failed)
+    if ((self->m_ready && !self->awaiting_handed_keys()) || self->m_failed)
         return FALSE;
     self->m_typedAhead.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
     self->hold_keys(true);
@@ -445,8 +449,13 @@ gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
 void html_view::page_ready()
 {
     m_ready = true;
-    if (m_typedAhead.empty())
+    // Keys another start holds come first; these wait for them.
+    if (awaiting_handed_keys())
         return;
+    if (m_typedAhead.empty()) {
+        hold_keys(false);
+        return;
+    }
     // Each key goes through the window as if it had just arrived: the view
     // passes it on to the page, in turn, and what the page leaves alone
     // (Escape) comes back to the window as usual.
@@ -474,6 +483,24 @@ void html_view::drop_typed_ahead()
     }
     if (escape)
         SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+}
+
+bool html_view::awaiting_handed_keys() const
+{
+    const window* w = from_handle(m_dialog->m_hWnd);
+    return w && w->awaiting_handed_keys;
+}
+
+void html_view::take_handed_keys(std::vector<GdkEvent*> keys)
+{
+    // Typed before any this window kept meanwhile.
+    m_typedAhead.insert(m_typedAhead.begin(), keys.begin(), keys.end());
+    if (m_failed)
+        drop_typed_ahead();
+    else if (m_ready)
+        page_ready();
+    else
+        hold_keys(!m_typedAhead.empty());
 }
 
 void html_view::hold_keys(bool held)

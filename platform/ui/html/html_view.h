@@ -84,6 +84,11 @@ private:
     // Tells the window whether keys typed ahead wait here (an Escape then
     // waits behind them, so that the keys act in the order typed).
     void hold_keys(bool held);
+    // Whether a start that asked for the window still holds keys typed
+    // before it got the keyboard.
+    bool awaiting_handed_keys() const;
+    // Those keys, ahead of what waits already; each is then delivered.
+    void take_handed_keys(std::vector<GdkEvent*> keys);
 
     CDHtmlDialog* m_dialog;
     std::shared_ptr<page_link> m_link = std::make_shared<page_link>();

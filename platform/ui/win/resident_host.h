@@ -3,8 +3,12 @@
 // start asks for it. Private to platform/ui.
 #pragma once
 
+#include "gtk/instance_link.h"
+
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -31,7 +35,15 @@ void on_held_showing(window* w, std::function<void()> before);
 // manager give the window the keyboard. A phrase (may be empty) goes to the
 // application as its command line: a held dialog is then made again with it;
 // an open one keeps what it holds. False when nothing can show.
-bool request_showing(const std::string& startup_id, const std::wstring& phrase);
+// With keys_follow the asking start holds the keyboard until the window has
+// it, then hands over what was typed meanwhile (take_handed_keys); keys that
+// reach the window before those wait behind them. *x11_window (may be null)
+// gets the X window that shows, 0 when none has yet.
+bool request_showing(const std::string& startup_id, const std::wstring& phrase, bool keys_follow = false,
+                     std::uint32_t* x11_window = nullptr);
+// The keys the asking start held, in the order typed: they go to the window
+// that showed for it, ahead of any that window kept meanwhile.
+void take_handed_keys(const std::vector<typed_key>& keys);
 // Whether a request came that no dialog has answered yet.
 bool showing_requested();
 // How many of the host's dialogs have been shown so far.

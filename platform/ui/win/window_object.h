@@ -51,6 +51,11 @@ struct window {
     std::function<void()> before_held_showing;
     std::shared_ptr<hold_offer_state> offered_hold; // see win/timers.h
     bool keys_held = false; // keys typed ahead wait for the page (html/html_view.cpp)
+    // A start that asked for the window holds keys typed meanwhile and hands
+    // them over (win/resident_host.h); those that reach the window first wait
+    // behind them. The view that keeps typed-ahead keys takes them here.
+    bool awaiting_handed_keys = false;
+    std::function<void(std::vector<GdkEvent*> keys)> take_handed_keys;
     bool escape_to_page = false; // the page's list of earlier entries is open (html/form_completion.h)
 
     std::wstring text; // caption, or a control's text

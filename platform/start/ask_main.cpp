@@ -1,0 +1,84 @@
+// zembra-ask: the second step of zembra-start. Loading GTK and WebKit takes a
+// start of the full program a good part of a second before it can ask
+// anything; this program links GIO only, asks a running Zembra (a resident
+// host or an open dialog) to show its dialog, hands it the keys that
+// zembra-start's holder kept meanwhile, and ends. Only when none takes the
+// request does it become the full program (zembra, beside it), with the same
+// arguments.
+#include "gtk/instance_link.h"
+#include "held_keys.h"
+
+#include "platform/win32/glib_ptr.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// How long the keys held may take to come once the dialog showed: the
+// holder waits up to half a second for the dialog to have the keyboard.
+constexpr int held_keys_bound_ms = 1000;
+
+// The full program, in the folder this one was started from.
+std::string full_program()
+{
+    const win32::gchar_ptr self(g_file_read_link("/proc/self/exe", nullptr));
+    const win32::gchar_ptr folder(self ? g_path_get_dirname(self.get()) : g_strdup("."));
+    return std::string(folder.get()) + "/zembra";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Options are the full program's to answer (--help, --background, ...);
+    // plain words are a phrase, joined as the full program joins them.
+    bool options = false;
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        options = options || argv[i][0] == '-';
+    const std::string phrase = options ? std::string() : ui::phrase_from_words(argv + 1, argv + argc);
+
+    // The keyboard's holder, if zembra-start could take the keyboard.
+    const int held = held_keys::take_from_environment();
+    bool alone = false;
+    if (!options) {
+        if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+            const char* startup = g_getenv("DESKTOP_STARTUP_ID");
+            std::uint32_t window = 0;
+            const ui::instance_answer answer =
+                ui::ask_to_show(bus, ZEMBRA_APP_ID, phrase, startup ? startup : "", held >= 0, &window);
+            if (answer == ui::instance_answer::done) {
+                if (held >= 0)
+                    ui::hand_over_keys(bus, ZEMBRA_APP_ID, held_keys::exchange(held, window, held_keys_bound_ms));
+                g_object_unref(bus);
+                return 0;
+            }
+            g_object_unref(bus);
+            // One that holds the id but did not answer is not asked again.
+            alone = answer == ui::instance_answer::silent;
+            if (alone)
+                std::fprintf(stderr, "zembra: the running Zembra did not answer; this one shows its own dialog\n");
+        }
+    }
+
+    // The holder lets the keyboard go as its line closes (here, or at the
+    // exec below): the full program's window takes the keys once it shows.
+    if (held >= 0)
+        close(held);
+    const std::string program = full_program();
+    std::vector<char*> args;
+    args.push_back(const_cast<char*>(program.c_str()));
+    if (alone)
+        args.push_back(const_cast<char*>("--alone"));
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execv(program.c_str(), args.data());
+    std::fprintf(stderr, "zembra: %s: %s\n", program.c_str(), std::strerror(errno));
+    return 127;
+}

@@ -1,0 +1,114 @@
+#include "held_keys.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace held_keys {
+namespace {
+
+struct key_record {
+    std::uint8_t press;
+    std::uint8_t keycode;
+    std::uint16_t state;
+    std::uint32_t time;
+};
+
+long long now_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+// Reads exactly size bytes before the deadline; false at the end of the
+// line, on an error or when time is up.
+bool read_all(int fd, void* data, size_t size, long long deadline_ms)
+{
+    auto* at = static_cast<char*>(data);
+    while (size) {
+        const long long left = deadline_ms - now_ms();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
+            return false;
+        const ssize_t n = read(fd, at, size);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool write_all(int fd, const void* data, size_t size)
+{
+    const auto* at = static_cast<const char*>(data);
+    while (size) {
+        const ssize_t n = write(fd, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+int take_from_environment()
+{
+    const char* value = std::getenv(environment_name);
+    if (!value)
+        return -1;
+    char* end = nullptr;
+    const long fd = std::strtol(value, &end, 10);
+    unsetenv(environment_name);
+    if (end == value || *end || fd < 3 || fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0)
+        return -1;
+    return static_cast<int>(fd);
+}
+
+std::vector<ui::typed_key> exchange(int fd, std::uint32_t window, int bound_ms)
+{
+    std::vector<ui::typed_key> keys;
+    std::uint32_t count = 0;
+    const long long deadline = now_ms() + bound_ms;
+    if (write_all(fd, &window, sizeof window) && read_all(fd, &count, sizeof count, deadline)) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            key_record r{};
+            if (!read_all(fd, &r, sizeof r, deadline))
+                break;
+            keys.push_back({r.press != 0, r.keycode, r.state, r.time});
+        }
+    }
+    close(fd);
+    return keys;
+}
+
+bool read_window(int fd, std::uint32_t* window, int bound_ms)
+{
+    return read_all(fd, window, sizeof *window, now_ms() + bound_ms);
+}
+
+void write_keys(int fd, const std::vector<ui::typed_key>& keys)
+{
+    std::string out;
+    const auto count = static_cast<std::uint32_t>(keys.size());
+    out.append(reinterpret_cast<const char*>(&count), sizeof count);
+    for (const ui::typed_key& key : keys) {
+        const key_record r{key.press ? std::uint8_t(1) : std::uint8_t(0), key.keycode, key.state, key.time};
+        out.append(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+    write_all(fd, out.data(), out.size());
+}
+
+} // namespace held_keys

@@ -1,0 +1,114 @@
+#include "keyboard_hold.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <time.h>
+
+namespace {
+
+long long now_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+} // namespace
+
+keyboard_hold::keyboard_hold()
+{
+    if (!std::getenv("DISPLAY"))
+        return;
+    int screen_number = 0;
+    m_connection = xcb_connect(nullptr, &screen_number);
+    if (xcb_connection_has_error(m_connection))
+        return;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < screen_number && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem)
+        return;
+    // Every key comes here, whichever window it was typed at.
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        m_connection,
+        xcb_grab_keyboard(m_connection, 0, screens.data->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                          XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    m_held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+}
+
+keyboard_hold::~keyboard_hold()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection); // which ends a grab still held
+}
+
+void keyboard_hold::take_events()
+{
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+            const auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+            const bool press = type == XCB_KEY_PRESS;
+            const auto down = std::find(m_down.begin(), m_down.end(), key->detail);
+            // A release of a key pressed before the grab (the one that
+            // started this program, say) is no key typed here.
+            if (press || down != m_down.end()) {
+                m_keys.push_back({press, key->detail, key->state, key->time});
+                if (press && down == m_down.end())
+                    m_down.push_back(key->detail);
+                else if (!press)
+                    m_down.erase(down);
+            }
+        }
+        std::free(event);
+    }
+}
+
+bool keyboard_hold::wait_for_focus(std::uint32_t window, int bound_ms)
+{
+    if (!m_held || !window)
+        return false;
+    const long long until = now_ms() + bound_ms;
+    for (;;) {
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        xcb_window_t at = focus ? focus->focus : XCB_NONE;
+        std::free(focus);
+        // The focus may be on a window of the toolkit's inside the top level.
+        for (int depth = 0; depth < 4 && at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT; ++depth) {
+            if (at == window)
+                return true;
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, at), nullptr);
+            at = tree && tree->parent != tree->root ? tree->parent : XCB_NONE;
+            std::free(tree);
+        }
+        take_events();
+        if (xcb_connection_has_error(m_connection) || now_ms() >= until)
+            return false;
+        timespec pause{0, 2 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+int keyboard_hold::descriptor() const { return m_connection ? xcb_get_file_descriptor(m_connection) : -1; }
+
+std::vector<ui::typed_key> keyboard_hold::release()
+{
+    if (m_held) {
+        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+        // The answer comes after every event the server sent before it let go.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        take_events();
+        m_held = false;
+    }
+    if (m_connection) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+    }
+    return std::move(m_keys);
+}

@@ -1,0 +1,44 @@
+// Holding the keyboard while a running Zembra is asked for its dialog: an X
+// keyboard grab taken the moment zembra-start begins, so that keys typed
+// before the dialog has the keyboard come here instead of going to whatever
+// had it, and are handed to the dialog once it does.
+#pragma once
+
+#include "gtk/typed_key.h"
+
+#include <cstdint>
+#include <vector>
+
+struct xcb_connection_t;
+
+class keyboard_hold {
+public:
+    // Grabs the keyboard of the X display in DISPLAY; held() says whether
+    // that worked (no X display, or another client holding the keyboard,
+    // leaves nothing held).
+    keyboard_hold();
+    ~keyboard_hold();
+    keyboard_hold(const keyboard_hold&) = delete;
+    keyboard_hold& operator=(const keyboard_hold&) = delete;
+
+    bool held() const { return m_held; }
+    // Waits until the input focus is in window (or a window inside it), for
+    // at most bound_ms; false when it did not get there.
+    bool wait_for_focus(std::uint32_t window, int bound_ms);
+    // Lets the keyboard go and gives the keys typed while it was held, in
+    // order: presses, and the releases of those presses.
+    std::vector<ui::typed_key> release();
+    // The X connection's descriptor (-1 without one).
+    int descriptor() const;
+    // Leaves a connection that a child shares alone: closing it here would
+    // end it for the child too. The descriptor goes at exec (close-on-exec).
+    void forget() { m_connection = nullptr; }
+
+private:
+    void take_events();
+
+    xcb_connection_t* m_connection = nullptr;
+    bool m_held = false;
+    std::vector<ui::typed_key> m_keys;
+    std::vector<std::uint8_t> m_down; // keys pressed while held, not yet released
+};

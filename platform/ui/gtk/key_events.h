@@ -1,0 +1,15 @@
+// Key events typed into another client's X grab, made into GDK's own so that
+// a window hears them as if they had reached it. Private to platform/ui.
+#pragma once
+
+#include "gtk/instance_link.h"
+
+#include <gtk/gtk.h>
+
+namespace ui {
+
+// The event GDK would have made of the X key event for window (an X11
+// window), or null when the display is no X display.
+GdkEvent* key_event_for(GdkWindow* window, const typed_key& key);
+
+} // namespace ui
