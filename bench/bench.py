@@ -553,8 +553,6 @@ def main():
     # The bare program has no second start to hand over to and no host.
     zembra = not args.program
     try:
-        if zembra and not args.timed_only:
-            host = Host(display, x, page_text, focus_by_hand=args.no_wm)
         for i in range(args.warmup + args.runs):
             counted = i >= args.warmup
             result = one_run(display, x, page_text, focus_by_hand=args.no_wm)
@@ -563,9 +561,15 @@ def main():
                     result.update(one_run(display, x, page_text, focus_by_hand=args.no_wm, typing=typing))
                 if zembra:
                     result.update(handover_run(display, x, page_text))
+                    # A host of its own each round, started once the cold
+                    # runs are over: a host running beside them would share
+                    # the libraries' pages with them and halve their PSS.
+                    host = Host(display, x, page_text, focus_by_hand=args.no_wm)
                     result.update(host.request(typing=False))
                     result.update(host.request(typing=False, caller="full"))
                     result.update(host.request(typing=True))
+                    host.stop()
+                    host = None
             if counted:
                 runs.append(result)
             print("%s %2d: %s" % ("run   " if counted else "warmup", i + 1, ", ".join(

@@ -81,5 +81,10 @@
     }
   }
   setInterval(tick, 25);
+  // And at once when the window gets the keyboard or the page shows, so that
+  // "ready" is not late by a tick (timers of a hidden page run seldom).
+  window.addEventListener("focus", tick);
+  document.addEventListener("focusin", tick);
+  document.addEventListener("visibilitychange", tick);
   tick();
 })();

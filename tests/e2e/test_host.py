@@ -236,6 +236,43 @@ class QuickStart(HostSession, unittest.TestCase):
                 self.assertEqual(self.desktop.records()[-1], self.web(opened))
         self.assertTrue(host.running())
 
+    def test_keys_typed_from_the_moment_of_asking_reach_the_dialog_whole(self):
+        """Typing starts while zembra-start is still asking, before any window
+        of the host's shows: the keys are held and handed over in order,
+        ahead of those that reach the dialog itself (Tab Down Down picks the
+        third engine on the way)."""
+        host = self.host()
+        host.wait_host_answers()
+        self.display.bind_keysyms("hello world")
+        asked = subprocess.Popen([host.start_exe], cwd=host.cwd, env=host.environment(self.bus.address),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 text=True)
+        self.addCleanup(stop_process, asked)
+
+        def holder():
+            # zembra-start's child, still named so once zembra-start itself
+            # has become zembra-ask: it exists only while it holds the keyboard.
+            for entry in os.listdir("/proc"):
+                try:
+                    with open("/proc/%s/stat" % entry, encoding="utf-8") as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                    with open("/proc/%s/comm" % entry, encoding="utf-8") as f:
+                        name = f.read().strip()
+                except (OSError, ValueError, IndexError):
+                    continue
+                if name == "zembra-start" and int(entry) != asked.pid and fields[0] != "Z":
+                    return True
+            return asked.poll() is not None and self.fail("zembra-start ended without holding the keyboard")
+        poll(holder, STEP_BOUND, "the keyboard to be held")
+        self.display.xdotool("type", "--delay", 30, "--", "hello")
+        self.display.xdotool("key", "--delay", 30, "space", "w", "o", "r", "l", "d", "Tab", "Down", "Down")
+        self.assertEqual(asked.wait(STEP_BOUND), 0, asked.stderr.read())
+        host.window = host.find_dialog()
+        host.wait_ready()
+        host.key("Return")
+        host.wait_dialog_gone()
+        self.assertEqual(self.desktop.records()[-1], self.web(GITHUB + "hello%20world"))
+
     def start_alone(self, host, *args):
         own = subprocess.Popen([host.start_exe] + list(args), cwd=host.cwd,
                                env=host.environment(self.bus.address), stdin=subprocess.DEVNULL,

@@ -101,7 +101,8 @@ class Install(Session, unittest.TestCase):
         # Nothing else is installed.
         found = sorted(os.path.relpath(os.path.join(d, f), self.root)
                        for d, _, files in os.walk(self.root) for f in files)
-        expected = sorted(["bin/zembra", "lib/zembra/zembra", "lib/zembra/zembra-start", "lib/zembra/Zembra.xml",
+        expected = sorted(["bin/zembra", "lib/zembra/zembra", "lib/zembra/zembra-start", "lib/zembra/zembra-ask",
+                           "lib/zembra/Zembra.xml",
                            "lib/zembra/Zembra.xml.installed",
                            desktop_entry(), autostart_entry(),
                            "share/icons/hicolor/scalable/apps/zembra.svg"] +
