@@ -268,7 +268,11 @@ class QuickStart(HostSession, unittest.TestCase):
         self.display.xdotool("key", "--delay", 30, "space", "w", "o", "r", "l", "d", "Tab", "Down", "Down")
         self.assertEqual(asked.wait(STEP_BOUND), 0, asked.stderr.read())
         host.window = host.find_dialog()
-        host.wait_ready()
+        # Not host.wait_ready(): the keys have taken the caret to the engines.
+        # Return follows once the window has the keyboard, and so goes after
+        # the keys handed over, whenever they are delivered.
+        poll(lambda: self.display.xdotool("getwindowfocus", check=False).strip() == str(host.window),
+             STEP_BOUND, "the dialog to have the keyboard")
         host.key("Return")
         host.wait_dialog_gone()
         self.assertEqual(self.desktop.records()[-1], self.web(GITHUB + "hello%20world"))
