@@ -1,10 +1,11 @@
-// zembra-ask: the second step of zembra-start. Loading GTK and WebKit takes a
-// start of the full program a good part of a second before it can ask
-// anything; this program links GIO only, asks a running Zembra (a resident
-// host or an open dialog) to show its dialog, hands it the keys that
-// zembra-start's holder kept meanwhile, and ends. Only when none takes the
-// request does it become the full program (zembra, beside it), with the same
-// arguments.
+// zembra-ask: the second step of the quick start. Loading GTK and WebKit
+// takes a start of the full program a good part of a second before it can
+// ask anything; this program links GIO only, asks a running Zembra (a
+// resident host or an open dialog) to show its dialog, and ends. Started by
+// zembra-start, which holds the keyboard meanwhile, it answers it on their
+// line and hands the keys typed to the dialog; zembra-start then becomes the
+// full program when nothing took the request. Started alone, it becomes the
+// full program (zembra, beside it) itself, with the same arguments.
 #include "gtk/instance_link.h"
 #include "held_keys.h"
 
@@ -43,16 +44,16 @@ int main(int argc, char** argv)
         options = options || argv[i][0] == '-';
     const std::string phrase = options ? std::string() : ui::phrase_from_words(argv + 1, argv + argc);
 
-    // The keyboard's holder, if zembra-start could take the keyboard.
+    // The line to zembra-start, which holds the keyboard, if it could.
     const int held = held_keys::take_from_environment();
-    bool alone = false;
+    held_keys::answer answer = held_keys::answer::none;
     if (!options) {
         if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
             const char* startup = g_getenv("DESKTOP_STARTUP_ID");
             std::uint32_t window = 0;
-            const ui::instance_answer answer =
+            const ui::instance_answer asked =
                 ui::ask_to_show(bus, ZEMBRA_APP_ID, phrase, startup ? startup : "", held >= 0, &window);
-            if (answer == ui::instance_answer::done) {
+            if (asked == ui::instance_answer::done) {
                 if (held >= 0)
                     ui::hand_over_keys(bus, ZEMBRA_APP_ID, held_keys::exchange(held, window, held_keys_bound_ms));
                 g_object_unref(bus);
@@ -60,16 +61,18 @@ int main(int argc, char** argv)
             }
             g_object_unref(bus);
             // One that holds the id but did not answer is not asked again.
-            alone = answer == ui::instance_answer::silent;
-            if (alone)
-                std::fprintf(stderr, "zembra: the running Zembra did not answer; this one shows its own dialog\n");
+            if (asked == ui::instance_answer::silent)
+                answer = held_keys::answer::silent;
         }
     }
-
-    // The holder lets the keyboard go as its line closes (here, or at the
-    // exec below): the full program's window takes the keys once it shows.
-    if (held >= 0)
-        close(held);
+    if (held >= 0) {
+        // zembra-start lets the keyboard go and becomes the full program.
+        held_keys::report_not_shown(held, answer);
+        return 0;
+    }
+    const bool alone = answer == held_keys::answer::silent;
+    if (alone)
+        std::fprintf(stderr, "zembra: the running Zembra did not answer; this one shows its own dialog\n");
     const std::string program = full_program();
     std::vector<char*> args;
     args.push_back(const_cast<char*>(program.c_str()));

@@ -82,7 +82,9 @@ std::vector<ui::typed_key> exchange(int fd, std::uint32_t window, int bound_ms)
     std::vector<ui::typed_key> keys;
     std::uint32_t count = 0;
     const long long deadline = now_ms() + bound_ms;
-    if (write_all(fd, &window, sizeof window) && read_all(fd, &count, sizeof count, deadline)) {
+    const char tag = 'W';
+    if (write_all(fd, &tag, 1) && write_all(fd, &window, sizeof window) &&
+        read_all(fd, &count, sizeof count, deadline)) {
         for (std::uint32_t i = 0; i < count; ++i) {
             key_record r{};
             if (!read_all(fd, &r, sizeof r, deadline))
@@ -94,9 +96,24 @@ std::vector<ui::typed_key> exchange(int fd, std::uint32_t window, int bound_ms)
     return keys;
 }
 
-bool read_window(int fd, std::uint32_t* window, int bound_ms)
+void report_not_shown(int fd, answer why)
 {
-    return read_all(fd, window, sizeof *window, now_ms() + bound_ms);
+    const char tag = why == answer::silent ? 'S' : 'N';
+    write_all(fd, &tag, 1);
+    close(fd);
+}
+
+answer read_answer(int fd, std::uint32_t* window, int bound_ms)
+{
+    const long long deadline = now_ms() + bound_ms;
+    char tag = 0;
+    if (!read_all(fd, &tag, 1, deadline))
+        return answer::lost;
+    if (tag == 'N')
+        return answer::none;
+    if (tag == 'S')
+        return answer::silent;
+    return tag == 'W' && read_all(fd, window, sizeof *window, deadline) ? answer::shown : answer::lost;
 }
 
 void write_keys(int fd, const std::vector<ui::typed_key>& keys)

@@ -1,10 +1,10 @@
-// The line between zembra-start, whose child holds the keyboard, and
-// zembra-ask, which asks the running Zembra for its dialog: a socket passed
-// down by its descriptor number in the environment. zembra-ask writes the X
-// window that showed (0: none known); the holder waits until that window has
-// the keyboard, lets it go, and writes back the keys typed meanwhile. Either
-// side closing ends the hold. Both ends are built together, so the records
-// are plain structs.
+// The line between zembra-start, which holds the keyboard, and zembra-ask,
+// its child, which asks the running Zembra for its dialog: a socket passed
+// down by its descriptor number in the environment. zembra-ask writes its
+// answer: the X window that showed (0: none known), or that nothing took the
+// request. For a window, zembra-start waits until that window has the
+// keyboard, lets it go, and writes back the keys typed meanwhile. Both ends
+// are built together, so the records are plain structs.
 #pragma once
 
 #include "gtk/typed_key.h"
@@ -17,15 +17,26 @@ namespace held_keys {
 // The environment variable naming the descriptor.
 constexpr const char* environment_name = "ZEMBRA_HELD_KEYS_FD";
 
+// What zembra-ask found.
+enum class answer {
+    shown, // the running Zembra showed its dialog
+    none, // nothing runs that could
+    silent, // something holds the application id but did not answer
+    lost, // the line ended without an answer (zembra-ask failed)
+};
+
 // zembra-ask's end: the descriptor from the environment (which is then
 // cleared and the descriptor kept from programs started later), or -1.
 int take_from_environment();
-// Sends the window, then waits at most bound_ms for the keys; closes fd.
+// Says the dialog showed in window, then waits at most bound_ms for the keys;
+// closes fd.
 std::vector<ui::typed_key> exchange(int fd, std::uint32_t window, int bound_ms);
+// Says nothing showed (none or silent); closes fd.
+void report_not_shown(int fd, answer why);
 
-// The holder's end: the window written by zembra-ask, false at the end of
-// the line or after bound_ms.
-bool read_window(int fd, std::uint32_t* window, int bound_ms);
+// zembra-start's end: zembra-ask's answer within bound_ms, with the window
+// for shown.
+answer read_answer(int fd, std::uint32_t* window, int bound_ms);
 void write_keys(int fd, const std::vector<ui::typed_key>& keys);
 
 } // namespace held_keys

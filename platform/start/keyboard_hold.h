@@ -30,9 +30,6 @@ public:
     std::vector<ui::typed_key> release();
     // The X connection's descriptor (-1 without one).
     int descriptor() const;
-    // Leaves a connection that a child shares alone: closing it here would
-    // end it for the child too. The descriptor goes at exec (close-on-exec).
-    void forget() { m_connection = nullptr; }
 
 private:
     void take_events();

@@ -1,10 +1,11 @@
 // zembra-start: the quick way in, and what the installed zembra command is.
 // A person who pressed the key bound to Zembra types at once, so before
 // anything else this program takes the keyboard (an X grab, which needs
-// nothing but XCB and so is there within a few milliseconds). A child keeps
-// holding it while zembra-ask, beside this program, loads GIO and asks a
-// running Zembra for its dialog; the child then hands what was typed to that
-// dialog once it has the keyboard.
+// nothing but XCB and so is there within a few milliseconds). Its child,
+// zembra-ask, loads GIO and asks a running Zembra for its dialog meanwhile;
+// once that dialog has the keyboard, this program lets it go and passes what
+// was typed to zembra-ask, which hands it to the dialog. When nothing takes
+// the request, this program becomes the full program (zembra, beside it).
 #include "held_keys.h"
 #include "keyboard_hold.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -21,25 +23,12 @@
 
 namespace {
 
-// Longest the keyboard is held at all, and held for a dialog that does not
-// get the keyboard (no window manager, or one that refuses it the focus):
-// then the keys go over all the same, and what follows goes wherever the
-// focus is.
-constexpr int hold_bound_ms = 2000;
+// Longest the keyboard is held for zembra-ask's answer (it waits at most
+// 600 ms for the running Zembra's), and for a dialog that does not get the
+// keyboard (no window manager, or one that refuses it the focus): then the
+// keys go over all the same, and what follows goes wherever the focus is.
+constexpr int answer_bound_ms = 2000;
 constexpr int focus_bound_ms = 500;
-
-// The holder: lets go when zembra-ask says which window showed and that
-// window has the keyboard, or when the line ends (nothing showed, or
-// zembra-ask became the full program).
-[[noreturn]] void hold(keyboard_hold& keys, int line)
-{
-    std::uint32_t window = 0;
-    if (held_keys::read_window(line, &window, hold_bound_ms)) {
-        keys.wait_for_focus(window, focus_bound_ms);
-        held_keys::write_keys(line, keys.release());
-    }
-    _exit(0); // the connection's end lets the keyboard go in any case
-}
 
 std::string beside_this_program(const char* name)
 {
@@ -50,31 +39,43 @@ std::string beside_this_program(const char* name)
     return folder + name;
 }
 
-// Starts the holder (a grandchild, so that nobody waits on it) and gives
-// zembra-ask's end of the line, or -1.
-int start_holder(keyboard_hold& keys)
+[[noreturn]] void become(const char* name, int argc, char** argv, const char* extra = nullptr)
+{
+    const std::string program = beside_this_program(name);
+    std::vector<char*> args{const_cast<char*>(program.c_str())};
+    if (extra)
+        args.push_back(const_cast<char*>(extra));
+    args.insert(args.end(), argv + 1, argv + argc);
+    args.push_back(nullptr);
+    execv(program.c_str(), args.data());
+    std::fprintf(stderr, "zembra: %s: %s\n", program.c_str(), std::strerror(errno));
+    _exit(127);
+}
+
+// zembra-ask as a child on one end of a line; the other end is returned, or
+// -1 when it could not be started.
+int start_asking(int argc, char** argv, pid_t* child)
 {
     int line[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0)
         return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        if (fork() != 0)
-            _exit(0);
-        close(line[0]);
-        hold(keys, line[1]);
+    *child = fork();
+    if (*child == 0) {
+        // The X connection is close-on-exec: the keyboard stays this
+        // program's to let go.
+        fcntl(line[1], F_SETFD, 0);
+        setenv(held_keys::environment_name, std::to_string(line[1]).c_str(), 1);
+        become("zembra-ask", argc, argv);
     }
     close(line[1]);
-    if (child < 0) {
+    if (*child < 0) {
         close(line[0]);
         return -1;
     }
-    waitpid(child, nullptr, 0);
-    // zembra-ask keeps its end; the X connection is the holder's alone (it
-    // must not be closed from here, which would end it for both).
-    fcntl(line[0], F_SETFD, 0);
     return line[0];
 }
+
+int exit_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 } // namespace
 
@@ -85,22 +86,37 @@ int main(int argc, char** argv)
     bool options = false;
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
         options = options || argv[i][0] == '-';
+    if (options)
+        become("zembra-ask", argc, argv);
 
-    if (!options) {
-        keyboard_hold keys;
-        if (keys.held()) {
-            if (const int x = keys.descriptor(); x >= 0)
-                fcntl(x, F_SETFD, FD_CLOEXEC);
-            if (const int line = start_holder(keys); line >= 0)
-                setenv(held_keys::environment_name, std::to_string(line).c_str(), 1);
-        }
-        if (keys.held())
-            keys.forget();
+    keyboard_hold keys;
+    if (!keys.held())
+        become("zembra-ask", argc, argv);
+    fcntl(keys.descriptor(), F_SETFD, FD_CLOEXEC);
+    pid_t child = -1;
+    const int line = start_asking(argc, argv, &child);
+    if (line < 0) {
+        keys.release();
+        become("zembra-ask", argc, argv);
     }
 
-    const std::string ask = beside_this_program("zembra-ask");
-    argv[0] = const_cast<char*>(ask.c_str());
-    execv(ask.c_str(), argv);
-    std::fprintf(stderr, "zembra: %s: %s\n", ask.c_str(), std::strerror(errno));
-    return 127;
+    std::uint32_t window = 0;
+    const held_keys::answer answer = held_keys::read_answer(line, &window, answer_bound_ms);
+    if (answer == held_keys::answer::shown) {
+        keys.wait_for_focus(window, focus_bound_ms);
+        held_keys::write_keys(line, keys.release());
+    } else {
+        keys.release();
+    }
+    close(line);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (answer == held_keys::answer::none)
+        become("zembra", argc, argv);
+    if (answer == held_keys::answer::silent) {
+        std::fprintf(stderr, "zembra: the running Zembra did not answer; this one shows its own dialog\n");
+        become("zembra", argc, argv, "--alone");
+    }
+    return exit_status(status);
 }

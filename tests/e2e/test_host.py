@@ -249,21 +249,18 @@ class QuickStart(HostSession, unittest.TestCase):
                                  text=True)
         self.addCleanup(stop_process, asked)
 
-        def holder():
-            # zembra-start's child, still named so once zembra-start itself
-            # has become zembra-ask: it exists only while it holds the keyboard.
-            for entry in os.listdir("/proc"):
-                try:
-                    with open("/proc/%s/stat" % entry, encoding="utf-8") as f:
-                        fields = f.read().rsplit(")", 1)[1].split()
-                    with open("/proc/%s/comm" % entry, encoding="utf-8") as f:
-                        name = f.read().strip()
-                except (OSError, ValueError, IndexError):
-                    continue
-                if name == "zembra-start" and int(entry) != asked.pid and fields[0] != "Z":
-                    return True
+        def holding():
+            # zembra-start starts zembra-ask as its child only once it holds
+            # the keyboard (else it becomes zembra-ask itself), and holds it
+            # until that child has handed the keys over.
+            try:
+                with open("/proc/%d/task/%d/children" % (asked.pid, asked.pid), encoding="utf-8") as f:
+                    if f.read().split():
+                        return True
+            except OSError:
+                pass
             return asked.poll() is not None and self.fail("zembra-start ended without holding the keyboard")
-        poll(holder, STEP_BOUND, "the keyboard to be held")
+        poll(holding, STEP_BOUND, "the keyboard to be held", cadence=0.001)
         self.display.xdotool("type", "--delay", 30, "--", "hello")
         self.display.xdotool("key", "--delay", 30, "space", "w", "o", "r", "l", "d", "Tab", "Down", "Down")
         self.assertEqual(asked.wait(STEP_BOUND), 0, asked.stderr.read())
