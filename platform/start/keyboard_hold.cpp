@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <poll.h>
 #include <time.h>
 
 namespace {
@@ -47,8 +48,9 @@ keyboard_hold::~keyboard_hold()
         xcb_disconnect(m_connection); // which ends a grab still held
 }
 
-void keyboard_hold::take_events()
+bool keyboard_hold::take_events(std::uint32_t focus_window)
 {
+    bool focused = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
@@ -64,34 +66,52 @@ void keyboard_hold::take_events()
                 else if (!press)
                     m_down.erase(down);
             }
+        } else if (type == XCB_FOCUS_IN) {
+            const auto* focus = reinterpret_cast<xcb_focus_in_event_t*>(event);
+            // Into the window or one inside it, not merely past the pointer.
+            focused = focused || (focus->event == focus_window && focus->detail != XCB_NOTIFY_DETAIL_POINTER);
         }
         std::free(event);
     }
+    return focused;
+}
+
+bool keyboard_hold::focus_within(std::uint32_t window)
+{
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    xcb_window_t at = focus ? focus->focus : XCB_NONE;
+    std::free(focus);
+    // The focus may be on a window of the toolkit's inside the top level.
+    for (int depth = 0; depth < 4 && at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT; ++depth) {
+        if (at == window)
+            return true;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, at), nullptr);
+        at = tree && tree->parent != tree->root ? tree->parent : XCB_NONE;
+        std::free(tree);
+    }
+    return false;
 }
 
 bool keyboard_hold::wait_for_focus(std::uint32_t window, int bound_ms)
 {
     if (!m_held || !window)
         return false;
+    // Told when the focus comes, rather than asking the server again and
+    // again while it and the window manager are busy showing the window.
+    const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+    if (focus_within(window))
+        return true;
     const long long until = now_ms() + bound_ms;
     for (;;) {
-        xcb_get_input_focus_reply_t* focus =
-            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
-        xcb_window_t at = focus ? focus->focus : XCB_NONE;
-        std::free(focus);
-        // The focus may be on a window of the toolkit's inside the top level.
-        for (int depth = 0; depth < 4 && at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT; ++depth) {
-            if (at == window)
-                return true;
-            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, at), nullptr);
-            at = tree && tree->parent != tree->root ? tree->parent : XCB_NONE;
-            std::free(tree);
-        }
-        take_events();
-        if (xcb_connection_has_error(m_connection) || now_ms() >= until)
+        if (take_events(window))
+            return true;
+        const long long left = until - now_ms();
+        if (xcb_connection_has_error(m_connection) || left <= 0)
             return false;
-        timespec pause{0, 2 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
+        pollfd p{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(left));
     }
 }
 

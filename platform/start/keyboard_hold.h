@@ -32,7 +32,10 @@ public:
     int descriptor() const;
 
 private:
-    void take_events();
+    // Takes the keys that came; true when one of the events was the focus
+    // coming into focus_window.
+    bool take_events(std::uint32_t focus_window = 0);
+    bool focus_within(std::uint32_t window);
 
     xcb_connection_t* m_connection = nullptr;
     bool m_held = false;
