@@ -103,6 +103,12 @@ void report_not_shown(int fd, answer why)
     close(fd);
 }
 
+bool answer_waiting(int fd, int wait_ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, wait_ms) != 0; // an error too: reading then tells
+}
+
 answer read_answer(int fd, std::uint32_t* window, int bound_ms)
 {
     const long long deadline = now_ms() + bound_ms;

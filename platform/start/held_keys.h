@@ -34,8 +34,10 @@ std::vector<ui::typed_key> exchange(int fd, std::uint32_t window, int bound_ms);
 // Says nothing showed (none or silent); closes fd.
 void report_not_shown(int fd, answer why);
 
-// zembra-start's end: zembra-ask's answer within bound_ms, with the window
-// for shown.
+// zembra-start's end: whether the answer (or the line's end) is there to be
+// read, waiting at most wait_ms; and the answer within bound_ms, with the
+// window for shown.
+bool answer_waiting(int fd, int wait_ms);
 answer read_answer(int fd, std::uint32_t* window, int bound_ms);
 void write_keys(int fd, const std::vector<ui::typed_key>& keys);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 
@@ -27,19 +28,30 @@ keyboard_hold::keyboard_hold()
     m_connection = xcb_connect(nullptr, &screen_number);
     if (xcb_connection_has_error(m_connection))
         return;
+    // Programs started from here (zembra-ask, the full program) have no use
+    // for it, and it must not outlive this process in them.
+    fcntl(xcb_get_file_descriptor(m_connection), F_SETFD, FD_CLOEXEC);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
     for (int i = 0; i < screen_number && screens.rem; ++i)
         xcb_screen_next(&screens);
     if (!screens.rem)
         return;
+    m_root = screens.data->root;
+    grab();
+}
+
+bool keyboard_hold::grab()
+{
+    if (m_held || !m_root)
+        return m_held;
     // Every key comes here, whichever window it was typed at.
     xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
         m_connection,
-        xcb_grab_keyboard(m_connection, 0, screens.data->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                          XCB_GRAB_MODE_ASYNC),
+        xcb_grab_keyboard(m_connection, 0, m_root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
         nullptr);
     m_held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(reply);
+    return m_held;
 }
 
 keyboard_hold::~keyboard_hold()
@@ -114,8 +126,6 @@ bool keyboard_hold::wait_for_focus(std::uint32_t window, int bound_ms)
         poll(&p, 1, static_cast<int>(left));
     }
 }
-
-int keyboard_hold::descriptor() const { return m_connection ? xcb_get_file_descriptor(m_connection) : -1; }
 
 std::vector<ui::typed_key> keyboard_hold::release()
 {

@@ -13,23 +13,24 @@ struct xcb_connection_t;
 
 class keyboard_hold {
 public:
-    // Grabs the keyboard of the X display in DISPLAY; held() says whether
-    // that worked (no X display, or another client holding the keyboard,
-    // leaves nothing held).
+    // Connects to the X display in DISPLAY and grabs its keyboard; held()
+    // says whether that worked.
     keyboard_hold();
     ~keyboard_hold();
     keyboard_hold(const keyboard_hold&) = delete;
     keyboard_hold& operator=(const keyboard_hold&) = delete;
 
+    bool connected() const { return m_root != 0; }
     bool held() const { return m_held; }
+    // Tries again, when another client held the keyboard (the desktop's own
+    // grab of the key that started this program lasts until its release).
+    bool grab();
     // Waits until the input focus is in window (or a window inside it), for
     // at most bound_ms; false when it did not get there.
     bool wait_for_focus(std::uint32_t window, int bound_ms);
     // Lets the keyboard go and gives the keys typed while it was held, in
     // order: presses, and the releases of those presses.
     std::vector<ui::typed_key> release();
-    // The X connection's descriptor (-1 without one).
-    int descriptor() const;
 
 private:
     // Takes the keys that came; true when one of the events was the focus
@@ -38,6 +39,7 @@ private:
     bool focus_within(std::uint32_t window);
 
     xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_root = 0;
     bool m_held = false;
     std::vector<ui::typed_key> m_keys;
     std::vector<std::uint8_t> m_down; // keys pressed while held, not yet released

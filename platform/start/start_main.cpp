@@ -29,6 +29,7 @@ namespace {
 // keys go over all the same, and what follows goes wherever the focus is.
 constexpr int answer_bound_ms = 2000;
 constexpr int focus_bound_ms = 500;
+constexpr int grab_retry_ms = 5;
 
 std::string beside_this_program(const char* name)
 {
@@ -90,9 +91,8 @@ int main(int argc, char** argv)
         become("zembra-ask", argc, argv);
 
     keyboard_hold keys;
-    if (!keys.held())
+    if (!keys.connected())
         become("zembra-ask", argc, argv);
-    fcntl(keys.descriptor(), F_SETFD, FD_CLOEXEC);
     pid_t child = -1;
     const int line = start_asking(argc, argv, &child);
     if (line < 0) {
@@ -100,6 +100,10 @@ int main(int argc, char** argv)
         become("zembra-ask", argc, argv);
     }
 
+    // A keyboard another client held at first (the desktop, until the key
+    // that started this program is released) is asked for again meanwhile.
+    while (!keys.held() && !held_keys::answer_waiting(line, grab_retry_ms))
+        keys.grab();
     std::uint32_t window = 0;
     const held_keys::answer answer = held_keys::read_answer(line, &window, answer_bound_ms);
     if (answer == held_keys::answer::shown) {
