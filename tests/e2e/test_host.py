@@ -3,9 +3,11 @@ hidden; a plain `zembra` asks it to show that dialog and ends at once. The
 dialog then behaves as a cold-started one, and the host prepares the next.
 A host that does not answer never keeps `zembra` from showing a dialog."""
 
+import ctypes
 import os
 import signal
 import subprocess
+import time
 import unittest
 
 from harness import (START_BOUND, STEP_BOUND, Desktop, Session, SessionBus, Zembra, default_page,
@@ -236,6 +238,37 @@ class QuickStart(HostSession, unittest.TestCase):
                 self.assertEqual(self.desktop.records()[-1], self.web(opened))
         self.assertTrue(host.running())
 
+    def ask_holding_the_keyboard(self, host):
+        """Starts zembra-start and returns once its child zembra-ask runs: it
+        starts that child only once it has tried for the keyboard (else it
+        becomes zembra-ask itself), and holds on while the child asks."""
+        asked = subprocess.Popen([host.start_exe], cwd=host.cwd, env=host.environment(self.bus.address),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 text=True)
+        self.addCleanup(stop_process, asked)
+
+        def asking():
+            try:
+                with open("/proc/%d/task/%d/children" % (asked.pid, asked.pid), encoding="utf-8") as f:
+                    if f.read().split():
+                        return True
+            except OSError:
+                pass
+            return asked.poll() is not None and self.fail("zembra-start ended without holding the keyboard")
+        poll(asking, STEP_BOUND, "the keyboard to be held", cadence=0.001)
+        return asked
+
+    def launch_once_focused(self, host, asked):
+        self.assertEqual(asked.wait(STEP_BOUND), 0, asked.stderr.read())
+        host.window = host.find_dialog()
+        # Not host.wait_ready(): keys may have taken the caret to the engines.
+        # Return follows once the window has the keyboard, and so goes after
+        # the keys handed over, whenever they are delivered.
+        poll(lambda: self.display.xdotool("getwindowfocus", check=False).strip() == str(host.window),
+             STEP_BOUND, "the dialog to have the keyboard")
+        host.key("Return")
+        host.wait_dialog_gone()
+
     def test_keys_typed_from_the_moment_of_asking_reach_the_dialog_whole(self):
         """Typing starts while zembra-start is still asking, before any window
         of the host's shows: the keys are held and handed over in order,
@@ -244,35 +277,48 @@ class QuickStart(HostSession, unittest.TestCase):
         host = self.host()
         host.wait_host_answers()
         self.display.bind_keysyms("hello world")
-        asked = subprocess.Popen([host.start_exe], cwd=host.cwd, env=host.environment(self.bus.address),
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                 text=True)
-        self.addCleanup(stop_process, asked)
-
-        def holding():
-            # zembra-start starts zembra-ask as its child only once it holds
-            # the keyboard (else it becomes zembra-ask itself), and holds it
-            # until that child has handed the keys over.
-            try:
-                with open("/proc/%d/task/%d/children" % (asked.pid, asked.pid), encoding="utf-8") as f:
-                    if f.read().split():
-                        return True
-            except OSError:
-                pass
-            return asked.poll() is not None and self.fail("zembra-start ended without holding the keyboard")
-        poll(holding, STEP_BOUND, "the keyboard to be held", cadence=0.001)
+        asked = self.ask_holding_the_keyboard(host)
         self.display.xdotool("type", "--delay", 30, "--", "hello")
         self.display.xdotool("key", "--delay", 30, "space", "w", "o", "r", "l", "d", "Tab", "Down", "Down")
-        self.assertEqual(asked.wait(STEP_BOUND), 0, asked.stderr.read())
-        host.window = host.find_dialog()
-        # Not host.wait_ready(): the keys have taken the caret to the engines.
-        # Return follows once the window has the keyboard, and so goes after
-        # the keys handed over, whenever they are delivered.
-        poll(lambda: self.display.xdotool("getwindowfocus", check=False).strip() == str(host.window),
-             STEP_BOUND, "the dialog to have the keyboard")
-        host.key("Return")
-        host.wait_dialog_gone()
+        self.launch_once_focused(host, asked)
         self.assertEqual(self.desktop.records()[-1], self.web(GITHUB + "hello%20world"))
+
+    def test_a_keyboard_another_client_holds_at_first_is_taken_once_free(self):
+        """The desktop's own grab of the key that started Zembra lasts until
+        that key is released: zembra-start asks for the keyboard again. The
+        host is stopped meanwhile, so that the keys are typed before any
+        window of its can show (and not long enough for the request to go
+        stale)."""
+        host = self.host()
+        host.wait_host_answers()
+        self.display.bind_keysyms("held")
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                    ctypes.c_ulong]
+        x.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        desktop = x.XOpenDisplay(self.display.name.encode())
+        self.assertTrue(desktop)
+        self.addCleanup(x.XCloseDisplay, desktop)
+        grab_success, grab_mode_async = 0, 1
+        self.assertEqual(x.XGrabKeyboard(desktop, x.XDefaultRootWindow(desktop), 0, grab_mode_async,
+                                         grab_mode_async, 0), grab_success)
+        os.kill(host.proc.pid, signal.SIGSTOP)
+        try:
+            asked = self.ask_holding_the_keyboard(host)
+            x.XUngrabKeyboard(desktop, 0)
+            x.XSync(desktop, 0)
+            time.sleep(0.05)
+            self.display.xdotool("type", "--delay", 10, "--", "held")
+        finally:
+            os.kill(host.proc.pid, signal.SIGCONT)
+        self.launch_once_focused(host, asked)
+        self.assertEqual(self.desktop.records()[-1], self.web(DDG + "held"))
 
     def start_alone(self, host, *args):
         own = subprocess.Popen([host.start_exe] + list(args), cwd=host.cwd,
