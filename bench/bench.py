@@ -508,16 +508,28 @@ METRICS = [
 ]
 
 
-def table(samples, runs):
-    lines = ["%-38s %9s %9s %9s  %s" % ("metric (%d runs)" % runs, "median", "min", "max", "unit")]
+def table(samples, runs, bare=None):
+    """One row per metric: median, minimum and maximum; with bare (the bare
+    program's samples from the same rounds), its median and zembra's median
+    as a multiple of it."""
+    extra = "%9s %9s" % ("bare", "x bare") if bare else ""
+    lines = ["%-38s %9s %9s %9s %s  %s" % ("metric (%d runs)" % runs, "median", "min", "max", extra, "unit")]
     for key, label, unit in METRICS:
         values = [v for v in samples.get(key, []) if v is not None]
-        if not values:
-            lines.append("%-38s %9s %9s %9s  %s" % (label, "n/a", "n/a", "n/a", unit))
-            continue
         scale = {"ms": 1000.0, "MiB": 1.0 / 1024.0}.get(unit, 1.0)
+        theirs = [v for v in (bare or {}).get(key, []) if v is not None]
+        if not values:
+            lines.append("%-38s %9s %9s %9s %s  %s" % (label, "n/a", "n/a", "n/a", "%19s" % "" if bare else "", unit))
+            continue
         med, lo, hi = (f(values) * scale for f in (statistics.median, min, max))
-        lines.append("%-38s %9.1f %9.1f %9.1f  %s" % (label, med, lo, hi, unit))
+        column = ""
+        if bare:
+            if theirs:
+                their_med = statistics.median(theirs) * scale
+                column = "%9.1f %9.2f" % (their_med, med / their_med if their_med else float("nan"))
+            else:
+                column = "%19s" % ""
+        lines.append("%-38s %9.1f %9.1f %9.1f %s  %s" % (label, med, lo, hi, column, unit))
     return "\n".join(lines)
 
 
@@ -532,6 +544,9 @@ def main():
     parser.add_argument("--json", metavar="FILE", help="also write every run's numbers here")
     parser.add_argument("--timed-only", action="store_true",
                         help="only the timed cold runs: no keystroke loss, hand-over or resident host runs")
+    parser.add_argument("--bare", metavar="FILE",
+                        help="in each round, time this bare program's start right after zembra's, with the "
+                             "same page, and show it beside zembra's figures (bench/bare/build.sh <build-dir>)")
     parser.add_argument("--program", metavar="FILE",
                         help="measure this program in zembra's place, with the build's page beside it "
                              "(the bare GTK+WebKit program: bench/bare/build.sh <build-dir>)")
@@ -539,7 +554,7 @@ def main():
 
     page = os.path.join(os.path.abspath(args.build_dir), "Zembra.xml")
     exe = os.path.abspath(args.program) if args.program else os.path.join(os.path.dirname(page), "zembra")
-    for path in (exe, page):
+    for path in (exe, page) + ((os.path.abspath(args.bare),) if args.bare else ()):
         if not os.path.isfile(path):
             sys.exit("missing %s: build the zembra target first" % path)
     os.environ["ZEMBRA_EXE"] = exe
@@ -549,6 +564,7 @@ def main():
     display = harness.Display(window_manager=not args.no_wm).start()
     x = XConnection(display.name)
     runs = []
+    bare_runs = []
     host = None
     # The bare program has no second start to hand over to and no host.
     zembra = not args.program
@@ -556,6 +572,15 @@ def main():
         for i in range(args.warmup + args.runs):
             counted = i >= args.warmup
             result = one_run(display, x, page_text, focus_by_hand=args.no_wm)
+            if args.bare:
+                # Straight after zembra's, so that both meet the machine alike.
+                os.environ["ZEMBRA_EXE"] = os.path.abspath(args.bare)
+                try:
+                    theirs = one_run(display, x, page_text, focus_by_hand=args.no_wm)
+                finally:
+                    os.environ["ZEMBRA_EXE"] = exe
+                if counted:
+                    bare_runs.append(theirs)
             if not args.timed_only:
                 for typing in ("map", "start"):
                     result.update(one_run(display, x, page_text, focus_by_hand=args.no_wm, typing=typing))
@@ -587,10 +612,11 @@ def main():
         samples["client_start"] = program_start_cost(exe, args.runs)
     print("program: %s; window manager: %s; %d cores; Xvfb 1024x768x24, software rendering" % (
         os.path.basename(exe), "none" if args.no_wm else "openbox", os.cpu_count()))
-    print(table(samples, len(runs)))
+    bare = {key: [r.get(key) for r in bare_runs] for key in set(k for r in bare_runs for k in r)}
+    print(table(samples, len(runs), bare if args.bare else None))
     if args.json:
         with open(args.json, "w", encoding="utf-8") as f:
-            json.dump({"runs": runs, "recorder": samples["recorder"]}, f, indent=1)
+            json.dump({"runs": runs, "bare_runs": bare_runs, "recorder": samples["recorder"]}, f, indent=1)
 
 
 if __name__ == "__main__":
