@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include <malloc.h>
+
 namespace ui {
 namespace {
 
@@ -25,6 +27,9 @@ struct host_state {
     GtkWidget* awaiting = nullptr;
     guint awaiting_bound = 0;
 };
+
+// Long enough for a prepared page to have loaded.
+constexpr guint idle_trim_after_s = 2;
 
 // Longer than the asking start holds the keyboard for a window that never
 // gets it, and its call to hand them over.
@@ -69,6 +74,12 @@ bool hold_until_asked(window* w)
         return false;
     }
     w->held_hidden = true;
+    // Once the prepared page has loaded, what the process freed making it
+    // goes back to the system: a host sits idle far longer than it works.
+    g_timeout_add_seconds(idle_trim_after_s, +[](gpointer) {
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+    }, nullptr);
     return true;
 }
 
