@@ -7,7 +7,7 @@
 // full program when nothing took the request. Started alone, it becomes the
 // full program (zembra, beside it) itself, with the same arguments.
 #include "gtk/instance_link.h"
-#include "held_keys.h"
+#include "gtk/held_keys.h"
 
 #include "platform/win32/glib_ptr.h"
 

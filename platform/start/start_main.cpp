@@ -5,8 +5,10 @@
 // zembra-ask, loads GIO and asks a running Zembra for its dialog meanwhile;
 // once that dialog has the keyboard, this program lets it go and passes what
 // was typed to zembra-ask, which hands it to the dialog. When nothing takes
-// the request, this program becomes the full program (zembra, beside it).
-#include "held_keys.h"
+// the request, this program becomes the full program (zembra, beside it),
+// and a child of it holds the keyboard until the full program's window has
+// it, and hands the keys to that window the same way.
+#include "gtk/held_keys.h"
 #include "keyboard_hold.h"
 
 #include <cerrno>
@@ -30,6 +32,8 @@ namespace {
 constexpr int answer_bound_ms = 2000;
 constexpr int focus_bound_ms = 500;
 constexpr int grab_retry_ms = 5;
+// The full program's first window shows within a second on a quiet machine.
+constexpr int program_bound_ms = 3000;
 
 std::string beside_this_program(const char* name)
 {
@@ -76,6 +80,45 @@ int start_asking(int argc, char** argv, pid_t* child)
     return line[0];
 }
 
+// Waits for window to have the keyboard, lets it go, and writes the keys
+// typed meanwhile to the line.
+void hand_over(keyboard_hold& keys, int line, std::uint32_t window)
+{
+    keys.wait_for_focus(window, focus_bound_ms);
+    held_keys::write_keys(line, keys.release());
+}
+
+// A child that keeps the keyboard (the X connection stays open in it when
+// this process's copy closes at exec) until the full program says which
+// window showed; the full program finds its end of the line in the
+// environment. Without a child, the keyboard goes at exec.
+void hold_for_the_program(keyboard_hold& keys)
+{
+    int line[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0)
+        return;
+    const pid_t holder = fork();
+    if (holder == 0) {
+        // A grandchild, so that nobody has to wait for it.
+        if (fork() != 0)
+            _exit(0);
+        close(line[0]);
+        std::uint32_t window = 0;
+        if (held_keys::read_answer(line[1], &window, program_bound_ms) == held_keys::answer::shown)
+            hand_over(keys, line[1], window);
+        _exit(0);
+    }
+    close(line[1]);
+    if (holder < 0) {
+        close(line[0]);
+        return;
+    }
+    while (waitpid(holder, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    fcntl(line[0], F_SETFD, 0);
+    setenv(held_keys::environment_name, std::to_string(line[0]).c_str(), 1);
+}
+
 int exit_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 } // namespace
@@ -106,21 +149,24 @@ int main(int argc, char** argv)
         keys.grab();
     std::uint32_t window = 0;
     const held_keys::answer answer = held_keys::read_answer(line, &window, answer_bound_ms);
-    if (answer == held_keys::answer::shown) {
-        keys.wait_for_focus(window, focus_bound_ms);
-        held_keys::write_keys(line, keys.release());
-    } else {
-        keys.release();
-    }
+    if (answer == held_keys::answer::shown)
+        hand_over(keys, line, window);
     close(line);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (answer == held_keys::answer::none)
-        become("zembra", argc, argv);
+    if (answer != held_keys::answer::none && answer != held_keys::answer::silent) {
+        keys.release();
+        return exit_status(status);
+    }
+    // Nothing took the request: this process becomes the full program, and
+    // a child of it goes on holding the keyboard for the full program's
+    // window.
+    if (keys.held())
+        hold_for_the_program(keys);
     if (answer == held_keys::answer::silent) {
         std::fprintf(stderr, "zembra: the running Zembra did not answer; this one shows its own dialog\n");
         become("zembra", argc, argv, "--alone");
     }
-    return exit_status(status);
+    become("zembra", argc, argv);
 }

@@ -347,6 +347,42 @@ class QuickStart(HostSession, unittest.TestCase):
         self.assertEqual(own.returncode, 0, err)
         self.assertEqual(self.desktop.records(), [self.web(DDG + "front%20words")])
 
+    def test_without_a_running_zembra_keys_typed_from_the_start_reach_its_dialog(self):
+        """No host: zembra-start becomes the full program, and a child of it
+        goes on holding the keyboard until the full program's dialog has it.
+        Typing starts while only that child could take it."""
+        with open(default_page(), encoding="utf-8") as f:
+            host = Host(self.display, self.desktop, f.read())
+        host.bus = self.bus
+        self.display.bind_keysyms("hello world")
+        own = subprocess.Popen([host.start_exe], cwd=host.cwd, env=host.environment(self.bus.address),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               text=True, start_new_session=True)
+        self.addCleanup(stop_process, own)
+        host.proc = own
+
+        def holder():
+            # The child outlives zembra-start's turning into the full program.
+            for entry in os.listdir("/proc"):
+                if entry.isdigit() and int(entry) != own.pid:
+                    try:
+                        with open("/proc/%s/comm" % entry, encoding="utf-8") as f:
+                            if f.read().strip() == "zembra-start":
+                                return True
+                    except OSError:
+                        pass
+            return own.poll() is not None and self.fail("zembra-start ended without a dialog")
+        poll(holder, STEP_BOUND, "the keyboard to be held for the full program", cadence=0.002)
+        self.assertEqual(host.windows(), [], "the dialog showed before the typing could start")
+        self.display.xdotool("type", "--delay", 30, "--", "hello world")
+        host.window = host.find_dialog()
+        poll(lambda: self.display.xdotool("getwindowfocus", check=False).strip() == str(host.window),
+             STEP_BOUND, "the dialog to have the keyboard")
+        host.key("Return")
+        _, err = own.communicate(timeout=STEP_BOUND)
+        self.assertEqual(own.returncode, 0, err)
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "hello%20world")])
+
     def test_a_stopped_host_does_not_keep_it_from_showing_a_dialog(self):
         host = self.host()
         host.wait_host_answers()

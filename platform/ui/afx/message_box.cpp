@@ -1,5 +1,6 @@
 // AfxMessageBox as a modal GTK message dialog.
 #include "win/window_object.h"
+#include "win/handed_keys.h"
 #include "platform/win32/wide_text.h"
 
 #include <afxwinapp.h>
@@ -61,6 +62,12 @@ int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT)
         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), static_cast<const char*>(text), -1);
         return TRUE;
     }), g_strdup(text.c_str()), [](gpointer text, GClosure*) { g_free(text); }, GConnectFlags(0));
+    // A box that shows before any dialog takes what was typed while the
+    // program started.
+    g_signal_connect(box, "map-event", G_CALLBACK(+[](GtkWidget* shown, GdkEvent*, gpointer) -> gboolean {
+        ui::offer_start_keys(shown);
+        return FALSE;
+    }), nullptr);
     // Runs a nested main loop: timers and the page keep going meanwhile.
     const int response = gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);

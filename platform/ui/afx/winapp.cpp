@@ -2,6 +2,7 @@
 #include "gtk/app_profile.h"
 #include "gtk/display_backend.h"
 #include "gtk/instance_link.h"
+#include "win/handed_keys.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
 #include "platform/win32/glib_ptr.h"
@@ -321,6 +322,8 @@ int AfxWinMain(int argc, char** argv)
     if (const int status = parse_command_line(argc, argv, wanted); status >= 0)
         return status;
 
+    // zembra-start may still hold the keyboard for this start's window.
+    ui::adopt_start_keys();
     // Before the application registers: its start-up opens the display.
     ui::prefer_x11_display();
 

@@ -1,7 +1,7 @@
 // The resident host's dialogs: made hidden, shown on request, all closed when
 // the host ends.
 #include "win/resident_host.h"
-#include "gtk/key_events.h"
+#include "win/handed_keys.h"
 #include "win/window_object.h"
 
 #include <gdk/gdkx.h>
@@ -22,18 +22,10 @@ struct host_state {
     bool ending = false;
     unsigned long shown = 0;
     std::string startup_id; // of the request the next dialog answers
-    // The window that waits for the keys an asking start holds, and the
-    // bound on that wait.
-    GtkWidget* awaiting = nullptr;
-    guint awaiting_bound = 0;
 };
 
 // Long enough for a prepared page to have loaded.
 constexpr guint idle_trim_after_s = 2;
-
-// Longer than the asking start holds the keyboard for a window that never
-// gets it, and its call to hand them over.
-constexpr guint handed_keys_bound_ms = 1500;
 
 host_state& state()
 {
@@ -128,76 +120,6 @@ void present(GtkWindow* top, const std::string& startup_id)
 }
 
 } // namespace
-
-namespace {
-
-window* window_of(GtkWidget* top)
-{
-    for (window* w : live_windows())
-        if (w->toplevel == top)
-            return w;
-    return nullptr;
-}
-
-void stop_awaiting()
-{
-    host_state& s = state();
-    if (s.awaiting_bound)
-        g_source_remove(s.awaiting_bound);
-    s.awaiting_bound = 0;
-    if (window* w = s.awaiting ? window_of(s.awaiting) : nullptr)
-        w->awaiting_handed_keys = false;
-    g_clear_object(&s.awaiting);
-}
-
-// The window that showed for a start holding the keyboard keeps what reaches
-// it until that start's keys have come; gives its X window.
-std::uint32_t await_handed_keys(GtkWidget* top)
-{
-    stop_awaiting();
-    host_state& s = state();
-    s.awaiting = GTK_WIDGET(g_object_ref(top));
-    if (window* w = window_of(top)) {
-        w->awaiting_handed_keys = true;
-        w->keys_held = true;
-    }
-    s.awaiting_bound = g_timeout_add(handed_keys_bound_ms, +[](gpointer) {
-        state().awaiting_bound = 0;
-        take_handed_keys({}); // they will not come: let what waited go on
-        return G_SOURCE_REMOVE;
-    }, nullptr);
-    GdkWindow* gdk = gtk_widget_get_window(top);
-    return gdk && GDK_IS_X11_WINDOW(gdk) ? static_cast<std::uint32_t>(gdk_x11_window_get_xid(gdk)) : 0;
-}
-
-} // namespace
-
-void take_handed_keys(const std::vector<typed_key>& keys)
-{
-    host_state& s = state();
-    GtkWidget* top = s.awaiting ? GTK_WIDGET(g_object_ref(s.awaiting)) : nullptr;
-    stop_awaiting();
-    if (!top)
-        return; // nothing showed for them
-    std::vector<GdkEvent*> events;
-    if (GdkWindow* gdk = gtk_widget_get_realized(top) ? gtk_widget_get_window(top) : nullptr)
-        for (const typed_key& key : keys)
-            if (GdkEvent* event = key_event_for(gdk, key))
-                events.push_back(event);
-    window* w = window_of(top);
-    if (w && w->take_handed_keys) {
-        w->take_handed_keys(std::move(events));
-    } else {
-        if (w)
-            w->keys_held = false;
-        for (GdkEvent* event : events) {
-            if (gtk_widget_get_realized(top))
-                gtk_main_do_event(event);
-            gdk_event_free(event);
-        }
-    }
-    g_object_unref(top);
-}
 
 bool request_showing(const std::string& startup_id, const std::wstring& phrase, bool keys_follow,
                      std::uint32_t* x11_window)

@@ -41,9 +41,7 @@ void on_held_showing(window* w, std::function<void()> before);
 // gets the X window that shows, 0 when none has yet.
 bool request_showing(const std::string& startup_id, const std::wstring& phrase, bool keys_follow = false,
                      std::uint32_t* x11_window = nullptr);
-// The keys the asking start held, in the order typed: they go to the window
-// that showed for it, ahead of any that window kept meanwhile.
-void take_handed_keys(const std::vector<typed_key>& keys);
+// (The keys come through take_handed_keys, win/handed_keys.h.)
 // Whether a request came that no dialog has answered yet.
 bool showing_requested();
 // How many of the host's dialogs have been shown so far.

@@ -1,4 +1,4 @@
-#include "held_keys.h"
+#include "gtk/held_keys.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -77,21 +77,33 @@ int take_from_environment()
     return static_cast<int>(fd);
 }
 
-std::vector<ui::typed_key> exchange(int fd, std::uint32_t window, int bound_ms)
+bool send_window(int fd, std::uint32_t window)
+{
+    const char tag = 'W';
+    return write_all(fd, &tag, 1) && write_all(fd, &window, sizeof window);
+}
+
+std::vector<ui::typed_key> read_keys(int fd, int bound_ms)
 {
     std::vector<ui::typed_key> keys;
     std::uint32_t count = 0;
     const long long deadline = now_ms() + bound_ms;
-    const char tag = 'W';
-    if (write_all(fd, &tag, 1) && write_all(fd, &window, sizeof window) &&
-        read_all(fd, &count, sizeof count, deadline)) {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            key_record r{};
-            if (!read_all(fd, &r, sizeof r, deadline))
-                break;
-            keys.push_back({r.press != 0, r.keycode, r.state, r.time});
-        }
+    if (!read_all(fd, &count, sizeof count, deadline))
+        return keys;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        key_record r{};
+        if (!read_all(fd, &r, sizeof r, deadline))
+            break;
+        keys.push_back({r.press != 0, r.keycode, r.state, r.time});
     }
+    return keys;
+}
+
+std::vector<ui::typed_key> exchange(int fd, std::uint32_t window, int bound_ms)
+{
+    std::vector<ui::typed_key> keys;
+    if (send_window(fd, window))
+        keys = read_keys(fd, bound_ms);
     close(fd);
     return keys;
 }
