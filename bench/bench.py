@@ -164,20 +164,26 @@ def lost_keys(url):
 
 def one_run(display, x, page_text, focus_by_hand, typing=None):
     """A cold start. typing: None (type once ready, the timed run), "start"
-    (type LOSS_PHRASE from the moment of the start) or "map" (from the moment
-    the window is mapped); those runs give only the keys lost."""
+    (type LOSS_PHRASE from the moment of the start), "start_quick" (the same
+    through zembra-start, what the installed zembra command is) or "map"
+    (from the moment the window is mapped); those runs give only the keys
+    lost."""
     desktop = harness.Desktop(stamp=True)
     app = None
     keys = None
     try:
         app = Program(display, desktop, page_text)
+        exe = os.path.realpath(app.exe)
+        if typing == "start_quick":
+            folder = os.path.dirname(app.exe)
+            for name in ("zembra-start", "zembra-ask"):
+                os.link(os.path.join(os.path.dirname(os.environ["ZEMBRA_EXE"]), name), os.path.join(folder, name))
+            app.exe = os.path.join(folder, "zembra-start")
         t_start = time.monotonic()
         boot_at_start = time.clock_gettime(time.CLOCK_BOOTTIME)
         app.start()
-        if typing == "start":
+        if typing in ("start", "start_quick"):
             keys = typer(display, LOSS_PHRASE)
-
-        exe = os.path.realpath(app.exe)
 
         def zembra_pid():
             app.assert_running()
@@ -490,6 +496,7 @@ METRICS = [
     ("recorder", "recorder's own start (in Enter ->)", "ms"),
     ("loss_map", "keys lost of 11, typed from the map", "keys"),
     ("loss_start", "keys lost of 11, typed from the start", "keys"),
+    ("loss_start_quick", "... from the start of zembra-start", "keys"),
     ("handover", "2nd start -> open dialog has keyboard", "ms"),
     ("handover_exit", "2nd start -> 2nd process ended", "ms"),
     ("host_mapped", "zembra asks host -> dialog mapped", "ms"),
@@ -582,7 +589,7 @@ def main():
                 if counted:
                     bare_runs.append(theirs)
             if not args.timed_only:
-                for typing in ("map", "start"):
+                for typing in ("map", "start") + (("start_quick",) if zembra else ()):
                     result.update(one_run(display, x, page_text, focus_by_hand=args.no_wm, typing=typing))
                 if zembra:
                     result.update(handover_run(display, x, page_text))
