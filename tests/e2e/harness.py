@@ -226,6 +226,14 @@ class SessionBus:
         self.proc.stdout.close()
 
 
+def child_pids(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid), encoding="utf-8") as f:
+            return [int(p) for p in f.read().split()]
+    except OSError:
+        return []
+
+
 def stop_process(proc):
     if proc.poll() is None:
         proc.terminate()
@@ -607,12 +615,18 @@ class Zembra:
         for owner in getattr(self, "clipboard_owners", []):
             stop_process(owner)
         if self.proc is not None and self.proc.poll() is None:
+            pids = [self.proc.pid] + child_pids(self.proc.pid)
             os.killpg(self.proc.pid, signal.SIGTERM)
             try:
                 self.proc.wait(10)
             except subprocess.TimeoutExpired:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
+            # The server destroys a program's windows only once it has seen
+            # its connection close: the next test on this display must not
+            # find them.
+            poll(lambda: not any(self.display.xdotool("search", "--pid", pid, check=False).split()
+                                 for pid in pids), STEP_BOUND, "the program's windows to go")
         if self.proc is not None:
             self.log.close()
 
