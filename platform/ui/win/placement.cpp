@@ -5,6 +5,7 @@
 #include "gtk/window_geometry.h"
 #include "win/placement_rules.h"
 #include "win/window_object.h"
+#include "win/handed_keys.h"
 
 #include <afxwnd.h>
 
@@ -183,6 +184,9 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
         break;
     }
     gtk_widget_show(w->toplevel);
+    // The keys typed while this program started, if zembra-start held them.
+    if (!was_visible)
+        ui::offer_start_keys(w->toplevel);
     return was_visible;
 }
 

@@ -3,7 +3,6 @@
 // the default answers.
 #include "gtk/window_geometry.h"
 #include "win/window_object.h"
-#include "win/handed_keys.h"
 
 #include "platform/win32/wide_text.h"
 
@@ -50,13 +49,6 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
         SendMessageW(to_handle(static_cast<window*>(data)), WM_COMMAND, IDCANCEL, 0);
         return TRUE;
     }
-    return FALSE;
-}
-
-gboolean on_map_event(GtkWidget* top, GdkEvent*, gpointer)
-{
-    // The keys typed while this program started, if zembra-start held them.
-    offer_start_keys(top);
     return FALSE;
 }
 
@@ -122,7 +114,6 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
 
     g_signal_connect(w->toplevel, "delete-event", G_CALLBACK(on_delete_event), w);
     g_signal_connect(w->toplevel, "key-press-event", G_CALLBACK(on_key_press), w);
-    g_signal_connect(w->toplevel, "map-event", G_CALLBACK(on_map_event), nullptr);
     g_signal_connect(w->client, "draw", G_CALLBACK(on_client_draw), w);
     g_signal_connect_after(w->client, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
         paint_focus_rects(static_cast<window*>(data), cr);
