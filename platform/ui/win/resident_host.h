@@ -3,12 +3,9 @@
 // start asks for it. Private to platform/ui.
 #pragma once
 
-#include "gtk/instance_link.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace ui {
 
