@@ -1,11 +1,14 @@
 // CWinApp, the application object, its profile and the layer's entry point.
 #include "gtk/app_profile.h"
 #include "gtk/display_backend.h"
-#include "gtk/instance_link.h"
+#include "handover/bounds.h"
+#include "handover/gio/instance_link.h"
+#include "handover/held_keys.h"
 #include "win/handed_keys.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
 #include "platform/win32/glib_ptr.h"
+#include "platform/win32/launch_environment.h"
 #include "platform/win32/wide_text.h"
 
 #include <afxwinapp.h>
@@ -13,6 +16,7 @@
 #include <glib-unix.h>
 
 #include <charconv>
+#include <memory>
 #include <clocale>
 #include <csignal>
 #include <cstring>
@@ -195,15 +199,22 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
     wanted.quit = quit;
     wanted.alone = alone;
     // The parser leaves the "--" that ends the options; it is not a word.
-    wanted.phrase = ui::phrase_from_words(argv + 1, argv + argc);
+    wanted.phrase = handover::phrase_from_words(argv + 1, argv + argc);
     return -1;
 }
 
 // Another start asked for the dialog: the host's prepared one shows, an open
 // one comes to the front with the keyboard.
-bool on_show(const std::string& phrase, const std::string& startup_id, bool keys_follow, std::uint32_t* x11_window)
+void on_show(const handover::show_request& request, handover::show_reply reply)
 {
-    return ui::request_showing(startup_id, win32::utf8_to_wide(phrase), keys_follow, x11_window);
+    auto answer = std::make_shared<handover::show_reply>(std::move(reply));
+    const bool shown = ui::request_showing(
+        request.startup_id, win32::utf8_to_wide(request.phrase), request.keys_follow,
+        [answer](std::uint32_t window) { (*answer)(true, window); }, request.reply_by);
+    // With keys to follow, the window is told once known, maybe later;
+    // otherwise the answer has been given already and is not given again.
+    if (!shown || !request.keys_follow)
+        (*answer)(shown, 0);
 }
 
 // The library's own activation (the desktop's).
@@ -235,19 +246,19 @@ void add_action(GtkApplication* app, const char* name, const GVariantType* param
 // Asks a running host to end and waits, a little, until it has.
 int quit_host(GDBusConnection* bus)
 {
-    const ui::instance_answer answer =
-        bus ? ui::ask_running_instance(bus, ZEMBRA_APP_ID, "quit", nullptr, "") : ui::instance_answer::none;
-    if (answer == ui::instance_answer::none) {
+    const handover::instance_answer answer =
+        bus ? handover::ask_running_instance(bus, ZEMBRA_APP_ID, "quit", nullptr, "") : handover::instance_answer::none;
+    if (answer == handover::instance_answer::none) {
         std::fprintf(stderr, "%s: no Zembra is running in the background\n", g_get_prgname());
         return 0;
     }
-    if (answer == ui::instance_answer::silent) {
+    if (answer == handover::instance_answer::silent) {
         std::fprintf(stderr, "%s: the Zembra running in the background did not answer\n", g_get_prgname());
         return 1;
     }
     // So that a start right after this one finds the name free.
     const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (ui::instance_running(bus, ZEMBRA_APP_ID) && g_get_monotonic_time() < until)
+    while (handover::instance_running(bus, ZEMBRA_APP_ID) && g_get_monotonic_time() < until)
         g_usleep(20 * 1000);
     return 0;
 }
@@ -281,7 +292,7 @@ int run_host(CWinApp* app)
 GtkApplication* register_primary(GDBusConnection* bus, bool host)
 {
     // Ready before the name is taken, so that no request finds it missing.
-    if (!ui::serve_show_requests(bus, ZEMBRA_APP_ID, on_show, ui::take_handed_keys))
+    if (!handover::serve_show_requests(bus, ZEMBRA_APP_ID, on_show, ui::take_handed_keys))
         return nullptr;
     GtkApplication* unique = gtk_application_new(ZEMBRA_APP_ID, G_APPLICATION_DEFAULT_FLAGS);
     if (host)
@@ -296,6 +307,30 @@ GtkApplication* register_primary(GDBusConnection* bus, bool host)
         g_clear_object(&unique);
     }
     return unique;
+}
+
+// The session bus, when it answers within the quick start's bound; null
+// without one. A bus that accepts and never answers is kept off for the
+// rest of the run: the libraries that would use it (launching, the
+// accessibility bridge) find none at once instead of waiting on it, and the
+// programs this one starts get the address as it was.
+GDBusConnection* session_bus()
+{
+    bool hung = false;
+    GDBusConnection* probe = handover::connect_session_bus(handover::bus_connect_ms, &hung);
+    if (!probe) {
+        if (hung) {
+            std::fprintf(stderr, "%s: the session bus does not answer; this one runs without it\n",
+                         g_get_prgname());
+            win32::keep_off_the_session_bus();
+        }
+        return nullptr;
+    }
+    // It answers: the process's shared connection (the application's, and
+    // the one requests come in on) is made the usual way.
+    g_dbus_connection_close_sync(probe, nullptr, nullptr);
+    g_object_unref(probe);
+    return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
 }
 
 // Ends what the host listens to: signals and the end of the session.
@@ -323,11 +358,14 @@ int AfxWinMain(int argc, char** argv)
         return status;
 
     // zembra-start may still hold the keyboard for this start's window.
-    ui::adopt_start_keys();
+    const int start_line = handover::held_keys::take_from_environment();
     // Before the application registers: its start-up opens the display.
     ui::prefer_x11_display();
 
-    const win32::g_object_ptr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    // Asked for at once, also by a start that is to ask no running Zembra:
+    // a bus that does not answer is kept off before the toolkit reaches for
+    // it.
+    const win32::g_object_ptr<GDBusConnection> bus(session_bus());
     if (wanted.quit)
         return quit_host(bus.get());
 
@@ -340,7 +378,7 @@ int AfxWinMain(int argc, char** argv)
             return 1;
         }
         listen_for_the_end(bus.get());
-        if (ui::instance_running(bus.get(), ZEMBRA_APP_ID) || !(unique = register_primary(bus.get(), true))) {
+        if (handover::instance_running(bus.get(), ZEMBRA_APP_ID) || !(unique = register_primary(bus.get(), true))) {
             std::fprintf(stderr, "%s: Zembra is running in this session already\n", g_get_prgname());
             return 1;
         }
@@ -348,18 +386,24 @@ int AfxWinMain(int argc, char** argv)
         // One instance per session: the first start owns the application id
         // on the session bus; later ones ask it to show its dialog and end. A
         // start that gets no answer in time is on its own, as is one without
-        // a bus.
-        ui::instance_answer answer =
-            ui::ask_to_show(bus.get(), ZEMBRA_APP_ID, wanted.phrase, startup_id);
-        if (answer == ui::instance_answer::none && !(unique = register_primary(bus.get(), false)))
+        // a bus. The keys zembra-start holds go to the dialog that shows.
+        std::uint32_t window = 0;
+        const bool keys_follow = start_line >= 0;
+        handover::instance_answer answer =
+            handover::ask_to_show(bus.get(), ZEMBRA_APP_ID, wanted.phrase, startup_id, keys_follow, &window);
+        if (answer == handover::instance_answer::none && !(unique = register_primary(bus.get(), false)))
             // Another start took the id meanwhile, or there is none to take.
-            answer = ui::ask_to_show(bus.get(), ZEMBRA_APP_ID, wanted.phrase, startup_id);
-        if (answer == ui::instance_answer::done)
+            answer = handover::ask_to_show(bus.get(), ZEMBRA_APP_ID, wanted.phrase, startup_id, keys_follow, &window);
+        if (answer == handover::instance_answer::done) {
+            if (keys_follow)
+                handover::hand_over_held_keys(bus.get(), ZEMBRA_APP_ID, start_line, window);
             return 0;
-        if (answer == ui::instance_answer::silent)
+        }
+        if (answer == handover::instance_answer::silent)
             std::fprintf(stderr, "%s: the running Zembra did not answer; this one shows its own dialog\n",
                          g_get_prgname());
     }
+    ui::adopt_start_keys(start_line);
 
     gtk_init(&argc, &argv);
     int status = 1;

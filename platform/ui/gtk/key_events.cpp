@@ -9,7 +9,7 @@
 
 namespace ui {
 
-GdkEvent* key_event_for(GdkWindow* window, const typed_key& key)
+GdkEvent* key_event_for(GdkWindow* window, const handover::typed_key& key)
 {
     GdkDisplay* display = window ? gdk_window_get_display(window) : nullptr;
     if (!display || !GDK_IS_X11_DISPLAY(display))

@@ -2,7 +2,7 @@
 // a window hears them as if they had reached it. Private to platform/ui.
 #pragma once
 
-#include "gtk/instance_link.h"
+#include "handover/typed_key.h"
 
 #include <gtk/gtk.h>
 
@@ -10,6 +10,6 @@ namespace ui {
 
 // The event GDK would have made of the X key event for window (an X11
 // window), or null when the display is no X display.
-GdkEvent* key_event_for(GdkWindow* window, const typed_key& key);
+GdkEvent* key_event_for(GdkWindow* window, const handover::typed_key& key);
 
 } // namespace ui

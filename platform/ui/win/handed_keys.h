@@ -6,11 +6,12 @@
 // platform/ui.
 #pragma once
 
-#include "gtk/typed_key.h"
+#include "handover/typed_key.h"
 
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace ui {
@@ -19,15 +20,22 @@ namespace ui {
 // holder's keys have come (or a bound has passed); gives its X window, 0
 // when it is none.
 std::uint32_t await_handed_keys(GtkWidget* top);
+// No window shows yet (the dialog is being made): the next top-level window
+// to show awaits the keys, and window_known hears its X window then, or 0
+// at reply_by (g_get_monotonic_time) if it has not shown by that time. Keys
+// that come before it shows wait for it.
+void await_next_window(std::function<void(std::uint32_t)> window_known, std::int64_t reply_by);
 // The keys, in the order typed: they go to the awaiting window, ahead of
-// any it kept meanwhile.
-void take_handed_keys(const std::vector<typed_key>& keys);
+// any it kept meanwhile; a window whose wait ran out still takes them while
+// it shows. False when no window is there for them.
+bool take_handed_keys(const std::vector<handover::typed_key>& keys);
 
-// Called once as the program starts: takes the line zembra-start left, if
-// it still holds the keyboard for this program.
-void adopt_start_keys();
+// Called once as the program starts with the line zembra-start left, when
+// it still holds the keyboard for this program (else -1).
+void adopt_start_keys(int line);
 // A top-level window of this program's is on the screen: the first one
-// tells zembra-start which window to wait for, and takes its keys.
+// tells zembra-start which window to wait for, and takes its keys; one that
+// was awaited (await_next_window) takes the keys handed over.
 void offer_start_keys(GtkWidget* top);
 
 } // namespace ui

@@ -9,6 +9,7 @@
 #include <afxdlg.h>
 #include <afxwinapp.h>
 
+#include <utility>
 #include <vector>
 
 #include <malloc.h>
@@ -122,21 +123,28 @@ void present(GtkWindow* top, const std::string& startup_id)
 } // namespace
 
 bool request_showing(const std::string& startup_id, const std::wstring& phrase, bool keys_follow,
-                     std::uint32_t* x11_window)
+                     std::function<void(std::uint32_t)> window_known, std::int64_t reply_by)
 {
-    if (x11_window)
-        *x11_window = 0;
+    // Told to the asker once known; without keys to follow it needs none.
+    auto known = [&](std::uint32_t window) {
+        if (window_known)
+            std::exchange(window_known, nullptr)(window);
+    };
     for (window* w : live_windows()) {
         if (!w->held_hidden || !w->toplevel)
             continue;
         const HWND h = to_handle(w);
         if (!phrase.empty() && AfxGetApp() && dynamic_cast<CDialog*>(w->wnd)) {
             // The prepared dialog holds no phrase: it goes unseen, and the
-            // application makes the next one, with the phrase, at once.
+            // application makes the next one, with the phrase, at once; the
+            // asker goes on holding the keyboard for that one.
             AfxGetApp()->SetCommandLine(phrase);
             state().requested = true;
             state().startup_id = startup_id;
+            if (keys_follow && window_known)
+                await_next_window(std::exchange(window_known, nullptr), reply_by);
             static_cast<CDialog*>(w->wnd)->EndDialog(IDCANCEL);
+            known(0);
             return true;
         }
         w->held_hidden = false;
@@ -153,15 +161,17 @@ bool request_showing(const std::string& startup_id, const std::wstring& phrase, 
             ShowWindow(h, SW_SHOWNORMAL);
         if ((w = from_handle(h))) {
             present(GTK_WINDOW(w->toplevel), startup_id);
-            if (keys_follow && x11_window)
-                *x11_window = await_handed_keys(w->toplevel);
+            if (keys_follow)
+                known(await_handed_keys(w->toplevel));
         }
+        known(0);
         return true;
     }
     if (GtkWindow* top = shown_dialog()) {
         present(top, startup_id);
-        if (keys_follow && x11_window)
-            *x11_window = await_handed_keys(GTK_WIDGET(top));
+        if (keys_follow)
+            known(await_handed_keys(GTK_WIDGET(top)));
+        known(0);
         return true;
     }
     if (!state().resident || state().ending)
@@ -170,6 +180,11 @@ bool request_showing(const std::string& startup_id, const std::wstring& phrase, 
         AfxGetApp()->SetCommandLine(phrase);
     state().requested = true;
     state().startup_id = startup_id;
+    // The dialog is being made (the host is between two): the asker holds
+    // the keyboard for it.
+    if (keys_follow && window_known)
+        await_next_window(std::exchange(window_known, nullptr), reply_by);
+    known(0);
     return true;
 }
 

@@ -33,12 +33,13 @@ void on_held_showing(window* w, std::function<void()> before);
 // application as its command line: a held dialog is then made again with it;
 // an open one keeps what it holds. False when nothing can show.
 // With keys_follow the asking start holds the keyboard until the window has
-// it, then hands over what was typed meanwhile (take_handed_keys); keys that
-// reach the window before those wait behind them. *x11_window (may be null)
-// gets the X window that shows, 0 when none has yet.
+// it, then hands over what was typed meanwhile (take_handed_keys,
+// win/handed_keys.h); keys that reach the window before those wait behind
+// them. window_known then hears the X window that shows (0: none known),
+// at once or, for a dialog being made, once it shows and by reply_by
+// (g_get_monotonic_time) at the latest.
 bool request_showing(const std::string& startup_id, const std::wstring& phrase, bool keys_follow = false,
-                     std::uint32_t* x11_window = nullptr);
-// (The keys come through take_handed_keys, win/handed_keys.h.)
+                     std::function<void(std::uint32_t)> window_known = nullptr, std::int64_t reply_by = 0);
 // Whether a request came that no dialog has answered yet.
 bool showing_requested();
 // How many of the host's dialogs have been shown so far.

@@ -6,13 +6,15 @@
 
 #include <cstdint>
 
-namespace ui {
+namespace handover {
 
 struct typed_key {
     bool press = true;
     std::uint8_t keycode = 0;
     std::uint16_t state = 0;
     std::uint32_t time = 0;
+
+    bool operator==(const typed_key&) const = default;
 };
 
-} // namespace ui
+} // namespace handover

@@ -3,11 +3,13 @@
 // ask anything; this program links GIO only, asks a running Zembra (a
 // resident host or an open dialog) to show its dialog, and ends. Started by
 // zembra-start, which holds the keyboard meanwhile, it answers it on their
-// line and hands the keys typed to the dialog; zembra-start then becomes the
-// full program when nothing took the request. Started alone, it becomes the
-// full program (zembra, beside it) itself, with the same arguments.
-#include "gtk/instance_link.h"
-#include "gtk/held_keys.h"
+// line, hands the keys typed to the dialog and says whether they arrived;
+// zembra-start then becomes the full program when nothing took the request.
+// Started alone, it becomes the full program (zembra, beside it) itself,
+// with the same arguments.
+#include "handover/bounds.h"
+#include "handover/gio/instance_link.h"
+#include "handover/held_keys.h"
 
 #include "platform/win32/glib_ptr.h"
 
@@ -21,9 +23,7 @@
 
 namespace {
 
-// How long the keys held may take to come once the dialog showed: the
-// holder waits up to half a second for the dialog to have the keyboard.
-constexpr int held_keys_bound_ms = 1000;
+using namespace handover;
 
 // The full program, in the folder this one was started from.
 std::string full_program()
@@ -42,37 +42,42 @@ int main(int argc, char** argv)
     bool options = false;
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
         options = options || argv[i][0] == '-';
-    const std::string phrase = options ? std::string() : ui::phrase_from_words(argv + 1, argv + argc);
+    const std::string phrase = options ? std::string() : phrase_from_words(argv + 1, argv + argc);
 
     // The line to zembra-start, which holds the keyboard, if it could.
     const int held = held_keys::take_from_environment();
     held_keys::answer answer = held_keys::answer::none;
     if (!options) {
-        if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        bool hung = false;
+        if (GDBusConnection* bus = connect_session_bus(bus_connect_ms, &hung)) {
             const char* startup = g_getenv("DESKTOP_STARTUP_ID");
             std::uint32_t window = 0;
-            const ui::instance_answer asked =
-                ui::ask_to_show(bus, ZEMBRA_APP_ID, phrase, startup ? startup : "", held >= 0, &window);
-            if (asked == ui::instance_answer::done) {
+            const instance_answer asked =
+                ask_to_show(bus, ZEMBRA_APP_ID, phrase, startup ? startup : "", held >= 0, &window);
+            if (asked == instance_answer::done) {
                 if (held >= 0)
-                    ui::hand_over_keys(bus, ZEMBRA_APP_ID, held_keys::exchange(held, window, held_keys_bound_ms));
+                    hand_over_held_keys(bus, ZEMBRA_APP_ID, held, window);
+                g_dbus_connection_flush_sync(bus, nullptr, nullptr);
                 g_object_unref(bus);
                 return 0;
             }
             g_object_unref(bus);
             // One that holds the id but did not answer is not asked again.
-            if (asked == ui::instance_answer::silent)
+            if (asked == instance_answer::silent)
                 answer = held_keys::answer::silent;
+        } else if (hung) {
+            // Nor is a bus that does not answer: the full program keeps off it.
+            answer = held_keys::answer::silent;
         }
     }
     if (held >= 0) {
-        // zembra-start lets the keyboard go and becomes the full program.
+        // zembra-start becomes the full program, holding the keyboard for it.
         held_keys::report_not_shown(held, answer);
         return 0;
     }
     const bool alone = answer == held_keys::answer::silent;
     if (alone)
-        std::fprintf(stderr, "zembra: the running Zembra did not answer; this one shows its own dialog\n");
+        std::fprintf(stderr, "zembra: the running Zembra or the session bus did not answer; this one shows its own dialog\n");
     const std::string program = full_program();
     std::vector<char*> args;
     args.push_back(const_cast<char*>(program.c_str()));

@@ -1,15 +1,18 @@
-// Holding the keyboard while a running Zembra is asked for its dialog: an X
-// keyboard grab taken the moment zembra-start begins, so that keys typed
-// before the dialog has the keyboard come here instead of going to whatever
-// had it, and are handed to the dialog once it does.
+// Holding the keyboard while a running Zembra is asked for its dialog, or
+// while the full program starts: an X keyboard grab taken the moment
+// zembra-start begins, so that keys typed before the dialog has the keyboard
+// come here instead of going to whatever had it, and are handed to the
+// dialog once it does. Keys nobody took are typed back with XTEST.
 #pragma once
 
-#include "gtk/typed_key.h"
+#include "handover/typed_key.h"
 
 #include <cstdint>
 #include <vector>
 
 struct xcb_connection_t;
+
+namespace handover {
 
 class keyboard_hold {
 public:
@@ -26,21 +29,31 @@ public:
     // grab of the key that started this program lasts until its release).
     bool grab();
     // Waits until the input focus is in window (or a window inside it), for
-    // at most bound_ms; false when it did not get there.
+    // at most bound_ms; false when it did not get there. Without a window
+    // (one is coming, but which is not known), waits until the focus has
+    // left the window that had it when the keyboard was taken.
     bool wait_for_focus(std::uint32_t window, int bound_ms);
     // Lets the keyboard go and gives the keys typed while it was held, in
     // order: presses, and the releases of those presses.
-    std::vector<ui::typed_key> release();
+    std::vector<typed_key> release();
+    // Types keys, as given by release(), into whatever has the focus now
+    // (the window that had it before, unless another took it since); false
+    // when the display cannot.
+    bool type_back(const std::vector<typed_key>& keys);
 
 private:
     // Takes the keys that came; true when one of the events was the focus
     // coming into focus_window.
     bool take_events(std::uint32_t focus_window = 0);
     bool focus_within(std::uint32_t window);
+    bool wait_for_focus_to_move(int bound_ms);
 
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_root = 0;
+    std::uint32_t m_focus_before = 0; // where the focus was when the keyboard was taken
     bool m_held = false;
-    std::vector<ui::typed_key> m_keys;
+    std::vector<typed_key> m_keys;
     std::vector<std::uint8_t> m_down; // keys pressed while held, not yet released
 };
+
+} // namespace handover

@@ -2,14 +2,27 @@
 // interfaces on the application's object, and org.gtk.Actions there, both
 // called directly so that the wait is bounded (the library's own remote
 // activation neither waits for an answer nor notices a stopped instance).
-#include "gtk/instance_link.h"
+#include "handover/gio/instance_link.h"
+#include "handover/bounds.h"
+#include "handover/held_keys.h"
 
 #include "platform/win32/glib_ptr.h"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
-namespace ui {
+#include <unistd.h>
+
+namespace handover {
 namespace {
+
+// A connection being made: shared by the waiting caller and the callback,
+// which may come long after the caller stopped waiting.
+struct connecting {
+    GDBusConnection* connection = nullptr;
+    bool finished = false;
+};
 
 // The object path GApplication exports for an application id.
 std::string object_path(const char* app_id)
@@ -59,18 +72,31 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
 {
     const handlers& h = *static_cast<handlers*>(data);
     if (std::strcmp(method, "HandOverKeys") == 0) {
+        GVariant* list = g_variant_get_child_value(parameters, 0);
+        const gsize count = g_variant_n_children(list);
+        if (count > most_held_keys) {
+            // Nobody types that many keys while a dialog comes up.
+            g_variant_unref(list);
+            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_LIMITS_EXCEEDED,
+                                                  "more than %u keys", most_held_keys);
+            return;
+        }
         std::vector<typed_key> keys;
-        GVariantIter* iter = nullptr;
-        g_variant_get(parameters, "(a(byqu))", &iter);
+        keys.reserve(count);
+        GVariantIter iter;
+        g_variant_iter_init(&iter, list);
         gboolean press = FALSE;
         guchar keycode = 0;
         guint16 state = 0;
         guint32 time = 0;
-        while (g_variant_iter_next(iter, "(byqu)", &press, &keycode, &state, &time))
+        while (g_variant_iter_next(&iter, "(byqu)", &press, &keycode, &state, &time))
             keys.push_back({press != FALSE, keycode, state, time});
-        g_variant_iter_free(iter);
-        g_dbus_method_invocation_return_value(invocation, nullptr);
-        h.keys(keys);
+        g_variant_unref(list);
+        if (h.keys(keys))
+            g_dbus_method_invocation_return_value(invocation, nullptr);
+        else
+            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
+                                                  "no dialog waits for the keys");
         return;
     }
     const char* phrase = nullptr;
@@ -78,17 +104,93 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
     gint64 asked_at = 0;
     gboolean keys_follow = FALSE;
     g_variant_get(parameters, "(&sx&sb)", &phrase, &asked_at, &startup_id, &keys_follow);
-    bool shown = false;
-    std::uint32_t x11_window = 0;
-    if (g_get_monotonic_time() - asked_at > instance_request_stale_us)
-        // That start gives up waiting about now and shows a dialog of its own.
-        g_debug("a request to show the dialog came too late and is refused");
-    else
-        shown = h.show(phrase, startup_id, keys_follow, &x11_window);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(bu)", shown, shown ? x11_window : 0));
+    const gint64 now = g_get_monotonic_time();
+    // A request from a time still to come is none the asker could have made
+    // (every process reads the same clock); an old one's asker gives up
+    // waiting about now and shows a dialog of its own.
+    if (asked_at > now || now - asked_at > request_stale_us) {
+        g_debug("a request to show the dialog came too late, or names a time to come, and is refused");
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(bu)", FALSE, 0U));
+        return;
+    }
+    show_request request{phrase, startup_id, keys_follow != FALSE,
+                         asked_at + static_cast<gint64>(ask_ms - 150) * 1000};
+    // The invocation is answered once, by whoever calls the reply first; a
+    // reply that is never called answers "not shown" when dropped.
+    struct pending {
+        GDBusMethodInvocation* invocation = nullptr;
+        pending() = default;
+        pending(const pending&) = delete;
+        pending& operator=(const pending&) = delete;
+        ~pending()
+        {
+            if (invocation)
+                g_dbus_method_invocation_return_value(invocation, g_variant_new("(bu)", FALSE, 0U));
+        }
+    };
+    auto waiting = std::make_shared<pending>();
+    waiting->invocation = invocation; // the handler's reference, which answering gives up
+    h.show(request, [waiting](bool shown, std::uint32_t x11_window) {
+        if (GDBusMethodInvocation* invocation = std::exchange(waiting->invocation, nullptr))
+            g_dbus_method_invocation_return_value(invocation,
+                                                  g_variant_new("(bu)", shown, shown ? x11_window : 0U));
+    });
 }
 
 } // namespace
+
+GDBusConnection* connect_session_bus(int bound_ms, bool* hung)
+{
+    *hung = false;
+    GError* error = nullptr;
+    const win32::gchar_ptr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    if (!address) {
+        g_debug("no session bus: %s", error ? error->message : "");
+        g_clear_error(&error);
+        return nullptr;
+    }
+    // Made in a context of its own, so that waiting for it runs nothing else
+    // of the caller's.
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    auto* state = new std::shared_ptr<connecting>(std::make_shared<connecting>());
+    const std::shared_ptr<connecting> made = *state;
+    g_dbus_connection_new_for_address(
+        address.get(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr,
+        +[](GObject*, GAsyncResult* result, gpointer data) {
+            auto* state = static_cast<std::shared_ptr<connecting>*>(data);
+            GError* error = nullptr;
+            (*state)->connection = g_dbus_connection_new_for_address_finish(result, &error);
+            (*state)->finished = true;
+            if (error)
+                g_debug("the session bus could not be reached: %s", error->message);
+            g_clear_error(&error);
+            delete state;
+        },
+        state);
+    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(bound_ms) * 1000;
+    GSource* bound = g_timeout_source_new(static_cast<guint>(bound_ms));
+    g_source_set_callback(bound, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_attach(bound, context);
+    while (!made->finished && g_get_monotonic_time() < deadline)
+        g_main_context_iteration(context, TRUE);
+    g_source_destroy(bound);
+    g_source_unref(bound);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    if (!made->finished) {
+        // Authentication never ended: the bus accepts and does not answer.
+        // The attempt is left to itself; its callback would only run in the
+        // context dropped here.
+        *hung = true;
+        g_debug("the session bus did not answer within %d ms", bound_ms);
+        return nullptr;
+    }
+    return std::exchange(made->connection, nullptr);
+}
 
 instance_answer ask_to_show(GDBusConnection* bus, const char* app_id, const std::string& phrase,
                             const std::string& startup_id, bool keys_follow, std::uint32_t* x11_window)
@@ -100,7 +202,7 @@ instance_answer ask_to_show(GDBusConnection* bus, const char* app_id, const std:
     GVariant* reply = g_dbus_connection_call_sync(
         bus, app_id, object_path(app_id).c_str(), show_interface(app_id).c_str(), "Show",
         g_variant_new("(sxsb)", phrase.c_str(), g_get_monotonic_time(), id.c_str(), keys_follow),
-        G_VARIANT_TYPE("(bu)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, instance_answer_bound_ms, nullptr, &error);
+        G_VARIANT_TYPE("(bu)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, ask_ms, nullptr, &error);
     if (!reply) {
         const instance_answer answer = no_instance(error) ? instance_answer::none : instance_answer::silent;
         g_debug("the running instance did not show its dialog: %s", error ? error->message : "");
@@ -126,8 +228,8 @@ bool hand_over_keys(GDBusConnection* bus, const char* app_id, const std::vector<
     GVariant* reply = g_dbus_connection_call_sync(bus, app_id, object_path(app_id).c_str(),
                                                   show_interface(app_id).c_str(), "HandOverKeys",
                                                   g_variant_new("(a(byqu))", &list), nullptr,
-                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, instance_answer_bound_ms,
-                                                  nullptr, &error);
+                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, hand_over_ms, nullptr,
+                                                  &error);
     if (!reply) {
         g_debug("the keys typed ahead could not be handed over: %s", error ? error->message : "");
         g_clear_error(&error);
@@ -135,6 +237,19 @@ bool hand_over_keys(GDBusConnection* bus, const char* app_id, const std::vector<
     }
     g_variant_unref(reply);
     return true;
+}
+
+void hand_over_held_keys(GDBusConnection* bus, const char* app_id, int line, std::uint32_t x11_window)
+{
+    bool arrived = false;
+    if (held_keys::send_window(line, x11_window)) {
+        const auto keys = held_keys::read_keys(line, keys_on_line_ms);
+        // Without keys the dialog still hears that none will come, and stops
+        // keeping what reached it.
+        arrived = hand_over_keys(bus, app_id, keys.value_or(std::vector<typed_key>{})) && keys;
+    }
+    held_keys::report_delivery(line, arrived);
+    close(line);
 }
 
 bool serve_show_requests(GDBusConnection* bus, const char* app_id, show_handler show, keys_handler keys)
@@ -174,7 +289,7 @@ instance_answer ask_running_instance(GDBusConnection* bus, const char* app_id, c
         bus, app_id, object_path(app_id).c_str(), "org.gtk.Actions", "Activate",
         g_variant_new("(sava{sv})", action, &parameters, &platform), nullptr,
         // Nothing is started for the name: only a running instance answers.
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, instance_answer_bound_ms, nullptr, &error);
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, ask_ms, nullptr, &error);
     if (reply) {
         g_variant_unref(reply);
         return instance_answer::done;
@@ -211,7 +326,7 @@ bool instance_running(GDBusConnection* bus, const char* app_id)
     GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "NameHasOwner",
                                                   g_variant_new("(s)", app_id), G_VARIANT_TYPE("(b)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+                                                  G_DBUS_CALL_FLAGS_NONE, ask_ms, nullptr, nullptr);
     gboolean owned = FALSE;
     if (reply) {
         g_variant_get(reply, "(b)", &owned);
@@ -220,4 +335,4 @@ bool instance_running(GDBusConnection* bus, const char* app_id)
     return owned;
 }
 
-} // namespace ui
+} // namespace handover

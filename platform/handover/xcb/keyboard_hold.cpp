@@ -1,6 +1,8 @@
-#include "keyboard_hold.h"
+#include "handover/xcb/keyboard_hold.h"
+#include "handover/bounds.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +22,8 @@ long long now_ms()
 
 } // namespace
 
+namespace handover {
+
 keyboard_hold::keyboard_hold()
 {
     if (!std::getenv("DISPLAY"))
@@ -38,6 +42,11 @@ keyboard_hold::keyboard_hold()
         return;
     m_root = screens.data->root;
     grab();
+    if (xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)) {
+        m_focus_before = focus->focus;
+        std::free(focus);
+    }
 }
 
 bool keyboard_hold::grab()
@@ -71,7 +80,8 @@ bool keyboard_hold::take_events(std::uint32_t focus_window)
             const auto down = std::find(m_down.begin(), m_down.end(), key->detail);
             // A release of a key pressed before the grab (the one that
             // started this program, say) is no key typed here.
-            if (press || down != m_down.end()) {
+            // (More than anybody types is a key stuck in auto-repeat.)
+            if ((press || down != m_down.end()) && m_keys.size() < most_held_keys) {
                 m_keys.push_back({press, key->detail, key->state, key->time});
                 if (press && down == m_down.end())
                     m_down.push_back(key->detail);
@@ -107,8 +117,10 @@ bool keyboard_hold::focus_within(std::uint32_t window)
 
 bool keyboard_hold::wait_for_focus(std::uint32_t window, int bound_ms)
 {
-    if (!m_held || !window)
+    if (!m_held)
         return false;
+    if (!window)
+        return wait_for_focus_to_move(bound_ms);
     // Told when the focus comes, rather than asking the server again and
     // again while it and the window manager are busy showing the window.
     const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
@@ -127,7 +139,27 @@ bool keyboard_hold::wait_for_focus(std::uint32_t window, int bound_ms)
     }
 }
 
-std::vector<ui::typed_key> keyboard_hold::release()
+bool keyboard_hold::wait_for_focus_to_move(int bound_ms)
+{
+    // Asked every few milliseconds: the window that will have the focus is
+    // not known, so there is none to be told about.
+    const long long until = now_ms() + bound_ms;
+    for (;;) {
+        take_events();
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const xcb_window_t at = focus ? focus->focus : XCB_NONE;
+        std::free(focus);
+        if (at != m_focus_before && at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && at != m_root)
+            return true;
+        if (xcb_connection_has_error(m_connection) || now_ms() >= until)
+            return false;
+        pollfd p{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        poll(&p, 1, 10);
+    }
+}
+
+std::vector<typed_key> keyboard_hold::release()
 {
     if (m_held) {
         xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
@@ -136,9 +168,26 @@ std::vector<ui::typed_key> keyboard_hold::release()
         take_events();
         m_held = false;
     }
-    if (m_connection) {
-        xcb_disconnect(m_connection);
-        m_connection = nullptr;
-    }
+    m_down.clear();
     return std::move(m_keys);
 }
+
+bool keyboard_hold::type_back(const std::vector<typed_key>& keys)
+{
+    if (keys.empty())
+        return true;
+    if (!m_connection || xcb_connection_has_error(m_connection))
+        return false;
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(m_connection, &xcb_test_id);
+    if (!xtest || !xtest->present)
+        return false;
+    // The server's own key state follows the replay (a Shift typed is down
+    // for the letters after it), so the presses and releases alone do.
+    for (const typed_key& key : keys)
+        xcb_test_fake_input(m_connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key.keycode,
+                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    return !xcb_connection_has_error(m_connection);
+}
+
+} // namespace handover

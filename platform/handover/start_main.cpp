@@ -7,11 +7,14 @@
 // was typed to zembra-ask, which hands it to the dialog. When nothing takes
 // the request, this program becomes the full program (zembra, beside it),
 // and a child of it holds the keyboard until the full program's window has
-// it, and hands the keys to that window the same way.
-#include "gtk/held_keys.h"
-#include "keyboard_hold.h"
+// it, and hands the keys to that window the same way. The bounds of every
+// wait are in bounds.h; keys nobody took are typed back where the focus is.
+#include "handover/bounds.h"
+#include "handover/held_keys.h"
+#include "handover/xcb/keyboard_hold.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,19 +24,19 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
-// Longest the keyboard is held for zembra-ask's answer (it waits at most
-// 600 ms for the running Zembra's), and for a dialog that does not get the
-// keyboard (no window manager, or one that refuses it the focus): then the
-// keys go over all the same, and what follows goes wherever the focus is.
-constexpr int answer_bound_ms = 2000;
-constexpr int focus_bound_ms = 500;
-constexpr int grab_retry_ms = 5;
-// The full program's first window shows within a second on a quiet machine.
-constexpr int program_bound_ms = 3000;
+using namespace handover;
+
+long long now_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
 
 std::string beside_this_program(const char* name)
 {
@@ -80,37 +83,89 @@ int start_asking(int argc, char** argv, pid_t* child)
     return line[0];
 }
 
-// Waits for window to have the keyboard, lets it go, and writes the keys
-// typed meanwhile to the line.
-void hand_over(keyboard_hold& keys, int line, std::uint32_t window)
+// Waits until the answer is on the line or the deadline has passed, asking
+// for a keyboard another client holds again meanwhile.
+void wait_holding(keyboard_hold& keys, int line, long long deadline)
 {
-    keys.wait_for_focus(window, focus_bound_ms);
-    held_keys::write_keys(line, keys.release());
+    for (long long left; (left = deadline - now_ms()) > 0;) {
+        if (!keys.held())
+            keys.grab();
+        if (held_keys::answer_waiting(line, keys.held() ? static_cast<int>(left)
+                                                        : std::min<int>(grab_retry_ms, static_cast<int>(left))))
+            return;
+    }
 }
 
-// A child that keeps the keyboard (the X connection stays open in it when
-// this process's copy closes at exec) until the full program says which
-// window showed; the full program finds its end of the line in the
-// environment. Without a child, the keyboard goes at exec.
+// The dialog in window showed: once it has the keyboard, the keyboard goes
+// and the keys typed meanwhile go along the line. Those that did not arrive
+// (the other end stopped, or no dialog took them) are typed back, into the
+// dialog when it has the keyboard by then.
+void hand_over(keyboard_hold& keys, int line, std::uint32_t window)
+{
+    keys.wait_for_focus(window, focus_ms);
+    const std::vector<typed_key> typed = keys.release();
+    if (!held_keys::write_keys(line, typed) || !held_keys::read_delivery(line, delivery_ms))
+        keys.type_back(typed);
+}
+
+// No dialog will take the keys: they go back to where the focus is.
+void give_back(keyboard_hold& keys) { keys.type_back(keys.release()); }
+
+// The child is waited for a moment, and ended when it does not end by
+// itself (stopped, or stuck on the bus): nothing waits on it for longer.
+void end_child(pid_t child)
+{
+    const long long until = now_ms() + 200;
+    for (;;) {
+        const pid_t ended = waitpid(child, nullptr, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR))
+            return;
+        if (now_ms() >= until)
+            break;
+        usleep(2000);
+    }
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// A child that keeps (or goes on asking for) the keyboard until the full
+// program says which window showed; the X connection stays open in it when
+// this process's copy closes at exec. The full program finds its end of the
+// line in the environment.
 void hold_for_the_program(keyboard_hold& keys)
 {
     int line[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0)
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0) {
+        give_back(keys);
         return;
+    }
     const pid_t holder = fork();
     if (holder == 0) {
-        // A grandchild, so that nobody has to wait for it.
+        // A grandchild, so that nobody has to wait for it, and with nothing
+        // of the caller's: a script reading zembra's output gets its end
+        // when the full program ends.
         if (fork() != 0)
             _exit(0);
         close(line[0]);
+        const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        wait_holding(keys, line[1], now_ms() + cold_start_ms);
         std::uint32_t window = 0;
-        if (held_keys::read_answer(line[1], &window, program_bound_ms) == held_keys::answer::shown)
+        if (held_keys::read_answer(line[1], &window, 0) == held_keys::answer::shown)
             hand_over(keys, line[1], window);
+        else
+            give_back(keys); // the program ended, or was too slow
         _exit(0);
     }
     close(line[1]);
     if (holder < 0) {
         close(line[0]);
+        give_back(keys);
         return;
     }
     while (waitpid(holder, nullptr, 0) < 0 && errno == EINTR) {
@@ -118,8 +173,6 @@ void hold_for_the_program(keyboard_hold& keys)
     fcntl(line[0], F_SETFD, 0);
     setenv(held_keys::environment_name, std::to_string(line[0]).c_str(), 1);
 }
-
-int exit_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 } // namespace
 
@@ -139,33 +192,31 @@ int main(int argc, char** argv)
     pid_t child = -1;
     const int line = start_asking(argc, argv, &child);
     if (line < 0) {
-        keys.release();
+        give_back(keys);
         become("zembra-ask", argc, argv);
     }
 
     // A keyboard another client held at first (the desktop, until the key
     // that started this program is released) is asked for again meanwhile.
-    while (!keys.held() && !held_keys::answer_waiting(line, grab_retry_ms))
-        keys.grab();
+    wait_holding(keys, line, now_ms() + answer_ms);
     std::uint32_t window = 0;
-    const held_keys::answer answer = held_keys::read_answer(line, &window, answer_bound_ms);
-    if (answer == held_keys::answer::shown)
+    const held_keys::answer answer = held_keys::read_answer(line, &window, 0);
+    if (answer == held_keys::answer::shown) {
         hand_over(keys, line, window);
+        close(line);
+        end_child(child);
+        return 0;
+    }
+    // Nothing took the request, or zembra-ask did not say in time: it is
+    // not waited for, and this process becomes the full program, which
+    // asks again within its own bounds; a child of it goes on holding the
+    // keyboard for the full program's window.
     close(line);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (answer != held_keys::answer::none && answer != held_keys::answer::silent) {
-        keys.release();
-        return exit_status(status);
-    }
-    // Nothing took the request: this process becomes the full program, and
-    // a child of it goes on holding the keyboard for the full program's
-    // window.
-    if (keys.held())
-        hold_for_the_program(keys);
+    end_child(child);
+    hold_for_the_program(keys);
     if (answer == held_keys::answer::silent) {
-        std::fprintf(stderr, "zembra: the running Zembra did not answer; this one shows its own dialog\n");
+        std::fprintf(stderr, "zembra: the running Zembra or the session bus did not answer; this one shows its "
+                             "own dialog\n");
         become("zembra", argc, argv, "--alone");
     }
     become("zembra", argc, argv);

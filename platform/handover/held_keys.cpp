@@ -1,15 +1,18 @@
-#include "gtk/held_keys.h"
+#include "handover/held_keys.h"
+#include "handover/bounds.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
-namespace held_keys {
+namespace handover::held_keys {
 namespace {
 
 struct key_record {
@@ -32,9 +35,13 @@ bool read_all(int fd, void* data, size_t size, long long deadline_ms)
 {
     auto* at = static_cast<char*>(data);
     while (size) {
-        const long long left = deadline_ms - now_ms();
+        // What is there already is read even when time is up.
+        const long long left = std::max(deadline_ms - now_ms(), 0LL);
         pollfd p{fd, POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
+        const int ready = poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
             return false;
         const ssize_t n = read(fd, at, size);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
@@ -51,7 +58,8 @@ bool write_all(int fd, const void* data, size_t size)
 {
     const auto* at = static_cast<const char*>(data);
     while (size) {
-        const ssize_t n = write(fd, at, size);
+        // send, not write: a holder that gave up must not end us by SIGPIPE.
+        const ssize_t n = send(fd, at, size, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -72,40 +80,39 @@ int take_from_environment()
     char* end = nullptr;
     const long fd = std::strtol(value, &end, 10);
     unsetenv(environment_name);
-    if (end == value || *end || fd < 3 || fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0)
+    if (end == value || *end || fd < 3 || fd > 65535 || fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0)
         return -1;
     return static_cast<int>(fd);
 }
 
 bool send_window(int fd, std::uint32_t window)
 {
-    const char tag = 'W';
-    return write_all(fd, &tag, 1) && write_all(fd, &window, sizeof window);
+    char message[1 + sizeof window] = {'W'};
+    std::copy_n(reinterpret_cast<const char*>(&window), sizeof window, message + 1);
+    return write_all(fd, message, sizeof message);
 }
 
-std::vector<ui::typed_key> read_keys(int fd, int bound_ms)
+std::optional<std::vector<typed_key>> read_keys(int fd, int bound_ms)
 {
-    std::vector<ui::typed_key> keys;
-    std::uint32_t count = 0;
     const long long deadline = now_ms() + bound_ms;
-    if (!read_all(fd, &count, sizeof count, deadline))
-        return keys;
+    std::uint32_t count = 0;
+    if (!read_all(fd, &count, sizeof count, deadline) || count > most_held_keys)
+        return std::nullopt;
+    std::vector<typed_key> keys;
+    keys.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         key_record r{};
         if (!read_all(fd, &r, sizeof r, deadline))
-            break;
+            return std::nullopt;
         keys.push_back({r.press != 0, r.keycode, r.state, r.time});
     }
     return keys;
 }
 
-std::vector<ui::typed_key> exchange(int fd, std::uint32_t window, int bound_ms)
+void report_delivery(int fd, bool arrived)
 {
-    std::vector<ui::typed_key> keys;
-    if (send_window(fd, window))
-        keys = read_keys(fd, bound_ms);
-    close(fd);
-    return keys;
+    const char tag = arrived ? 'A' : 'F';
+    write_all(fd, &tag, 1);
 }
 
 void report_not_shown(int fd, answer why)
@@ -118,13 +125,14 @@ void report_not_shown(int fd, answer why)
 bool answer_waiting(int fd, int wait_ms)
 {
     pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, wait_ms) != 0; // an error too: reading then tells
+    return poll(&p, 1, wait_ms) > 0; // the line's end too: reading then tells
 }
 
 answer read_answer(int fd, std::uint32_t* window, int bound_ms)
 {
     const long long deadline = now_ms() + bound_ms;
     char tag = 0;
+    *window = 0;
     if (!read_all(fd, &tag, 1, deadline))
         return answer::lost;
     if (tag == 'N')
@@ -134,16 +142,24 @@ answer read_answer(int fd, std::uint32_t* window, int bound_ms)
     return tag == 'W' && read_all(fd, window, sizeof *window, deadline) ? answer::shown : answer::lost;
 }
 
-void write_keys(int fd, const std::vector<ui::typed_key>& keys)
+bool write_keys(int fd, const std::vector<typed_key>& keys)
 {
+    if (keys.size() > most_held_keys)
+        return false;
     std::string out;
     const auto count = static_cast<std::uint32_t>(keys.size());
     out.append(reinterpret_cast<const char*>(&count), sizeof count);
-    for (const ui::typed_key& key : keys) {
+    for (const typed_key& key : keys) {
         const key_record r{key.press ? std::uint8_t(1) : std::uint8_t(0), key.keycode, key.state, key.time};
         out.append(reinterpret_cast<const char*>(&r), sizeof r);
     }
-    write_all(fd, out.data(), out.size());
+    return write_all(fd, out.data(), out.size());
 }
 
-} // namespace held_keys
+bool read_delivery(int fd, int bound_ms)
+{
+    char tag = 0;
+    return read_all(fd, &tag, 1, now_ms() + bound_ms) && tag == 'A';
+}
+
+} // namespace handover::held_keys

@@ -1,0 +1,68 @@
+// The quick start: from the key press to the keys in the dialog.
+//
+//   press   the desktop runs `zembra`, which is zembra-start
+//   start   zembra-start grabs the keyboard at once (XCB only: a few ms),
+//           and starts zembra-ask as its child, on a line (held_keys.h)
+//   grab    a keyboard the desktop still holds (until the key that started
+//           Zembra is released) is asked for again until it is free
+//   ask     zembra-ask connects to the session bus and asks the Zembra that
+//           owns the application id for its dialog (instance_link.h)
+//   host    the running Zembra shows its prepared dialog, or brings the
+//           open one to the front, and answers with the dialog's X window
+//   window  zembra-start waits until that window has the keyboard, lets the
+//           keyboard go and writes the keys typed meanwhile on the line
+//   keys    zembra-ask hands them to the running Zembra, which types them
+//           into the dialog ahead of any that reached the dialog itself,
+//           and says on the line that they arrived
+//
+// When nothing takes the request, zembra-start becomes the full program
+// (zembra), and a child of it, the holder, keeps (or keeps asking for) the
+// keyboard until the program's first window has it, and hands the keys over
+// on the same kind of line.
+//
+// Whatever the bus, the running Zembra or zembra-ask do, the keyboard is let
+// go within the bounds below, and keys that no dialog took are typed back
+// (XTEST) into the window that has the focus, which is the one that had it
+// before unless a dialog took it since: they are never thrown away.
+#pragma once
+
+#include <cstdint>
+
+namespace handover {
+
+// zembra-ask's connection to the session bus. A bus that accepts and never
+// answers would otherwise keep it, and the keyboard, for good.
+constexpr int bus_connect_ms = 400;
+// The request to show (and every other call of a start): a stopped or hung
+// Zembra gives way to a dialog of the start's own.
+constexpr int ask_ms = 600;
+// A request older than this when the running Zembra takes it up is refused:
+// its asker gives up about then and goes its own way. Below ask_ms, so that
+// a refusal still reaches the asker.
+constexpr std::int64_t request_stale_us = 400 * 1000;
+// What zembra-start waits for zembra-ask's answer: its connection, its
+// request, and a margin for starting it.
+constexpr int answer_ms = bus_connect_ms + ask_ms + 300;
+// The shown window to have the keyboard (it may never get it: no window
+// manager, or one that refuses it the focus); the keys go over all the same.
+constexpr int focus_ms = 500;
+// The hand-over of the keys, and zembra-start's wait to hear that they
+// arrived before it types them back itself.
+constexpr int hand_over_ms = 600;
+constexpr int delivery_ms = hand_over_ms + 300;
+// zembra-ask's wait for the keys once it has named the window.
+constexpr int keys_on_line_ms = focus_ms + 300;
+// The full program's first window, for the holder of a cold start.
+constexpr int cold_start_ms = 3000;
+// How often a keyboard another client holds is asked for again.
+constexpr int grab_retry_ms = 5;
+// The longest the keyboard is ever held: the answer, then a cold start.
+constexpr int longest_hold_ms = answer_ms + cold_start_ms + focus_ms;
+// The dialog keeps what reaches it directly behind the keys to come for
+// this long; keys that come later still go to it if it is there.
+constexpr int dialog_awaits_keys_ms = focus_ms + keys_on_line_ms + hand_over_ms;
+// A person types a few keys a second, and the keyboard is held for seconds
+// at most: more key events than this in one hand-over are no typing.
+constexpr std::uint32_t most_held_keys = 1024;
+
+} // namespace handover

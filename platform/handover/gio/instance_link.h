@@ -1,0 +1,88 @@
+// Asking the Zembra that holds the application id on the session bus (a
+// resident host or an open dialog) to do something, with short bounds: a
+// start that gets no answer in time does the job itself. Every call here
+// has a deadline, so that a bus or an instance that never answers keeps
+// nobody waiting.
+#pragma once
+
+#include "handover/typed_key.h"
+
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace handover {
+
+enum class instance_answer {
+    done, // the running instance took the request
+    none, // nothing holds the application id, or it does not offer the action
+    silent, // something holds it but did not answer in time (stopped, hung)
+};
+
+// A connection to the session bus of its own (not the process's shared
+// one), within bound_ms; null when there is no bus, or when it did not
+// answer in time (*hung then says so). A hung attempt stays behind in a
+// thread of its own and never blocks the process's shared connection.
+GDBusConnection* connect_session_bus(int bound_ms, bool* hung);
+
+// Asks the instance owning app_id to show its dialog (with the phrase, if
+// any, in its phrase box). done only when it says it has. With keys_follow
+// the asker holds the keyboard and promises hand_over_keys() next; the
+// instance then keeps keys that reach the dialog directly until those have
+// come. *x11_window (may be null) gets the X window that shows, or 0 when
+// none is known or it is no X window.
+instance_answer ask_to_show(GDBusConnection* bus, const char* app_id, const std::string& phrase,
+                            const std::string& startup_id, bool keys_follow = false,
+                            std::uint32_t* x11_window = nullptr);
+
+// Gives the instance the keys typed while the asker held the keyboard, in
+// the order they were typed; they come before any the dialog got itself.
+// True when they reached a dialog.
+bool hand_over_keys(GDBusConnection* bus, const char* app_id, const std::vector<typed_key>& keys);
+
+// After ask_to_show() with keys_follow gave done: names the window on the
+// line from the process that holds the keyboard (held_keys.h), takes the
+// keys it writes back, hands them to the instance, says on the line whether
+// they arrived, and closes the line.
+void hand_over_held_keys(GDBusConnection* bus, const char* app_id, int line, std::uint32_t x11_window);
+
+// A request to show the dialog.
+struct show_request {
+    std::string phrase; // for the phrase box; may be empty
+    std::string startup_id; // lets the window take the keyboard; may be empty
+    bool keys_follow = false; // the asker hands over keys once the window has the keyboard
+    std::int64_t reply_by = 0; // g_get_monotonic_time() by which the asker must hear
+};
+// The answer, given once: whether a dialog shows, and its X window (0: none
+// known). It may come after the handler returns (while the dialog is being
+// made), but before the request's reply_by.
+using show_reply = std::function<void(bool shown, std::uint32_t x11_window)>;
+// What an instance does when asked to show.
+using show_handler = std::function<void(const show_request& request, show_reply reply)>;
+// What it does with keys handed over; true when a dialog took them.
+using keys_handler = std::function<bool(const std::vector<typed_key>& keys)>;
+// Takes requests to show on the bus for app_id (which this process owns);
+// refuses, without calling the handler, those that come too late (or from
+// a time still to come), and hand-overs of more keys than anybody types.
+bool serve_show_requests(GDBusConnection* bus, const char* app_id, show_handler show, keys_handler keys);
+
+// Runs the action (with its parameter, which the call consumes if floating)
+// in the instance owning app_id on the bus; the start-up id, when there is
+// one, goes with it so that the window manager lets its window take the
+// keyboard.
+instance_answer ask_running_instance(GDBusConnection* bus, const char* app_id, const char* action,
+                                     GVariant* parameter, const std::string& startup_id);
+
+// The phrase that the words [first, last) of a command line give: joined by
+// spaces, the first "--" (which ends the options) left out, and made valid
+// UTF-8 where the words are in another encoding (what can be read is kept).
+std::string phrase_from_words(char* const* first, char* const* last);
+
+// Whether some process owns app_id on the bus now (false also when the bus
+// does not say in time).
+bool instance_running(GDBusConnection* bus, const char* app_id);
+
+} // namespace handover
