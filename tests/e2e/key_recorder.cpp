@@ -1,0 +1,56 @@
+// A window that takes the keyboard and writes down what is typed into it:
+// the window a person was typing in before Zembra came up. One line per key
+// press, with the text the key gives ("a", "A", " ") or, for a key without
+// text, its keysym's name in angle brackets ("<Return>"). The ready file
+// appears once the window has the focus.
+//
+//   key_recorder RECORD READY
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: key_recorder RECORD READY\n");
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 1;
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 200, 100, 0, 0, 0xffffff);
+    XStoreName(display, window, "key recorder");
+    XSelectInput(display, window, KeyPressMask | FocusChangeMask | ExposureMask | StructureNotifyMask);
+    XMapWindow(display, window);
+    for (XEvent e;;) {
+        XNextEvent(display, &e);
+        if (e.type == MapNotify)
+            break;
+    }
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    bool ready = false;
+    for (XEvent e;;) {
+        XNextEvent(display, &e);
+        if (e.type == FocusIn && !ready) {
+            if (std::FILE* f = std::fopen(argv[2], "w")) {
+                std::fputs("ready\n", f);
+                std::fclose(f);
+            }
+            ready = true;
+        } else if (e.type == KeyPress) {
+            char text[16] = {};
+            KeySym sym = NoSymbol;
+            const int n = XLookupString(&e.xkey, text, sizeof text - 1, &sym, nullptr);
+            std::FILE* f = std::fopen(argv[1], "a");
+            if (!f)
+                continue;
+            if (n > 0 && static_cast<unsigned char>(text[0]) >= 0x20)
+                std::fprintf(f, "%s\n", text);
+            else if (const char* name = XKeysymToString(sym))
+                std::fprintf(f, "<%s>\n", name);
+            std::fclose(f);
+        }
+    }
+}

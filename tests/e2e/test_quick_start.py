@@ -1,0 +1,343 @@
+"""The quick start under faults. zembra-start holds the keyboard from the
+moment it starts; whatever the session bus, zembra-ask, the host or the full
+program do, the keyboard is free again within a short bound, and every key
+typed meanwhile ends up in a dialog or, when none can take it, back in the
+window that had the focus, in order."""
+
+import ctypes
+import os
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+from harness import START_BOUND, STEP_BOUND, child_pids, default_page, poll, stop_process
+from test_host import DDG, Host, HostSession
+
+# The longest zembra-start may hold the keyboard is a few seconds (the
+# answer, then a cold start); this is how long a test waits for it to be free
+# before it calls the keyboard held hostage.
+FREE_BOUND = 20.0
+
+
+class HungBus:
+    """A session bus that accepts connections and never answers: not a
+    word of the authentication, as a bus that hangs or is overloaded."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "hung-bus")
+        self.address = "unix:path=" + self.path
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(self.path)
+        self.server.listen(64)
+        self.accepted = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.server.accept()
+            except OSError:
+                return
+            self.accepted.append(conn)
+
+    def stop(self):
+        self.server.close()
+        for conn in self.accepted:
+            conn.close()
+
+
+class Keyboard:
+    """Whether some client holds the display's keyboard: a grab of ours is
+    refused then (and let go at once when it is not)."""
+
+    def __init__(self, display_name):
+        x = self.x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                    ctypes.c_int, ctypes.c_ulong]
+        x.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = x.XOpenDisplay(display_name.encode())
+        assert self.display, "cannot open display %s" % display_name
+        self.root = x.XDefaultRootWindow(self.display)
+
+    def grab(self):
+        """True when ours was granted (and is held until release())."""
+        grab_success, grab_mode_async = 0, 1
+        return self.x.XGrabKeyboard(self.display, self.root, 0, grab_mode_async, grab_mode_async, 0) == grab_success
+
+    def release(self):
+        self.x.XUngrabKeyboard(self.display, 0)
+        self.x.XSync(self.display, 0)
+
+    def free(self):
+        if not self.grab():
+            return False
+        self.release()
+        return True
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+
+class KeyRecorder:
+    """The window a person was typing in before pressing the key: it has the
+    focus, and writes down each key typed into it."""
+
+    def __init__(self, display, folder):
+        self.record = os.path.join(folder, "typed-before")
+        ready = os.path.join(folder, "recorder-ready")
+        self.proc = subprocess.Popen([os.environ["ZEMBRA_KEY_RECORDER"], self.record, ready],
+                                     env=display.env(), stdin=subprocess.DEVNULL)
+        poll(lambda: os.path.exists(ready), STEP_BOUND, "the key recorder to have the focus")
+
+    def typed(self):
+        if not os.path.exists(self.record):
+            return ""
+        with open(self.record, encoding="utf-8") as f:
+            return "".join(line[:-1] if line.endswith("\n") else line for line in f)
+
+    def stop(self):
+        stop_process(self.proc)
+
+
+class QuickStartFaults(HostSession, unittest.TestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.keyboard = Keyboard(self.display.name)
+        self.addCleanup(self.keyboard.close)
+
+    # Starting and watching zembra-start -------------------------------------
+
+    def folder_without_host(self, program=None):
+        """The three programs in a folder on the shared bus, no host running;
+        program (a Python source), when given, stands in for the full one."""
+        with open(default_page(), encoding="utf-8") as f:
+            host = Host(self.display, self.desktop, f.read())
+        host.bus = self.bus
+        if program is not None:
+            os.unlink(host.exe)
+            with open(host.exe, "w", encoding="utf-8") as f:
+                f.write("#!%s\n%s" % (sys.executable, program))
+            os.chmod(host.exe, 0o755)
+        return host
+
+    def start(self, host, *args, bus_address=None, stdout=subprocess.DEVNULL):
+        proc = subprocess.Popen([host.start_exe] + list(args), cwd=host.cwd,
+                                env=host.environment(bus_address or self.bus.address),
+                                stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+                                text=True, start_new_session=True)
+        self.addCleanup(stop_process, proc)
+        self.addCleanup(self.kill_stragglers, host)
+        return proc
+
+    def kill_stragglers(self, host):
+        """Whatever of the quick start a test stopped and left behind."""
+        for pid in self.programs_from(host.folder):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+
+    @staticmethod
+    def programs_from(folder):
+        pids = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    if os.readlink("/proc/%s/exe" % entry).startswith(folder + os.sep):
+                        pids.append(int(entry))
+                except OSError:
+                    pass
+        return pids
+
+    def wait_held(self, proc):
+        def held():
+            if proc.poll() is not None:
+                self.fail("zembra-start ended before it held the keyboard: %s" % proc.stderr.read())
+            return not self.keyboard.free()
+        poll(held, STEP_BOUND, "zembra-start to hold the keyboard", cadence=0.001)
+
+    def wait_free(self):
+        poll(self.keyboard.free, FREE_BOUND, "the keyboard to be free again")
+
+    def type_now(self, text):
+        self.display.xdotool("type", "--delay", 30, "--", text)
+
+    def launch_once_focused(self, host):
+        host.window = host.find_dialog()
+        poll(lambda: self.display.xdotool("getwindowfocus", check=False).strip() == str(host.window),
+             STEP_BOUND, "the dialog to have the keyboard")
+        host.key("Return")
+
+    # The faults -------------------------------------------------------------
+
+    def test_a_bus_that_never_answers_lets_the_keyboard_go_and_the_dialog_still_searches(self):
+        hung = HungBus(self.desktop.root)
+        self.addCleanup(hung.stop)
+        host = self.folder_without_host()
+        own = self.start(host, bus_address=hung.address)
+        self.wait_held(own)
+        self.wait_free()
+        host.proc = own
+        host.window = poll(lambda: host.windows(), START_BOUND, "a dialog of its own")[0]
+        host.wait_ready()
+        host.type("hung bus")
+        host.key("Return")
+        _, err = own.communicate(timeout=STEP_BOUND)
+        self.assertEqual(own.returncode, 0, err)
+        self.assertIn("session bus", err)
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "hung%20bus")])
+
+    def test_zembra_ask_stopped_while_it_asks_lets_the_keyboard_go_and_the_keys_reach_a_dialog(self):
+        host = self.host()
+        host.wait_host_answers()
+        asked = self.start(host)
+        ask = poll(lambda: child_pids(asked.pid), STEP_BOUND, "zembra-ask to start", cadence=0.001)[0]
+        os.kill(ask, signal.SIGSTOP)
+        self.wait_held(asked)
+        self.type_now("stopped")
+        self.wait_free()
+        self.launch_once_focused(host)
+        host.wait_dialog_gone()
+        self.assertEqual(self.desktop.records()[-1], self.web(DDG + "stopped"))
+
+    def test_the_host_stopped_while_the_keyboard_is_held_leaves_the_keys_to_a_dialog_of_its_own(self):
+        host = self.host()
+        host.wait_host_answers()
+        os.kill(host.proc.pid, signal.SIGSTOP)
+        self.addCleanup(lambda: host.proc.poll() is None and os.kill(host.proc.pid, signal.SIGCONT))
+        own = self.start(host)
+        self.wait_held(own)
+        self.type_now("own dialog")
+        self.wait_free()
+        own_dialog = poll(lambda: [w for w in host.windows()], START_BOUND, "a dialog of its own")[0]
+        host.window = own_dialog
+        poll(lambda: self.display.xdotool("getwindowfocus", check=False).strip() == str(own_dialog),
+             STEP_BOUND, "its dialog to have the keyboard")
+        host.key("Return")
+        _, err = own.communicate(timeout=STEP_BOUND)
+        self.assertEqual(own.returncode, 0, err)
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "own%20dialog")])
+
+    def test_keys_typed_at_once_follow_a_phrase_shown_by_the_host(self):
+        host = self.host()
+        host.wait_host_answers()
+        asked = self.start(host, "two", "words")
+        self.wait_held(asked)
+        self.type_now(" more")
+        self.assertEqual(asked.wait(STEP_BOUND), 0, asked.stderr.read())
+        self.launch_once_focused(host)
+        host.wait_dialog_gone()
+        self.assertEqual(self.desktop.records()[-1:], [self.web(DDG + "two%20words%20more")], host.output())
+        self.assertTrue(host.running())
+
+    def test_a_cold_start_takes_the_keyboard_once_another_client_lets_it_go(self):
+        host = self.folder_without_host()
+        self.assertTrue(self.keyboard.grab(), "the keyboard is held already")
+        try:
+            own = self.start(host)
+            poll(lambda: own.poll() is not None or child_pids(own.pid), STEP_BOUND, "zembra-start to ask")
+            time.sleep(0.2)
+        finally:
+            self.keyboard.release()
+        self.wait_held(own)
+        self.type_now("abcdef")
+        host.proc = own
+        self.launch_once_focused(host)
+        _, err = own.communicate(timeout=STEP_BOUND)
+        self.assertEqual(own.returncode, 0, err)
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "abcdef")])
+
+    def test_keys_no_dialog_takes_go_back_to_the_window_that_had_the_focus(self):
+        """No host, and the full program either fails at once or takes longer
+        than a cold start may hold the keyboard: what was typed meanwhile is
+        typed into the window that had the focus, in order, and a caller
+        reading the output hears its end once the program has ended."""
+        for label, program in (("fails", "import sys, time\ntime.sleep(1)\nsys.exit(3)\n"),
+                               ("too slow", "import sys, time\ntime.sleep(6)\nsys.exit(3)\n")):
+            with self.subTest(program=label):
+                recorder = KeyRecorder(self.display, self.desktop.root)
+                self.addCleanup(recorder.stop)
+                host = self.folder_without_host(program)
+                own = self.start(host, stdout=subprocess.PIPE)
+                self.wait_held(own)
+                self.type_now("given back")
+                self.wait_free()
+                out, _ = own.communicate(timeout=STEP_BOUND)
+                self.assertEqual((own.returncode, out), (3, ""))
+                poll(lambda: recorder.typed() == "given back", STEP_BOUND,
+                     "the keys in the window that had the focus (got %r)" % recorder.typed())
+                recorder.stop()
+                os.unlink(recorder.record)
+
+
+class HostInterface(HostSession, unittest.TestCase):
+    """What the host takes from any caller on the bus."""
+
+    def call(self, host, method, *args):
+        app_id = os.environ["ZEMBRA_APP_ID"]
+        env = dict(host.environment(self.bus.address))
+        return subprocess.run(["gdbus", "call", "--session", "--timeout", str(int(STEP_BOUND)),
+                               "--dest", app_id, "--object-path", "/" + app_id.replace(".", "/"),
+                               "--method", "%s.Instance.%s" % (app_id, method)] + list(args),
+                              env=env, capture_output=True, text=True, timeout=STEP_BOUND + 5)
+
+    def keycodes(self, *keysyms):
+        """The keys that type the keysyms, from the display's key map."""
+        table = subprocess.run(["xmodmap", "-pke"], env=self.display.env(), capture_output=True, text=True,
+                               check=True).stdout
+        codes = {}
+        for line in table.splitlines():
+            number, _, syms = line.partition("=")
+            if syms.split():
+                codes.setdefault(syms.split()[0], int(number.split()[1]))
+        return [codes[k] for k in keysyms]
+
+    @staticmethod
+    def keys(keycode, count):
+        """count presses and releases of one key, in GVariant text."""
+        one = "(true, byte %d, uint16 0, uint32 0), (false, byte %d, uint16 0, uint32 0)" % (keycode, keycode)
+        return "[" + ", ".join([one] * count) + "]"
+
+    def test_a_hand_over_of_more_keys_than_anybody_types_is_refused_as_a_whole(self):
+        host = self.host()
+        host.wait_host_answers()
+        a, b = self.keycodes("a", "b")
+        shown = self.call(host, "Show", "", str(int(time.monotonic() * 1e6)), "", "true")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertIn("true", shown.stdout)
+        host.window = host.find_dialog()
+        refused = self.call(host, "HandOverKeys", self.keys(a, 600))
+        self.assertNotEqual(refused.returncode, 0)
+        self.assertIn("LimitsExceeded", refused.stderr)
+        taken = self.call(host, "HandOverKeys", self.keys(b, 1))
+        self.assertEqual(taken.returncode, 0, taken.stderr)
+        host.focus()
+        host.key("Return")
+        host.wait_dialog_gone()
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "b")])
+
+    def test_a_request_from_a_time_to_come_is_refused_as_a_stale_one(self):
+        host = self.host()
+        host.wait_host_answers()
+        now_us = int(time.monotonic() * 1e6)
+        for label, asked_at in (("to come", now_us + 60 * 10**6), ("stale", now_us - 60 * 10**6)):
+            with self.subTest(asked_at=label):
+                answer = self.call(host, "Show", "", str(asked_at), "", "false")
+                self.assertEqual(answer.returncode, 0, answer.stderr)
+                self.assertEqual(answer.stdout.strip(), "(false, uint32 0)")
+        self.assertEqual(host.windows(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
