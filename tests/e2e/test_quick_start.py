@@ -10,6 +10,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -93,8 +94,10 @@ class KeyRecorder:
     focus, and writes down each key typed into it."""
 
     def __init__(self, display, folder):
+        # Names of its own: a recorder before it may have left its files.
+        folder = tempfile.mkdtemp(prefix="recorder-", dir=folder)
         self.record = os.path.join(folder, "typed-before")
-        ready = os.path.join(folder, "recorder-ready")
+        ready = os.path.join(folder, "ready")
         self.proc = subprocess.Popen([os.environ["ZEMBRA_KEY_RECORDER"], self.record, ready],
                                      env=display.env(), stdin=subprocess.DEVNULL)
         poll(lambda: os.path.exists(ready), STEP_BOUND, "the key recorder to have the focus")
@@ -166,9 +169,13 @@ class QuickStartFaults(HostSession, unittest.TestCase):
                 self.fail("zembra-start ended before it held the keyboard: %s" % proc.stderr.read())
             return not self.keyboard.free()
         poll(held, STEP_BOUND, "zembra-start to hold the keyboard", cadence=0.001)
+        self.held_since = time.monotonic()
 
     def wait_free(self):
-        poll(self.keyboard.free, FREE_BOUND, "the keyboard to be free again")
+        poll(self.keyboard.free, FREE_BOUND, "the keyboard to be free again", cadence=0.01)
+        # For the record of how long each fault held it (not a check of time).
+        print("\n  %s: keyboard held for %.2f s" % (self._testMethodName, time.monotonic() - self.held_since),
+              file=sys.stderr)
 
     def type_now(self, text):
         self.display.xdotool("type", "--delay", 30, "--", text)
@@ -235,6 +242,7 @@ class QuickStartFaults(HostSession, unittest.TestCase):
         asked = self.start(host, "two", "words")
         self.wait_held(asked)
         self.type_now(" more")
+        self.wait_free()
         self.assertEqual(asked.wait(STEP_BOUND), 0, asked.stderr.read())
         self.launch_once_focused(host)
         host.wait_dialog_gone()
@@ -252,6 +260,7 @@ class QuickStartFaults(HostSession, unittest.TestCase):
             self.keyboard.release()
         self.wait_held(own)
         self.type_now("abcdef")
+        self.wait_free()
         host.proc = own
         self.launch_once_focused(host)
         _, err = own.communicate(timeout=STEP_BOUND)
@@ -276,9 +285,8 @@ class QuickStartFaults(HostSession, unittest.TestCase):
                 out, _ = own.communicate(timeout=STEP_BOUND)
                 self.assertEqual((own.returncode, out), (3, ""))
                 poll(lambda: recorder.typed() == "given back", STEP_BOUND,
-                     "the keys in the window that had the focus (got %r)" % recorder.typed())
+                     "the keys in the window that had the focus")
                 recorder.stop()
-                os.unlink(recorder.record)
 
 
 class HostInterface(HostSession, unittest.TestCase):

@@ -16,11 +16,11 @@
 #include <glib-unix.h>
 
 #include <charconv>
-#include <memory>
 #include <clocale>
 #include <csignal>
 #include <cstring>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
