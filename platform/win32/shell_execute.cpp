@@ -8,6 +8,7 @@
 #include "platform/win32/command_line.h"
 #include "platform/win32/file_types.h"
 #include "platform/win32/glib_ptr.h"
+#include "platform/win32/launch_environment.h"
 #include "platform/win32/launch_wait.h"
 #include "platform/win32/wide_text.h"
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -230,14 +232,56 @@ void on_entry_launched(GObject* app, GAsyncResult* result, gpointer data)
     wait->done = true;
 }
 
+// The context of a launch through GIO: null (GIO's own) unless this process
+// changed variables for itself that the launched program is to get as they
+// were (launch_environment.h).
+win32::g_object_ptr<GAppLaunchContext> launch_context()
+{
+    const std::vector<win32::launched_variable> variables = win32::launched_environment();
+    if (variables.empty())
+        return nullptr;
+    win32::g_object_ptr<GAppLaunchContext> context(g_app_launch_context_new());
+    for (const win32::launched_variable& v : variables) {
+        if (v.set)
+            g_app_launch_context_setenv(context.get(), v.name.c_str(), v.value.c_str());
+        else
+            g_app_launch_context_unsetenv(context.get(), v.name.c_str());
+    }
+    return context;
+}
+
+// The environment of a program started directly: this process's, with the
+// same changes as launch_context(). The strings live in storage.
+std::vector<char*> launch_environment(std::vector<std::string>& storage)
+{
+    const std::vector<win32::launched_variable> variables = win32::launched_environment();
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        bool changed = false;
+        for (const win32::launched_variable& v : variables)
+            changed = changed || v.name == name;
+        if (!changed)
+            env.push_back(*e);
+    }
+    storage.reserve(variables.size());
+    for (const win32::launched_variable& v : variables)
+        if (v.set)
+            env.push_back(storage.emplace_back(v.name + "=" + v.value).data());
+    env.push_back(nullptr);
+    return env;
+}
+
 // Opens the URI with the desktop's default handler and waits for GIO to say
 // whether that worked; a handler started over D-Bus is therefore fully
 // launched before the caller (which may exit at once) regains control.
 HINSTANCE open_uri(const std::string& uri)
 {
     launch_wait wait;
+    const auto context = launch_context();
     wait_for_launch(wait, [&](GCancellable* cancellable) {
-        g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, cancellable, on_launched, &wait);
+        g_app_info_launch_default_for_uri_async(uri.c_str(), context.get(), cancellable, on_launched, &wait);
     });
 
     if (wait.ok) {
@@ -280,6 +324,9 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<std::string> changed_variables;
+    const std::vector<char*> envp = launch_environment(changed_variables);
+
     const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (devnull < 0)
         return fail(win32_error_from_errno(errno), "cannot open /dev/null");
@@ -321,7 +368,7 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
 #endif
         if (directory && chdir(directory) != 0)
             report_and_exit(errno);
-        execve(path.c_str(), argv.data(), environ);
+        execve(path.c_str(), argv.data(), envp.data());
         report_and_exit(errno);
     }
 
@@ -426,8 +473,9 @@ BOOL WINAPI OpenWithAssociatedProgramW(LPCWSTR pszExtension, LPCWSTR pszUrl, DWO
     // Waited for as in open_uri: an entry started over D-Bus must be fully
     // launched before the caller, which may exit at once, goes on.
     launch_wait wait;
+    const auto context = launch_context();
     wait_for_launch(wait, [&](GCancellable* cancellable) {
-        g_app_info_launch_uris_async(chosen, &uris, nullptr, cancellable, on_entry_launched, &wait);
+        g_app_info_launch_uris_async(chosen, &uris, context.get(), cancellable, on_entry_launched, &wait);
     });
     if (!wait.ok)
         return refuse(launch_error(wait), "the program could not be started");

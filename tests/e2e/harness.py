@@ -274,9 +274,11 @@ class Desktop:
     html  -- register the recorder for text/html (the program for ".html")
     stamp -- every record also says when the recorder started ("t", in
              time.monotonic() seconds), for measuring how long a launch took
+    bus   -- every record also gives the session bus address the recorder
+             was started with ("bus")
     """
 
-    def __init__(self, web=True, html=True, stamp=False):
+    def __init__(self, web=True, html=True, stamp=False, bus=False):
         self.root = tempfile.mkdtemp(prefix="zembra-e2e-")
         self.home = os.path.join(self.root, "home")
         self.config = os.path.join(self.home, ".config")
@@ -291,8 +293,9 @@ class Desktop:
             os.makedirs(d, exist_ok=True)
         os.chmod(self.runtime, 0o700)
         os.symlink("/usr/share/mime", os.path.join(self.data_dirs, "mime"))
-        script = RECORDER.format(python=sys.executable, record=self.record,
-                                 stamp_field=', "t": stamp' if stamp else "")
+        fields = (', "t": stamp' if stamp else "") + \
+            (', "bus": os.environ.get("DBUS_SESSION_BUS_ADDRESS")' if bus else "")
+        script = RECORDER.format(python=sys.executable, record=self.record, stamp_field=fields)
         for name in ("web", "html"):
             path = os.path.join(self.bin, name + "-browser")
             with open(path, "w", encoding="utf-8") as f:

@@ -15,7 +15,7 @@ import threading
 import time
 import unittest
 
-from harness import START_BOUND, STEP_BOUND, child_pids, default_page, poll, stop_process
+from harness import START_BOUND, STEP_BOUND, Desktop, child_pids, default_page, poll, stop_process
 from test_host import DDG, Host, HostSession
 
 # The longest zembra-start may hold the keyboard is a few seconds (the
@@ -189,6 +189,10 @@ class QuickStartFaults(HostSession, unittest.TestCase):
     # The faults -------------------------------------------------------------
 
     def test_a_bus_that_never_answers_lets_the_keyboard_go_and_the_dialog_still_searches(self):
+        # The browser hears of the bus as the desktop gave it, whatever
+        # Zembra made of it.
+        self.desktop = Desktop(bus=True)
+        self.addCleanup(self.desktop.remove)
         hung = HungBus(self.desktop.root)
         self.addCleanup(hung.stop)
         host = self.folder_without_host()
@@ -203,7 +207,7 @@ class QuickStartFaults(HostSession, unittest.TestCase):
         _, err = own.communicate(timeout=STEP_BOUND)
         self.assertEqual(own.returncode, 0, err)
         self.assertIn("session bus", err)
-        self.assertEqual(self.desktop.records(), [self.web(DDG + "hung%20bus")])
+        self.assertEqual(self.desktop.records(), [dict(self.web(DDG + "hung%20bus"), bus=hung.address)])
 
     def test_zembra_ask_stopped_while_it_asks_lets_the_keyboard_go_and_the_keys_reach_a_dialog(self):
         host = self.host()
