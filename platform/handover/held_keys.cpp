@@ -1,5 +1,6 @@
 #include "handover/held_keys.h"
 #include "handover/bounds.h"
+#include "handover/monotonic.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace handover::held_keys {
@@ -22,13 +22,6 @@ struct key_record {
     std::uint32_t time;
 };
 
-long long now_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
-
 // Reads exactly size bytes before the deadline; false at the end of the
 // line, on an error or when time is up.
 bool read_all(int fd, void* data, size_t size, long long deadline_ms)
@@ -36,7 +29,7 @@ bool read_all(int fd, void* data, size_t size, long long deadline_ms)
     auto* at = static_cast<char*>(data);
     while (size) {
         // What is there already is read even when time is up.
-        const long long left = std::max(deadline_ms - now_ms(), 0LL);
+        const long long left = std::max(deadline_ms - monotonic_ms(), 0LL);
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR)
@@ -94,7 +87,7 @@ bool send_window(int fd, std::uint32_t window)
 
 std::optional<std::vector<typed_key>> read_keys(int fd, int bound_ms)
 {
-    const long long deadline = now_ms() + bound_ms;
+    const long long deadline = monotonic_ms() + bound_ms;
     std::uint32_t count = 0;
     if (!read_all(fd, &count, sizeof count, deadline) || count > most_held_keys)
         return std::nullopt;
@@ -130,7 +123,7 @@ bool answer_waiting(int fd, int wait_ms)
 
 answer read_answer(int fd, std::uint32_t* window, int bound_ms)
 {
-    const long long deadline = now_ms() + bound_ms;
+    const long long deadline = monotonic_ms() + bound_ms;
     char tag = 0;
     *window = 0;
     if (!read_all(fd, &tag, 1, deadline))
@@ -159,7 +152,7 @@ bool write_keys(int fd, const std::vector<typed_key>& keys)
 bool read_delivery(int fd, int bound_ms)
 {
     char tag = 0;
-    return read_all(fd, &tag, 1, now_ms() + bound_ms) && tag == 'A';
+    return read_all(fd, &tag, 1, monotonic_ms() + bound_ms) && tag == 'A';
 }
 
 } // namespace handover::held_keys

@@ -10,6 +10,7 @@
 // it, and hands the keys to that window the same way. The bounds of every
 // wait are in bounds.h; keys nobody took are typed back where the focus is.
 #include "handover/bounds.h"
+#include "handover/monotonic.h"
 #include "handover/held_keys.h"
 #include "handover/xcb/keyboard_hold.h"
 
@@ -24,19 +25,11 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace handover;
-
-long long now_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
 
 std::string beside_this_program(const char* name)
 {
@@ -87,7 +80,7 @@ int start_asking(int argc, char** argv, pid_t* child)
 // for a keyboard another client holds again meanwhile.
 void wait_holding(keyboard_hold& keys, int line, long long deadline)
 {
-    for (long long left; (left = deadline - now_ms()) > 0;) {
+    for (long long left; (left = deadline - monotonic_ms()) > 0;) {
         if (!keys.held())
             keys.grab();
         if (held_keys::answer_waiting(line, keys.held() ? static_cast<int>(left)
@@ -115,12 +108,12 @@ void give_back(keyboard_hold& keys) { keys.type_back(keys.release()); }
 // itself (stopped, or stuck on the bus): nothing waits on it for longer.
 void end_child(pid_t child)
 {
-    const long long until = now_ms() + 200;
+    const long long until = monotonic_ms() + 200;
     for (;;) {
         const pid_t ended = waitpid(child, nullptr, WNOHANG);
         if (ended == child || (ended < 0 && errno != EINTR))
             return;
-        if (now_ms() >= until)
+        if (monotonic_ms() >= until)
             break;
         usleep(2000);
     }
@@ -154,7 +147,7 @@ void hold_for_the_program(keyboard_hold& keys)
             dup2(null, 1);
             dup2(null, 2);
         }
-        wait_holding(keys, line[1], now_ms() + cold_start_ms);
+        wait_holding(keys, line[1], monotonic_ms() + cold_start_ms);
         std::uint32_t window = 0;
         if (held_keys::read_answer(line[1], &window, 0) == held_keys::answer::shown)
             hand_over(keys, line[1], window);
@@ -198,7 +191,7 @@ int main(int argc, char** argv)
 
     // A keyboard another client held at first (the desktop, until the key
     // that started this program is released) is asked for again meanwhile.
-    wait_holding(keys, line, now_ms() + answer_ms);
+    wait_holding(keys, line, monotonic_ms() + answer_ms);
     std::uint32_t window = 0;
     const held_keys::answer answer = held_keys::read_answer(line, &window, 0);
     if (answer == held_keys::answer::shown) {

@@ -1,5 +1,6 @@
 #include "handover/xcb/keyboard_hold.h"
 #include "handover/bounds.h"
+#include "handover/monotonic.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -9,18 +10,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
-
-namespace {
-
-long long now_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
-}
-
-} // namespace
 
 namespace handover {
 
@@ -127,11 +116,11 @@ bool keyboard_hold::wait_for_focus(std::uint32_t window, int bound_ms)
     xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
     if (focus_within(window))
         return true;
-    const long long until = now_ms() + bound_ms;
+    const long long until = monotonic_ms() + bound_ms;
     for (;;) {
         if (take_events(window))
             return true;
-        const long long left = until - now_ms();
+        const long long left = until - monotonic_ms();
         if (xcb_connection_has_error(m_connection) || left <= 0)
             return false;
         pollfd p{xcb_get_file_descriptor(m_connection), POLLIN, 0};
@@ -143,7 +132,7 @@ bool keyboard_hold::wait_for_focus_to_move(int bound_ms)
 {
     // Asked every few milliseconds: the window that will have the focus is
     // not known, so there is none to be told about.
-    const long long until = now_ms() + bound_ms;
+    const long long until = monotonic_ms() + bound_ms;
     for (;;) {
         take_events();
         xcb_get_input_focus_reply_t* focus =
@@ -152,7 +141,7 @@ bool keyboard_hold::wait_for_focus_to_move(int bound_ms)
         std::free(focus);
         if (at != m_focus_before && at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && at != m_root)
             return true;
-        if (xcb_connection_has_error(m_connection) || now_ms() >= until)
+        if (xcb_connection_has_error(m_connection) || monotonic_ms() >= until)
             return false;
         pollfd p{xcb_get_file_descriptor(m_connection), POLLIN, 0};
         poll(&p, 1, 10);
