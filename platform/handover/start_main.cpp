@@ -104,11 +104,11 @@ void hand_over(keyboard_hold& keys, int line, std::uint32_t window)
 // No dialog will take the keys: they go back to where the focus is.
 void give_back(keyboard_hold& keys) { keys.type_back(keys.release()); }
 
-// The child is waited for a moment, and ended when it does not end by
-// itself (stopped, or stuck on the bus): nothing waits on it for longer.
-void end_child(pid_t child)
+// The child is waited for a moment (patience_ms), and ended when it does not
+// end by itself (stopped, or stuck on the bus): nothing waits on it longer.
+void end_child(pid_t child, int patience_ms)
 {
-    const long long until = monotonic_ms() + 200;
+    const long long until = monotonic_ms() + patience_ms;
     for (;;) {
         const pid_t ended = waitpid(child, nullptr, WNOHANG);
         if (ended == child || (ended < 0 && errno != EINTR))
@@ -197,7 +197,7 @@ int main(int argc, char** argv)
     if (answer == held_keys::answer::shown) {
         hand_over(keys, line, window);
         close(line);
-        end_child(child);
+        end_child(child, 200);
         return 0;
     }
     // Nothing took the request, or zembra-ask did not say in time: it is
@@ -205,7 +205,8 @@ int main(int argc, char** argv)
     // asks again within its own bounds; a child of it goes on holding the
     // keyboard for the full program's window.
     close(line);
-    end_child(child);
+    // One that said nothing in time is ended at once.
+    end_child(child, answer == held_keys::answer::lost ? 0 : 200);
     hold_for_the_program(keys);
     if (answer == held_keys::answer::silent) {
         std::fprintf(stderr, "zembra: the running Zembra or the session bus did not answer; this one shows its "
