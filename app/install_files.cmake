@@ -39,8 +39,9 @@ function(zembra_install_page source dir)
 endfunction()
 
 # The desktop entry starts the program by its full installed path, so that it
-# works whether or not <prefix>/bin is on the PATH of whoever reads it.
-function(zembra_install_desktop_entry source dir name program)
+# works whether or not <prefix>/bin is on the PATH of whoever reads it, and
+# names the icon installed under the application id.
+function(zembra_install_desktop_entry source dir name program icon)
   # Exec quoting: a path with reserved characters goes in double quotes with
   # ", `, $ and \ escaped; % is doubled in any case. Then the key file's
   # own escaping doubles every backslash.
@@ -54,6 +55,7 @@ function(zembra_install_desktop_entry source dir name program)
   # Only the program is replaced; the entry's own arguments stay.
   string(REGEX MATCH "\nExec=[^ \n]*" line "${text}")
   string(REPLACE "${line}" "\nExec=${arg}" text "${text}")
+  string(REGEX REPLACE "\nIcon=[^\n]*" "\nIcon=${icon}" text "${text}")
   set(entry "$ENV{DESTDIR}${dir}/${name}")
   message(STATUS "Installing: ${entry}")
   file(WRITE "${entry}" "${text}")

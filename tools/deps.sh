@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Zembra needs and that are missing.
 #   tools/deps.sh build     what building and running the program needs
-#   tools/deps.sh test      that, plus what the tests need
+#   tools/deps.sh package   that, plus what building the Debian package
+#                           and checking it need
+#   tools/deps.sh test      all of that, plus what the tests need
 #   tools/deps.sh windows   what building the support library for Windows
 #                           and running its tests under Wine needs
 set -euo pipefail
@@ -13,6 +15,10 @@ build_packages=(cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev lib
 test_packages=(googletest libgtest-dev libglib2.0-bin xvfb xauth xdotool x11-xserver-utils openbox xcompmgr imagemagick python3 dbus x11-utils libx11-dev desktop-file-utils xclip chromium weston xwayland xserver-xorg-core xserver-xorg-video-dummy)
 # The X server with its dummy video driver gives the placement tests two
 # monitors (Xvfb has one output only).
+# The Debian package: its build (debhelper with its CMake support) and the
+# checks of it, of the manual and of the metainfo.
+package_packages=(dpkg-dev debhelper libglib2.0-dev-bin lintian)
+test_packages+=(mandoc groff-base appstream)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes
 # (libclang-rt-dev, only recommended by clang), and llvm for the
 # symbolizer that puts names on the stacks of what they find.
@@ -23,10 +29,11 @@ windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest cmake make)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
   *)
-    echo "usage: $0 [build|test|windows]" >&2
+    echo "usage: $0 [build|package|test|windows]" >&2
     exit 2
     ;;
 esac

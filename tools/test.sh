@@ -39,3 +39,6 @@ if [ -x tools/windows-tests.sh ]; then
   echo "== Support library built for Windows, run under Wine"
   tools/windows-tests.sh
 fi
+
+echo "== Debian package: built, lintian, installed with dpkg, run, purged"
+tools/package-test.sh

@@ -26,6 +26,20 @@ def source_dir():
     return os.environ["ZEMBRA_SOURCE_DIR"]
 
 
+def app_id():
+    return os.environ["ZEMBRA_APP_ID"]
+
+
+def icon_path(size, kind):
+    """Where an icon goes: named after the application id, as desktops and
+    software centres look it up."""
+    return "share/icons/hicolor/%s/apps/%s.%s" % (size, app_id(), kind)
+
+
+def metainfo():
+    return "share/metainfo/%s.metainfo.xml" % app_id()
+
+
 def desktop_entry():
     """Where the desktop entry goes: named after the application id."""
     return "share/applications/%s.desktop" % os.environ["ZEMBRA_APP_ID"]
@@ -87,17 +101,29 @@ class Install(Session, unittest.TestCase):
                 with open(self.path(installed), encoding="utf-8") as f:
                     entry_lines = f.read().splitlines()
                 self.assertIn(exec_line, entry_lines)
-                self.assertEqual([line for line in entry_lines if not line.startswith("Exec=")],
-                                 [line for line in source_lines if not line.startswith("Exec=")])
+                # The icon as installed: named after the application id.
+                self.assertIn("Icon=%s" % app_id(), entry_lines)
+                self.assertEqual([line for line in entry_lines if not line.startswith(("Exec=", "Icon="))],
+                                 [line for line in source_lines if not line.startswith(("Exec=", "Icon="))])
         pngs = sorted(glob.glob(os.path.join(res, "icons/hicolor/*/apps/zembra.png")))
         self.assertTrue(pngs)
         for png in pngs:
             size = png.split(os.sep)[-3]
             with self.subTest(size=size):
-                self.assertTrue(filecmp.cmp(self.path("share/icons/hicolor/%s/apps/zembra.png" % size), png,
-                                            shallow=False))
-        self.assertTrue(filecmp.cmp(self.path("share/icons/hicolor/scalable/apps/zembra.svg"),
+                self.assertTrue(filecmp.cmp(self.path(icon_path(size, "png")), png, shallow=False))
+        self.assertTrue(filecmp.cmp(self.path(icon_path("scalable", "svg")),
                                     os.path.join(res, "icons/zembra.svg"), shallow=False))
+        # The manual and the metainfo, with the version and the id filled in.
+        with open(self.path("share/man/man1/zembra.1"), encoding="utf-8") as f:
+            manual = f.read()
+        self.assertIn('.TH ZEMBRA 1 ', manual)
+        self.assertNotIn("@", manual)
+        self.assertIn(app_id(), manual)
+        with open(self.path(metainfo()), encoding="utf-8") as f:
+            info = f.read()
+        self.assertIn("<id>%s</id>" % app_id(), info)
+        self.assertIn('<launchable type="desktop-id">%s.desktop</launchable>' % app_id(), info)
+        self.assertNotIn("@", info)
         # Nothing else is installed.
         found = sorted(os.path.relpath(os.path.join(d, f), self.root)
                        for d, _, files in os.walk(self.root) for f in files)
@@ -105,8 +131,9 @@ class Install(Session, unittest.TestCase):
                            "lib/zembra/Zembra.xml",
                            "lib/zembra/Zembra.xml.installed",
                            desktop_entry(), autostart_entry(),
-                           "share/icons/hicolor/scalable/apps/zembra.svg"] +
-                          ["share/icons/hicolor/%s/apps/zembra.png" % p.split(os.sep)[-3] for p in pngs])
+                           "share/man/man1/zembra.1", metainfo(),
+                           icon_path("scalable", "svg")] +
+                          [icon_path(p.split(os.sep)[-3], "png") for p in pngs])
         self.assertEqual(found, expected)
 
     def test_installed_desktop_entry_is_valid(self):
