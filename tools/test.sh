@@ -32,7 +32,9 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 echo "== The program under AddressSanitizer and UndefinedBehaviorSanitizer: dialog, host, hand-over, history, launch"
 # The end-to-end tests labelled sanitized, against the sanitized zembra,
 # zembra-start and zembra-ask; their sanitizer options come with the tests.
-ctest --test-dir build-sanitize -L sanitized --output-on-failure --no-tests=error -j"$jobs"
+# One at a time: each runs an instrumented program and a web process, and
+# two of them side by side starve each other's typing of its time bounds.
+ctest --test-dir build-sanitize -L sanitized --output-on-failure --no-tests=error -j1
 
 echo "== Fuzz targets (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DZEMBRA_FUZZ=ON -DZEMBRA_WERROR=ON >/dev/null
