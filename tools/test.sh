@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Zembra and runs every test: the unit and end-to-end tests, the unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
+# tests and part of the end-to-end tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the fuzz
 # targets for a bounded time, and the support library's tests built for
 # Windows and run under Wine.
 set -euo pipefail
@@ -27,6 +28,13 @@ ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:fast_unwind_on_mall
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j"$jobs" -LE e2e
+
+echo "== The program under AddressSanitizer and UndefinedBehaviorSanitizer: dialog, host, hand-over, history, launch"
+# The end-to-end tests labelled sanitized, against the sanitized zembra,
+# zembra-start and zembra-ask; their sanitizer options come with the tests.
+# One at a time: each runs an instrumented program and a web process, and
+# two of them side by side starve each other's typing of its time bounds.
+ctest --test-dir build-sanitize -L sanitized --output-on-failure --no-tests=error -j1
 
 echo "== Fuzz targets (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DZEMBRA_FUZZ=ON -DZEMBRA_WERROR=ON >/dev/null

@@ -9,6 +9,7 @@
 #include "platform/win32/file_types.h"
 #include "platform/win32/glib_ptr.h"
 #include "platform/win32/launch_environment.h"
+#include "platform/win32/launch_testing.h"
 #include "platform/win32/launch_wait.h"
 #include "platform/win32/wide_text.h"
 
@@ -16,9 +17,12 @@
 #include <gio/gio.h>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -145,13 +149,36 @@ bool is_absolute_uri(const std::string& s)
     return true;
 }
 
+// What one launch learns from GIO. Shared by the wait and GIO's callback
+// (a reference each): the wait may stop at its own deadline while GIO still
+// holds the callback, which then lands here and not in a finished frame.
 struct launch_wait {
+    gint refs = 1;
     bool done = false;
     gboolean ok = FALSE;
     GError* error = nullptr;
     bool timed_out = false; // no answer within the bound
     bool given_up = false; // the answer was no longer wanted
+    bool abandoned = false; // cancelled, and GIO did not report in the grace
 };
+
+launch_wait* launch_wait_new()
+{
+    return new launch_wait;
+}
+
+void launch_wait_unref(launch_wait* wait)
+{
+    if (--wait->refs > 0)
+        return;
+    g_clear_error(&wait->error);
+    delete wait;
+}
+
+struct launch_wait_unref_deleter {
+    void operator()(launch_wait* wait) const { launch_wait_unref(wait); }
+};
+using launch_wait_ptr = std::unique_ptr<launch_wait, launch_wait_unref_deleter>;
 
 win32::launch_wait_hooks& hooks()
 {
@@ -159,41 +186,80 @@ win32::launch_wait_hooks& hooks()
     return installed;
 }
 
+// Launches held unanswered for tests (see launch_testing.h), each with the
+// reference GIO's callback would have held.
+bool holding_launches = false;
+std::vector<launch_wait*>& held_launches()
+{
+    static std::vector<launch_wait*> held;
+    return held;
+}
+
+// GIO's answer, whenever it comes; drops the callback's reference. An
+// answer after the wait was abandoned is only cleaned up.
+void answer(launch_wait* wait, gboolean ok, GError* error)
+{
+    if (wait->abandoned || wait->done) {
+        if (error)
+            g_error_free(error);
+    } else {
+        wait->ok = ok;
+        wait->error = error;
+        wait->done = true;
+    }
+    launch_wait_unref(wait);
+}
+
 void on_launched(GObject*, GAsyncResult* result, gpointer data)
 {
-    auto* wait = static_cast<launch_wait*>(data);
-    wait->ok = g_app_info_launch_default_for_uri_finish(result, &wait->error);
-    wait->done = true;
+    GError* error = nullptr;
+    const gboolean ok = g_app_info_launch_default_for_uri_finish(result, &error);
+    answer(static_cast<launch_wait*>(data), ok, error);
 }
+
+// How long GIO gets to report after the launch was cancelled; a launch that
+// has not reported by then is left behind.
+constexpr gint64 cancel_grace_us = 2 * G_USEC_PER_SEC;
 
 struct wait_watch {
     launch_wait* wait;
     GCancellable* cancellable;
     gint64 deadline;
+    gint64 cancelled_at = 0;
 };
 
 // Looks at the wait a few times a second: past the bound, or once the user
-// has given up, the launch is cancelled and reports soon after.
+// has given up, the launch is cancelled; if GIO does not report soon after,
+// the wait ends on its own.
 gboolean watch_wait(gpointer data)
 {
     auto* watch = static_cast<wait_watch*>(data);
     launch_wait& wait = *watch->wait;
-    if (wait.done || g_cancellable_is_cancelled(watch->cancellable))
+    if (wait.done)
         return G_SOURCE_CONTINUE;
+    const gint64 now = g_get_monotonic_time();
+    if (watch->cancelled_at != 0) {
+        if (now >= watch->cancelled_at + cancel_grace_us)
+            wait.abandoned = true;
+        return G_SOURCE_CONTINUE;
+    }
     if (hooks().given_up && hooks().given_up())
         wait.given_up = true;
-    else if (g_get_monotonic_time() >= watch->deadline)
+    else if (now >= watch->deadline)
         wait.timed_out = true;
     else
         return G_SOURCE_CONTINUE;
+    watch->cancelled_at = now;
     g_cancellable_cancel(watch->cancellable);
     return G_SOURCE_CONTINUE;
 }
 
 // Starts an asynchronous launch that reports to wait, and waits for the
 // report with the program's main context running, so that its windows keep
-// repainting; the window layer shows the wait meanwhile. The wait is bounded:
-// a handler that does not answer is given up on.
+// repainting; the window layer shows the wait meanwhile. The wait is bounded
+// by its own clock: a handler that does not answer is cancelled, and if GIO
+// does not report the cancellation either, the wait ends without it. start
+// is given the callback's reference to the wait.
 template <class Start>
 void wait_for_launch(launch_wait& wait, Start start)
 {
@@ -204,8 +270,12 @@ void wait_for_launch(launch_wait& wait, Start start)
     if (shown.begin)
         shown.begin();
     const guint watcher = g_timeout_add(100, watch_wait, &watch);
-    start(cancellable);
-    while (!wait.done)
+    ++wait.refs;
+    if (holding_launches)
+        held_launches().push_back(&wait);
+    else
+        start(cancellable, &wait);
+    while (!wait.done && !wait.abandoned)
         g_main_context_iteration(nullptr, TRUE);
     g_source_remove(watcher);
     if (shown.end)
@@ -227,9 +297,9 @@ DWORD launch_error(launch_wait& wait)
 
 void on_entry_launched(GObject* app, GAsyncResult* result, gpointer data)
 {
-    auto* wait = static_cast<launch_wait*>(data);
-    wait->ok = g_app_info_launch_uris_finish(G_APP_INFO(app), result, &wait->error);
-    wait->done = true;
+    GError* error = nullptr;
+    const gboolean ok = g_app_info_launch_uris_finish(G_APP_INFO(app), result, &error);
+    answer(static_cast<launch_wait*>(data), ok, error);
 }
 
 // The context of a launch through GIO: null (GIO's own) unless this process
@@ -278,17 +348,15 @@ std::vector<char*> launch_environment(std::vector<std::string>& storage)
 // launched before the caller (which may exit at once) regains control.
 HINSTANCE open_uri(const std::string& uri)
 {
-    launch_wait wait;
+    const launch_wait_ptr wait(launch_wait_new());
     const auto context = launch_context();
-    wait_for_launch(wait, [&](GCancellable* cancellable) {
-        g_app_info_launch_default_for_uri_async(uri.c_str(), context.get(), cancellable, on_launched, &wait);
+    wait_for_launch(*wait, [&](GCancellable* cancellable, launch_wait* data) {
+        g_app_info_launch_default_for_uri_async(uri.c_str(), context.get(), cancellable, on_launched, data);
     });
 
-    if (wait.ok) {
-        g_clear_error(&wait.error);
+    if (wait->ok && wait->done)
         return succeed();
-    }
-    return fail(launch_error(wait), "the default handler did not open the address");
+    return fail(launch_error(*wait), "the default handler did not open the address");
 }
 
 HINSTANCE open_path(const std::string& path)
@@ -299,6 +367,65 @@ HINSTANCE open_path(const std::string& path)
     const win32::g_object_ptr<GFile> file(g_file_new_for_path(path.c_str()));
     const win32::gchar_ptr uri(g_file_get_uri(file.get()));
     return open_uri(uri.get());
+}
+
+bool close_range_avoided = false; // tests only: see launch_testing.h
+
+void mark_close_on_exec(int fd)
+{
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0)
+        fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+// Marks every descriptor from 3 up close-on-exec, so that none the program
+// opened without the flag leaks into a long-lived browser. Runs in the child
+// between fork and exec, so it makes system calls only (no allocation, no
+// stdio, no readdir). close_range does it at once where the kernel has it
+// with its CLOEXEC flag (5.11 on); elsewhere the descriptors /proc lists are
+// marked one by one, and without /proc every number below the soft limit,
+// which the caller read before the fork.
+void close_descriptors_on_exec(rlim_t limit)
+{
+#ifdef SYS_close_range
+    if (!close_range_avoided && syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */) == 0)
+        return;
+#endif
+    const int dir = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        alignas(dirent64) char buffer[4096];
+        long got;
+        while ((got = syscall(SYS_getdents64, dir, buffer, sizeof buffer)) > 0) {
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                int fd = 0;
+                const char* c = entry->d_name;
+                if (*c < '0' || *c > '9')
+                    continue; // "." and ".."
+                for (; *c >= '0' && *c <= '9'; ++c)
+                    fd = fd * 10 + (*c - '0');
+                if (fd >= 3 && fd != dir)
+                    mark_close_on_exec(fd);
+            }
+        }
+        close(dir);
+        if (got == 0)
+            return;
+    }
+    for (rlim_t fd = 3; fd < limit; ++fd)
+        mark_close_on_exec(static_cast<int>(fd));
+}
+
+// The highest descriptor number the fallback of close_descriptors_on_exec
+// tries when it cannot list them: the soft limit, within reason.
+rlim_t descriptor_limit()
+{
+    constexpr rlim_t most = rlim_t{1} << 20;
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > most)
+        return most;
+    return limit.rlim_cur;
 }
 
 // Starts program detached: a child that leaves the session and forks again,
@@ -337,6 +464,7 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
         return fail(win32_error_from_errno(e), "cannot make a pipe");
     }
 
+    const rlim_t limit = descriptor_limit();
     const pid_t child = fork();
     if (child < 0) {
         const int e = errno;
@@ -361,11 +489,7 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
             _exit(0);
         if (dup2(devnull, STDIN_FILENO) < 0 || dup2(devnull, STDOUT_FILENO) < 0 || dup2(devnull, STDERR_FILENO) < 0)
             report_and_exit(errno);
-        // Descriptors the program did not mark close-on-exec must not leak
-        // into a long-lived browser.
-#ifdef SYS_close_range
-        syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
-#endif
+        close_descriptors_on_exec(limit);
         if (directory && chdir(directory) != 0)
             report_and_exit(errno);
         execve(path.c_str(), argv.data(), envp.data());
@@ -441,6 +565,25 @@ void win32::set_launch_wait_hooks(const launch_wait_hooks& installed)
     hooks() = installed;
 }
 
+void win32::testing::hold_launches(bool on)
+{
+    holding_launches = on;
+}
+
+unsigned win32::testing::answer_held_launches()
+{
+    std::vector<launch_wait*> held;
+    held.swap(held_launches());
+    for (launch_wait* wait : held)
+        answer(wait, FALSE, g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "held for a test"));
+    return static_cast<unsigned>(held.size());
+}
+
+void win32::testing::avoid_close_range(bool on)
+{
+    close_range_avoided = on;
+}
+
 BOOL WINAPI OpenWithAssociatedProgramW(LPCWSTR pszExtension, LPCWSTR pszUrl, DWORD dwFlags)
 {
     if (!pszExtension || !pszUrl || !*pszUrl || (dwFlags & ~static_cast<DWORD>(OAP_NEW_WINDOW)) != 0)
@@ -472,14 +615,13 @@ BOOL WINAPI OpenWithAssociatedProgramW(LPCWSTR pszExtension, LPCWSTR pszUrl, DWO
     uris.data = const_cast<char*>(url.c_str());
     // Waited for as in open_uri: an entry started over D-Bus must be fully
     // launched before the caller, which may exit at once, goes on.
-    launch_wait wait;
+    const launch_wait_ptr wait(launch_wait_new());
     const auto context = launch_context();
-    wait_for_launch(wait, [&](GCancellable* cancellable) {
-        g_app_info_launch_uris_async(chosen, &uris, context.get(), cancellable, on_entry_launched, &wait);
+    wait_for_launch(*wait, [&](GCancellable* cancellable, launch_wait* data) {
+        g_app_info_launch_uris_async(chosen, &uris, context.get(), cancellable, on_entry_launched, data);
     });
-    if (!wait.ok)
-        return refuse(launch_error(wait), "the program could not be started");
-    g_clear_error(&wait.error);
+    if (!wait->ok || !wait->done)
+        return refuse(launch_error(*wait), "the program could not be started");
     return TRUE;
 }
 

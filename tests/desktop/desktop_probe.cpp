@@ -1,7 +1,13 @@
 // Runs one desktop-facing call in a process of its own, so that GIO reads the
 // environment the test prepared, and prints what came back.
 //   open <file> [verb]         ShellExecuteW without parameters
-//   run <program> <params>     ShellExecuteW with parameters
+//   run <program> <params> [<file> [no-close-range]]
+//                              ShellExecuteW with parameters; with a file, that
+//                              file is open (without close-on-exec) at fd 3 up
+//                              and at fd 200 meanwhile, and close_range is
+//                              avoided when asked
+//   hold <url>                 ShellExecuteW without parameters while GIO never
+//                              answers, then the late answer
 //   key <subkey>               the classes-root view, all query shapes
 //   assoc <path>               find_associated_program(path, no verb)
 //   newwin <ext> <url> [n]     OpenWithAssociatedProgramW(ext, url, OAP_NEW_WINDOW),
@@ -11,6 +17,7 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include "platform/win32/launch_testing.h"
 #include "platform/win32/registry_store.h"
 #include "platform/win32/wide_text.h"
 #include "support/associated_program.h"
@@ -18,6 +25,7 @@
 #include <gdk/gdk.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -103,7 +111,17 @@ int main(int argc, char** argv)
                                    SW_SHOWNORMAL));
         return 0;
     }
-    if (command == "run" && argc == 4) {
+    if (command == "run" && argc >= 4 && argc <= 6) {
+        if (argc >= 5) {
+            // Opened as careless code would: inherited by default.
+            const int fd = open(argv[4], O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || fcntl(fd, F_DUPFD, 200) < 200)
+                return 5;
+        }
+        if (argc == 6 && std::string(argv[5]) == "no-close-range")
+            win32::testing::avoid_close_range(true);
+        else if (argc == 6)
+            return 2;
         const std::wstring program = wide(argv[2]);
         const std::wstring params = wide(argv[3]);
         // Our stdin is a pipe, so a started program that inherited it would
@@ -116,6 +134,16 @@ int main(int argc, char** argv)
         const pid_t waited = waitpid(-1, nullptr, WNOHANG);
         std::printf("children %s\n", waited == -1 && errno == ECHILD ? "none" : "some");
         std::printf("session %ld\n", static_cast<long>(getsid(0)));
+        return 0;
+    }
+    if (command == "hold" && argc == 3) {
+        win32::testing::hold_launches(true);
+        print_result(ShellExecuteW(nullptr, nullptr, wide(argv[2]).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        std::fflush(stdout);
+        // GIO's answer comes after all, when the wait has long given up.
+        std::printf("answered %u\n", win32::testing::answer_held_launches());
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
         return 0;
     }
     if (command == "key" && argc == 3)

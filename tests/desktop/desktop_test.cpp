@@ -202,6 +202,7 @@ private:
                "fd1=$(readlink /proc/$$/fd/1)\n"
                "fd2=$(readlink /proc/$$/fd/2)\n"
                "printf 'pid %s\\nsid %s\\nfd0 %s\\nfd1 %s\\nfd2 %s\\n' \"$$\" \"$sid\" \"$fd0\" \"$fd1\" \"$fd2\" > \"$rec/meta\"\n"
+               "for f in /proc/$$/fd/*; do readlink \"$f\"; done > \"$rec/fds\"\n"
                "printf '%s\\0' \"$@\" > \"$rec/args.tmp\"\n"
                "mv \"$rec/args.tmp\" \"$rec/args\"\n";
     }
@@ -278,6 +279,19 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenWithDefaultHandler,
         open_case{"empty file", "", std::nullopt, "", "fail 2 2"}),
     zembra_test::row_name{});
 
+// A launch that GIO never reports on (nor its cancellation) ends at the
+// wait's own deadline as a time-out; GIO's answer, when it comes after all,
+// lands in memory that is still the wait's (the sanitized build checks).
+TEST(OpenWithDefaultHandler, ALaunchThatNeverReportsTimesOutAndItsLateAnswerIsHarmless)
+{
+    desktop_home home;
+    // Had the wait waited for the answer, the probe would never return.
+    const std::string out = home.probe({"hold", "https://example.com/"});
+    EXPECT_EQ(line_starting(out, "fail"), "fail 31 1460") << out;
+    EXPECT_EQ(line_starting(out, "answered"), "answered 1") << out;
+    EXPECT_FALSE(home.recorded_args(std::chrono::milliseconds(300))) << "a held launch reached the browser";
+}
+
 TEST(OpenWithoutDefaultHandler, FailsWithNoAssociation)
 {
     desktop_home home(desktop_setup{.browser_installed = false});
@@ -316,6 +330,30 @@ TEST(StartWithParameters, FindsAProgramWithoutSlashOnPath)
     ASSERT_TRUE(recorded);
     EXPECT_EQ(*recorded, std::vector<std::string>{"https://example.com/?q=x"});
 }
+
+// What a careless part of the program opened (no close-on-exec) must not
+// reach the started program, whether the kernel's close_range does the
+// closing or the walk of the open descriptors that stands in for it.
+class StartWithParametersInheritance : public testing::TestWithParam<const char*> {};
+
+TEST_P(StartWithParametersInheritance, NoDescriptorOfOursReachesTheProgram)
+{
+    desktop_home home;
+    const fs::path secret = home.root() / "inherited-descriptor";
+    std::vector<std::string> args{"run", home.browser().string(), "https://example.com/", secret.string()};
+    if (std::string(GetParam()) == "without_close_range")
+        args.push_back("no-close-range");
+    ASSERT_EQ(line_starting(home.probe(args), "ok"), "ok");
+    ASSERT_TRUE(home.recorded_args()) << "the program was never started";
+    const std::string fds = zembra_test::read_file(home.root() / "rec" / "fds");
+    EXPECT_NE(fds.find("/dev/null"), std::string::npos) << "the listing is empty or unreadable: " << fds;
+    EXPECT_EQ(fds.find(secret.string()), std::string::npos) << "inherited:\n" << fds;
+    EXPECT_EQ(fds.find("pipe:"), std::string::npos) << "the probe's stdin pipe was inherited:\n" << fds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartWithParametersInheritance,
+                         testing::Values("with_close_range", "without_close_range"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 struct start_failure {
     const char* name;

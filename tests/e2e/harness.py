@@ -36,6 +36,10 @@ FITS = (0xF7, 0xF7, 0x13)
 OVERFLOWS = (0xF7, 0x13, 0x13)
 MARKS = [(0xFE, 0x01, 0xFD), (0x01, 0xFD, 0xFE), (0xFD, 0xFE, 0x01)]
 
+# What a report of AddressSanitizer, LeakSanitizer or
+# UndefinedBehaviorSanitizer starts with.
+SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
+
 
 def zembra_executable():
     exe = os.environ.get("ZEMBRA_EXE")
@@ -280,6 +284,10 @@ class Desktop:
 
     def __init__(self, web=True, html=True, stamp=False, bus=False):
         self.root = tempfile.mkdtemp(prefix="zembra-e2e-")
+        # Where a program built with the sanitizers writes its reports (one
+        # file per process), whatever its own output is tied to.
+        self.sanitizer_logs = os.path.join(self.root, "sanitizer")
+        os.makedirs(self.sanitizer_logs)
         self.home = os.path.join(self.root, "home")
         self.config = os.path.join(self.home, ".config")
         self.data = os.path.join(self.home, ".local", "share")
@@ -335,7 +343,29 @@ class Desktop:
             "NO_AT_BRIDGE": "1",
             "GTK_THEME": "Adwaita",
         })
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in env:
+                env[name] += ":log_path=" + os.path.join(self.sanitizer_logs, "report")
         return env
+
+    def note_output(self, what, text):
+        """Keeps a program's output that holds a sanitizer's report (the
+        UndefinedBehaviorSanitizer writes to stderr, not to the log files)."""
+        if text and any(marker in text for marker in SANITIZER_MARKERS):
+            self.reported_output = getattr(self, "reported_output", []) + ["%s:\n%s" % (what, text)]
+
+    def sanitizer_reports(self):
+        """What the sanitizers reported in any process run on this desktop:
+        one text per report file, and the outputs noted with a report."""
+        reports = list(getattr(self, "reported_output", []))
+        for name in sorted(os.listdir(self.sanitizer_logs)):
+            with open(os.path.join(self.sanitizer_logs, name), "rb") as f:
+                reports.append("%s:\n%s" % (name, f.read().decode("utf-8", "replace")))
+        for name in sorted(os.listdir(self.root)):
+            if name.endswith(".log"):
+                with open(os.path.join(self.root, name), "rb") as f:
+                    self.note_output(name, f.read().decode("utf-8", "replace"))
+        return reports + [r for r in getattr(self, "reported_output", []) if r not in reports]
 
     def recorders_running(self):
         """Whether a recorder started by anything is still on its way."""
@@ -360,7 +390,12 @@ class Desktop:
             return [json.loads(line) for line in f if line.strip()]
 
     def remove(self):
+        """Removes the desktop; fails when a sanitizer reported anything on
+        it (every program on it has ended by now)."""
+        reports = self.sanitizer_reports()
         shutil.rmtree(self.root, ignore_errors=True)
+        if reports:
+            raise AssertionError("the sanitizers reported:\n" + "\n".join(reports))
 
 
 def probed_page(source_text, marks=()):
@@ -410,13 +445,22 @@ class Zembra:
         """Starts the program (with the arguments); on the given session bus
         (a SessionBus's address, shared with other programs) or else on a bus
         of its own."""
-        self.log = open(os.path.join(self.desktop.root, "zembra.log"), "wb")
+        self.open_log()
         self.proc = subprocess.Popen(self.command(bus_address) + list(args), cwd=self.cwd,
                                      env=self.environment(bus_address),
                                      stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
                                      start_new_session=True)
         self.window = self.find_dialog()
         return self
+
+    def open_log(self):
+        """The program's output goes to zembra.log on the desktop; an earlier
+        run's output there is looked through for sanitizer reports first."""
+        path = os.path.join(self.desktop.root, "zembra.log")
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                self.desktop.note_output("an earlier run's zembra.log", f.read().decode("utf-8", "replace"))
+        self.log = open(path, "wb")
 
     def command(self, bus_address=None):
         # A session bus of its own: without one GLib would autolaunch a bus

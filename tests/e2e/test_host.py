@@ -31,7 +31,7 @@ class Host(Zembra):
 
     def start_host(self, bus):
         self.bus = bus
-        self.log = open(os.path.join(self.desktop.root, "zembra.log"), "wb")
+        self.open_log()
         self.proc = subprocess.Popen([self.exe, "--background"], cwd=self.cwd,
                                      env=self.environment(bus.address), stdin=subprocess.DEVNULL,
                                      stdout=self.log, stderr=self.log, start_new_session=True)
@@ -53,9 +53,11 @@ class Host(Zembra):
     def run(self, *args, program=None):
         """Runs zembra (or the program given) with the arguments on the
         host's bus to its end."""
-        return subprocess.run([program or self.exe] + list(args), cwd=self.cwd,
-                              env=self.environment(self.bus.address), stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=STEP_BOUND)
+        result = subprocess.run([program or self.exe] + list(args), cwd=self.cwd,
+                                env=self.environment(self.bus.address), stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=STEP_BOUND)
+        self.desktop.note_output(" ".join([os.path.basename(program or self.exe)] + list(args)), result.stderr)
+        return result
 
     def wait_host_answers(self):
         """Waits until the host's main loop answers a call.
@@ -204,6 +206,7 @@ class ResidentHost(HostSession, unittest.TestCase):
         host.type("on its own")
         host.key("Return")
         _, err = own.communicate(timeout=STEP_BOUND)
+        self.desktop.note_output("its stderr", err)
         self.assertEqual(own.returncode, 0, err)
         self.assertIn("did not answer", err)
         self.assertEqual(self.desktop.records(), [self.web(DDG + "on%20its%20own")])
@@ -259,7 +262,10 @@ class QuickStart(HostSession, unittest.TestCase):
         return asked
 
     def launch_once_focused(self, host, asked):
-        self.assertEqual(asked.wait(STEP_BOUND), 0, asked.stderr.read())
+        status = asked.wait(STEP_BOUND)
+        err = asked.stderr.read()
+        self.desktop.note_output("zembra-start's stderr", err)
+        self.assertEqual(status, 0, err)
         host.window = host.find_dialog()
         # Not host.wait_ready(): keys may have taken the caret to the engines.
         # Return follows once the window has the keyboard, and so goes after
@@ -344,6 +350,7 @@ class QuickStart(HostSession, unittest.TestCase):
         host.wait_ready()
         host.key("Return")
         _, err = own.communicate(timeout=STEP_BOUND)
+        self.desktop.note_output("its stderr", err)
         self.assertEqual(own.returncode, 0, err)
         self.assertEqual(self.desktop.records(), [self.web(DDG + "front%20words")])
 
@@ -380,6 +387,7 @@ class QuickStart(HostSession, unittest.TestCase):
              STEP_BOUND, "the dialog to have the keyboard")
         host.key("Return")
         _, err = own.communicate(timeout=STEP_BOUND)
+        self.desktop.note_output("its stderr", err)
         self.assertEqual(own.returncode, 0, err)
         self.assertEqual(self.desktop.records(), [self.web(DDG + "hello%20world")])
 
@@ -393,6 +401,7 @@ class QuickStart(HostSession, unittest.TestCase):
         host.type("its own")
         host.key("Return")
         _, err = own.communicate(timeout=STEP_BOUND)
+        self.desktop.note_output("its stderr", err)
         self.assertEqual(own.returncode, 0, err)
         self.assertIn("did not answer", err)
         self.assertEqual(self.desktop.records(), [self.web(DDG + "its%20own")])

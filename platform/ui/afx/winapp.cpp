@@ -347,8 +347,9 @@ void listen_for_the_end(GDBusConnection* bus)
 
 int AfxWinMain(int argc, char** argv)
 {
+    // GDK's start-up makes the window class from this name ("Zembra"),
+    // replacing any class set before it.
     g_set_prgname("zembra");
-    gdk_set_program_class("Zembra");
     // Kept before anything can take it from the environment: a second start
     // hands it to the first.
     const char* startup = g_getenv("DESKTOP_STARTUP_ID");

@@ -78,8 +78,10 @@ HICON WINAPI LoadIconW(HINSTANCE, LPCWSTR lpIconName)
     if (!IS_INTRESOURCE(lpIconName))
         return nullptr;
     const UINT id = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(lpIconName));
-    // Icons of the program's resources are shared and live as long as it.
-    static std::map<UINT, ui::icon*> loaded;
+    // Icons of the program's resources are shared and live as long as it:
+    // the table is never destroyed, so that a window ending during the exit
+    // still finds its icons, and they stay reachable to the end.
+    static auto& loaded = *new std::map<UINT, ui::icon*>;
     if (auto it = loaded.find(id); it != loaded.end())
         return reinterpret_cast<HICON>(it->second);
     auto folder = ui::icon_folders().find(id);
