@@ -30,30 +30,43 @@
 
 namespace handover {
 
+// A build under the sanitizers runs its programs two or three times as
+// slowly; its waits are as long in its own terms, so that it is tested on
+// the paths a user's build takes.
+#ifdef ZEMBRA_SANITIZED_BUILD
+constexpr int slowness = 3;
+#else
+constexpr int slowness = 1;
+#endif
+
 // zembra-ask's connection to the session bus. A bus that accepts and never
 // answers would otherwise keep it, and the keyboard, for good.
-constexpr int bus_connect_ms = 400;
+constexpr int bus_connect_ms = 400 * slowness;
 // The request to show (and every other call of a start): a stopped or hung
 // Zembra gives way to a dialog of the start's own.
-constexpr int ask_ms = 600;
+constexpr int ask_ms = 600 * slowness;
 // A request older than this when the running Zembra takes it up is refused:
 // its asker gives up about then and goes its own way. Below ask_ms, so that
 // a refusal still reaches the asker.
-constexpr std::int64_t request_stale_us = 400 * 1000;
+constexpr std::int64_t request_stale_us = 400 * 1000 * slowness;
+// The running Zembra answers a request to show this long after it was
+// made at the latest, naming the window if it shows by then (a dialog being
+// made may take longer), so that the answer reaches the asker in time.
+constexpr int show_reply_ms = ask_ms - 150 * slowness;
 // What zembra-start waits for zembra-ask's answer: its connection, its
 // request, and a margin for starting it.
-constexpr int answer_ms = bus_connect_ms + ask_ms + 300;
+constexpr int answer_ms = bus_connect_ms + ask_ms + 300 * slowness;
 // The shown window to have the keyboard (it may never get it: no window
 // manager, or one that refuses it the focus); the keys go over all the same.
-constexpr int focus_ms = 500;
+constexpr int focus_ms = 500 * slowness;
 // The hand-over of the keys, and zembra-start's wait to hear that they
 // arrived before it types them back itself.
-constexpr int hand_over_ms = 600;
-constexpr int delivery_ms = hand_over_ms + 300;
+constexpr int hand_over_ms = 600 * slowness;
+constexpr int delivery_ms = hand_over_ms + 300 * slowness;
 // zembra-ask's wait for the keys once it has named the window.
-constexpr int keys_on_line_ms = focus_ms + 300;
+constexpr int keys_on_line_ms = focus_ms + 300 * slowness;
 // The full program's first window, for the holder of a cold start.
-constexpr int cold_start_ms = 3000;
+constexpr int cold_start_ms = 3000 * slowness;
 // How often a keyboard another client holds is asked for again.
 constexpr int grab_retry_ms = 5;
 // The longest the keyboard is ever held: the answer, then a cold start.

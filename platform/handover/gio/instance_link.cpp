@@ -114,7 +114,7 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
         return;
     }
     show_request request{phrase, startup_id, keys_follow != FALSE,
-                         asked_at + static_cast<gint64>(ask_ms - 150) * 1000};
+                         asked_at + static_cast<gint64>(show_reply_ms) * 1000};
     // The invocation is answered once, by whoever calls the reply first; a
     // reply that is never called answers "not shown" when dropped.
     struct pending {
