@@ -123,6 +123,7 @@ html_view::~html_view()
     if (window* w = from_handle(m_dialog->m_hWnd)) {
         w->before_held_showing = nullptr;
         w->take_handed_keys = nullptr;
+        w->on_end_dialog = nullptr;
     }
     if (m_startSource)
         g_source_remove(m_startSource);
@@ -146,6 +147,13 @@ bool html_view::create(GtkWidget* client)
 {
     m_client = client;
     m_browser = make_browser_object(m_link, this);
+    // Only a dialog that ended accepted (the search launched) searched what
+    // its form sent.
+    if (window* w = from_handle(m_dialog->m_hWnd))
+        w->on_end_dialog = [this](int result) {
+            if (m_completion)
+                m_completion->settle_submission(result == IDOK);
+        };
 
     // Keys reach the window first; until the page is ready they wait (see
     // on_window_key). Before the window's own handlers, so none of them
