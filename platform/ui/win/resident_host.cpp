@@ -21,11 +21,15 @@ struct host_state {
     bool requested = false; // a request no dialog has answered yet
     bool ending = false;
     unsigned long shown = 0;
+    unsigned failures = 0; // dialogs in a row that gave up on their page
     std::string startup_id; // of the request the next dialog answers
 };
 
 // Long enough for a prepared page to have loaded.
 constexpr guint idle_trim_after_s = 2;
+// One failure may be bad luck (a process killed at the wrong moment); the
+// next dialog is tried. A second in a row is not.
+constexpr unsigned failures_to_end = 2;
 
 host_state& state()
 {
@@ -199,5 +203,11 @@ void end_resident_host()
 }
 
 bool resident_host_ending() { return state().ending; }
+
+void note_dialog_failed() { ++state().failures; }
+
+void note_dialog_loaded() { state().failures = 0; }
+
+bool host_broken() { return state().resident && state().failures >= failures_to_end; }
 
 } // namespace ui
