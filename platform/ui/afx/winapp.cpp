@@ -261,6 +261,14 @@ int run_host(CWinApp* app)
         const unsigned long shown = ui::dialogs_shown();
         if (app->InitInstance())
             app->Run();
+        if (ui::host_broken()) {
+            // Its dialogs cannot be made to work: a start that asked this
+            // host would get nothing, while one without a host shows its own.
+            std::fprintf(stderr, "%s: the background Zembra cannot prepare a working dialog any more and ends; "
+                                 "the next start shows a dialog of its own\n", g_get_prgname());
+            ui::end_resident_host();
+            break;
+        }
         if (ui::dialogs_shown() != shown) {
             // A phrase was for the dialog that showed; the next one is
             // prepared without.
