@@ -22,6 +22,7 @@ struct host_state {
     bool ending = false;
     unsigned long shown = 0;
     unsigned failures = 0; // dialogs in a row that gave up on their page
+    bool launcher_known = false;
     std::string startup_id; // of the request the next dialog answers
 };
 
@@ -73,6 +74,14 @@ bool hold_until_asked(window* w)
     // Once the prepared page has loaded, what the process freed making it
     // goes back to the system: a host sits idle far longer than it works.
     g_timeout_add_seconds(idle_trim_after_s, +[](gpointer) {
+        // The desktop's handler for web links is looked up once while idle:
+        // GIO then keeps its desktop entries (and a watch on their folders)
+        // for the host's life, and the first search does not pay for them.
+        if (!state().launcher_known) {
+            state().launcher_known = true;
+            if (GAppInfo* app = g_app_info_get_default_for_type("x-scheme-handler/https", FALSE))
+                g_object_unref(app);
+        }
         malloc_trim(0);
         return G_SOURCE_REMOVE;
     }, nullptr);
