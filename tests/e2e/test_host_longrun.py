@@ -4,11 +4,12 @@ its page file goes away and comes back."""
 
 import os
 import signal
-import time
+import subprocess
 import unittest
 
 from harness import STEP_BOUND, default_page, poll, probed_page
 from test_host import DDG, HostSession
+from test_placement import SideBySide
 
 # Growth allowed from the 10th showing to the 100th: the host's own threads
 # and descriptors, counted, not timed.
@@ -60,14 +61,17 @@ class LongLivedHost(HostSession):
 
     def show_and_search(self, host, phrase):
         """Asks for the dialog, waits until its page is drawn and ready, and
-        searches the phrase; checks what was opened."""
+        searches the phrase; checks what was opened. Gives the dialog's
+        position and size as it showed."""
         before = len(self.desktop.records())
-        host.ask()
+        window = host.ask()
         host.wait_ready()
+        geometry = host.geometry(window)
         host.type(phrase)
         host.key("Return")
         host.wait_dialog_gone()
         self.assertEqual(self.desktop.records()[before:], [self.web(DDG + phrase.replace(" ", "%20"))])
+        return geometry
 
 
 class Flat(LongLivedHost, unittest.TestCase):
@@ -152,6 +156,43 @@ class Heals(LongLivedHost, unittest.TestCase):
                     f.write(page)
                 os.rename(path + ".new", path)
                 self.show_and_search(host, "put back")
+        self.assertTrue(host.running())
+
+
+class ScreensChange(LongLivedHost, unittest.TestCase):
+    """Two monitors side by side; the right one is switched off and on again
+    while the host waits with its next dialog prepared."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = SideBySide().start()
+
+    def monitors(self, count, *xrandr):
+        subprocess.run(["xrandr"] + list(xrandr), env=self.display.env(), check=True, capture_output=True,
+                       timeout=STEP_BOUND)
+        poll(lambda: subprocess.run(["xrandr", "--listmonitors"], env=self.display.env(), capture_output=True,
+                                    text=True, timeout=STEP_BOUND).stdout.startswith("Monitors: %d" % count),
+             STEP_BOUND, "the X server to have %d monitors" % count)
+
+    def test_a_monitor_switched_off_and_on_between_showings(self):
+        w, h = SideBySide.MONITOR
+        # The dialog was last on the right-hand monitor.
+        folder = os.path.join(self.desktop.config, "Varnholt Software")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "Zembra.conf"), "w", encoding="utf-8") as f:
+            f.write("[Settings]\nWndPos=1200,100,1600,300\n")
+        self.addCleanup(self.monitors, 2, "--output", "DUMMY1", "--mode", "%dx%d" % (w, h), "--right-of", "DUMMY0")
+        host = self.host()
+        x, _, _, _ = self.show_and_search(host, "on the right")
+        self.assertGreaterEqual(x, w)
+        # Gone while the next dialog waits: that dialog shows on the monitor
+        # left, and works.
+        self.monitors(1, "--output", "DUMMY1", "--off")
+        x, y, width, height = self.show_and_search(host, "one monitor")
+        self.assertTrue(0 <= x and x + width <= w and 0 <= y and y + height <= h, (x, y, width, height))
+        # Back again: the next dialog works too.
+        self.monitors(2, "--output", "DUMMY1", "--mode", "%dx%d" % (w, h), "--right-of", "DUMMY0")
+        self.show_and_search(host, "two again")
         self.assertTrue(host.running())
 
 
