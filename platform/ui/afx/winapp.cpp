@@ -259,6 +259,7 @@ int run_host(CWinApp* app)
 {
     while (!ui::resident_host_ending()) {
         const unsigned long shown = ui::dialogs_shown();
+        const unsigned failures = ui::dialog_failures();
         if (app->InitInstance())
             app->Run();
         if (ui::host_broken()) {
@@ -273,9 +274,10 @@ int run_host(CWinApp* app)
             // A phrase was for the dialog that showed; the next one is
             // prepared without.
             app->SetCommandLine(L"");
-        } else {
-            // A dialog that ended unseen (made again with a phrase, or one
-            // that could not be made) waits for the request to be made again.
+        } else if (ui::dialog_failures() == failures) {
+            // A dialog that ended unseen (made again with a phrase) waits for
+            // the request to be made again. One that failed is tried again at
+            // once, so that a host that cannot make one finds out unasked.
             while (!ui::resident_host_ending() && !ui::showing_requested())
                 g_main_context_iteration(nullptr, TRUE);
         }

@@ -217,6 +217,8 @@ void note_dialog_failed() { ++state().failures; }
 
 void note_dialog_loaded() { state().failures = 0; }
 
+unsigned dialog_failures() { return state().failures; }
+
 bool host_broken() { return state().resident && state().failures >= failures_to_end; }
 
 } // namespace ui

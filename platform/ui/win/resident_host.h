@@ -49,6 +49,8 @@ unsigned long dialogs_shown();
 // whose dialogs keep failing cannot serve any request: see host_broken().
 void note_dialog_failed();
 void note_dialog_loaded();
+// How many dialogs failed in a row so far.
+unsigned dialog_failures();
 // Whether dialogs failed so often in a row that the host should end, so that
 // the next start shows a dialog of its own instead of asking this host.
 bool host_broken();
