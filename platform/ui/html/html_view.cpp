@@ -347,6 +347,7 @@ bool html_view::navigate(const std::wstring& target)
     }
     m_ownUri = uri;
     m_failed = false;
+    m_navigatedAt = m_link->generation;
     if (!uri.empty())
         webkit_web_view_load_uri(m_link->view, uri.c_str());
     return true;
@@ -366,9 +367,13 @@ void html_view::reload_if_changed()
     if (m_pageUri.empty())
         return;
     const win32::gchar_ptr path(g_filename_from_uri(m_pageUri.c_str(), nullptr, nullptr));
-    // A page neither ready nor loading lost its web process without the view
-    // telling (a process that died as the view was made): it is loaded again.
-    const bool stalled = m_link->view && !m_ready && !m_failed && !webkit_web_view_is_loading(m_link->view);
+    // A navigation that neither committed a document nor is loading any more
+    // lost its web process without the view telling (a process that died as
+    // the view was made): the page is loaded again. (A committed document may
+    // still be in the dialog's hands, not ready yet; a process that dies
+    // under it is reported.)
+    const bool stalled = m_link->view && !m_failed && m_link->generation == m_navigatedAt &&
+                         !webkit_web_view_is_loading(m_link->view);
     if (!stalled && (!path || !(file_stamp(path.get()) != m_pageStamp)))
         return;
     if (stalled)

@@ -111,6 +111,7 @@ private:
     bool m_ready = false;
     bool m_failed = false; // the page could not be loaded: nothing waits for it
     unsigned m_relaunches = 0; // web processes lost since the page last loaded
+    unsigned m_navigatedAt = 0; // the link's generation when navigate last loaded something
 
     std::unique_ptr<form_completion> m_completion; // with the auto-complete host flag
 };
