@@ -110,6 +110,8 @@ class Heals(LongLivedHost, unittest.TestCase):
         self.show_and_search(host, "before any kill")
         for name in ("WebKitWebProcess", "WebKitNetworkProcess"):
             with self.subTest(name):
+                # Killed while the host waits, its next dialog prepared.
+                self.settled_counts(host)
                 victim = self.webkit_child(host, name)
                 os.kill(victim, signal.SIGKILL)
                 poll(lambda: victim not in children(host.proc.pid), STEP_BOUND, "the killed process to go")
