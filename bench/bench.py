@@ -557,6 +557,10 @@ def main():
     parser.add_argument("--program", metavar="FILE",
                         help="measure this program in zembra's place, with the build's page beside it "
                              "(the bare GTK+WebKit program: bench/bare/build.sh <build-dir>)")
+    parser.add_argument("--soak", type=int, metavar="N",
+                        help="instead of the rounds above: N showings through one resident host, with its "
+                             "threads, descriptors and memory after every block (see --block)")
+    parser.add_argument("--block", type=int, default=25, help="showings per block of --soak (default 25)")
     args = parser.parse_args()
 
     page = os.path.join(os.path.abspath(args.build_dir), "Zembra.xml")
@@ -570,6 +574,19 @@ def main():
 
     display = harness.Display(window_manager=not args.no_wm).start()
     x = XConnection(display.name)
+    if args.soak:
+        import soak
+        try:
+            print("program: %s; window manager: %s; %d cores; %d showings, figures of the host every %d" % (
+                os.path.basename(exe), "none" if args.no_wm else "openbox", os.cpu_count(), args.soak, args.block))
+            rows = soak.run(display, x, page_text, args.soak, args.block, focus_by_hand=args.no_wm)
+        finally:
+            x.close()
+            display.stop()
+        if args.json:
+            with open(args.json, "w", encoding="utf-8") as f:
+                json.dump({"soak": rows}, f, indent=1)
+        return
     runs = []
     bare_runs = []
     host = None

@@ -7,6 +7,7 @@ import stat
 import unittest
 
 from harness import STEP_BOUND, Session, default_page, poll
+from test_phrase import TOO_LONG_PHRASE, close_the_refusal
 
 DDG = "https://duckduckgo.com/?q="
 WIKIPEDIA = "https://en.wikipedia.org/wiki/Special:Search?search="
@@ -165,6 +166,50 @@ class History(Runs, unittest.TestCase):
         self.assertEqual(stat.S_IMODE(os.stat(os.path.dirname(path)).st_mode), 0o700)
         # Nothing of it reached the program's output.
         self.assertNotIn("cats", self.app.output())
+
+    def test_an_existing_wider_history_folder_is_made_private(self):
+        def widen(desktop):
+            folder = os.path.join(desktop.home, ".local", "state", "Varnholt Software")
+            os.makedirs(folder)
+            os.chmod(folder, 0o755)
+        app = self.open(desktop_setup=widen)
+        app.wait_ready()
+        app.type("cats")
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertIn("cats", self.history_text())
+        self.assertEqual(stat.S_IMODE(os.stat(os.path.dirname(self.history_path())).st_mode), 0o700)
+        self.assertEqual(stat.S_IMODE(os.stat(self.history_path()).st_mode), 0o600)
+
+    def test_a_phrase_whose_launch_was_refused_is_not_recorded(self):
+        # (what refuses it, the phrase, how it is entered, the desktop, what
+        # is typed over it in the same dialog afterwards: None for Escape)
+        cases = (("no browser", "nowhere to go", False, dict(web=False, html=False), None),
+                 ("too long for a program's argument", TOO_LONG_PHRASE, True, {}, "then found"))
+        for why, phrase, paste, desktop, then in cases:
+            with self.subTest(why):
+                app = self.open(**desktop)
+                app.wait_ready()
+                if paste:
+                    app.paste(phrase)
+                else:
+                    app.type(phrase)
+                app.key("Return")
+                close_the_refusal(self, app)
+                if then is None:
+                    app.key("Escape")
+                else:
+                    # The same dialog then searches something else: that
+                    # launch goes through and only it is recorded.
+                    app.key("ctrl+a")
+                    app.type(then)
+                    app.key("Return")
+                self.assertEqual(app.wait_exit(), 0, app.output())
+                self.assertEqual(self.desktop.records(), [self.web(DDG + then.replace(" ", "%20"))] if then else [])
+                history = self.history_text()
+                self.assertNotIn(phrase[:40], history)
+                if then:
+                    self.assertIn(then, history)
 
     def test_a_damaged_history_file_neither_stops_the_program_nor_survives(self):
         garbage = b"\x00\xffnot a history\n[Settings]\np\tleftover\n" + bytes(range(256))

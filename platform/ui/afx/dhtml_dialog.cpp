@@ -2,6 +2,7 @@
 // the data exchange between the page's elements and a dialog's members
 // (through the document interfaces only).
 #include "html/html_view.h"
+#include "win/resident_host.h"
 #include "win/window_object.h"
 
 #include <afxdhtml.h>
@@ -33,6 +34,7 @@ BOOL CDHtmlDialog::OnInitDialog()
     m_view = std::make_unique<ui::html_view>(this);
     if (!m_view->create(w->client)) {
         g_debug("the HTML dialog's web view could not be made; the dialog is destroyed");
+        ui::note_dialog_failed();
         m_view.reset();
         DestroyWindow();
         return FALSE;

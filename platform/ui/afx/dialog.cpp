@@ -90,8 +90,13 @@ INT_PTR CDialog::DoModal()
 void CDialog::EndDialog(int nResult)
 {
     m_nModalResult = nResult;
-    if (ui::window* w = ui::from_handle(m_hWnd))
+    if (ui::window* w = ui::from_handle(m_hWnd)) {
         w->ending = true;
+        if (auto told = std::move(w->on_end_dialog)) {
+            w->on_end_dialog = nullptr;
+            told(nResult);
+        }
+    }
     if (m_modalLoop)
         g_main_loop_quit(static_cast<GMainLoop*>(m_modalLoop));
 }

@@ -270,15 +270,25 @@ int run_host(CWinApp* app)
 {
     while (!ui::resident_host_ending()) {
         const unsigned long shown = ui::dialogs_shown();
+        const unsigned failures = ui::dialog_failures();
         if (app->InitInstance())
             app->Run();
+        if (ui::host_broken()) {
+            // Its dialogs cannot be made to work: a start that asked this
+            // host would get nothing, while one without a host shows its own.
+            std::fprintf(stderr, "%s: the background Zembra cannot prepare a working dialog any more and ends; "
+                                 "the next start shows a dialog of its own\n", g_get_prgname());
+            ui::end_resident_host();
+            break;
+        }
         if (ui::dialogs_shown() != shown) {
             // A phrase was for the dialog that showed; the next one is
             // prepared without.
             app->SetCommandLine(L"");
-        } else {
-            // A dialog that ended unseen (made again with a phrase, or one
-            // that could not be made) waits for the request to be made again.
+        } else if (ui::dialog_failures() == failures) {
+            // A dialog that ended unseen (made again with a phrase) waits for
+            // the request to be made again. One that failed is tried again at
+            // once, so that a host that cannot make one finds out unasked.
             while (!ui::resident_host_ending() && !ui::showing_requested())
                 g_main_context_iteration(nullptr, TRUE);
         }

@@ -21,6 +21,10 @@ namespace ui {
 struct form_completion::state {
     std::string path;
     form_history history;
+    // What the last submission sent (pairs of name and value), until the
+    // dialog tells whether it searched; after it did, later ones go in at once.
+    std::vector<std::string> pending;
+    bool searched = false;
 
     // A file that is missing, unreadable or not ours reads as empty.
     void reload()
@@ -47,6 +51,13 @@ struct form_completion::state {
         win32::gchar_ptr dir(g_path_get_dirname(path.c_str()));
         if (g_mkdir_with_parents(dir.get(), 0700) != 0) {
             g_debug("form history not written: cannot make its folder: %s", g_strerror(errno));
+            return;
+        }
+        // A folder made earlier by someone else's rules (0755, say) is made
+        // private too: the mode given above applies only to a new one.
+        GStatBuf info;
+        if (g_stat(dir.get(), &info) == 0 && (info.st_mode & 077) != 0 && g_chmod(dir.get(), 0700) != 0) {
+            g_debug("form history not written: its folder cannot be made private: %s", g_strerror(errno));
             return;
         }
         const std::string text = history.to_text();
@@ -133,6 +144,23 @@ form_completion::~form_completion()
     g_object_unref(m_content);
 }
 
+void form_completion::settle_submission(bool searched)
+{
+    std::vector<std::string> fields;
+    fields.swap(m_state->pending);
+    if (!searched)
+        return;
+    m_state->searched = true;
+    if (fields.empty())
+        return;
+    m_state->change([&](form_history& history) {
+        bool changed = false;
+        for (std::size_t i = 0; i + 1 < fields.size(); i += 2)
+            changed = history.add(fields[i], fields[i + 1]) || changed;
+        return changed;
+    });
+}
+
 gboolean form_completion::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                      gpointer data)
 {
@@ -155,13 +183,11 @@ gboolean form_completion::on_message(WebKitUserContentManager*, JSCValue* messag
         g_object_unref(answer);
     } else if (op == "record") {
         // Pairs of name and value, as the page script sent them.
-        const std::vector<std::string> fields = string_items(message, "fields");
-        self->m_state->change([&](form_history& history) {
-            bool changed = false;
-            for (std::size_t i = 0; i + 1 < fields.size(); i += 2)
-                changed = history.add(fields[i], fields[i + 1]) || changed;
-            return changed;
-        });
+        // Kept until the dialog has acted on it: a phrase whose search was
+        // refused (too long, no browser) was never searched.
+        self->m_state->pending = string_items(message, "fields");
+        if (self->m_state->searched)
+            self->settle_submission(true);
         JSCValue* answer = jsc_value_new_boolean(context, TRUE);
         webkit_script_message_reply_return_value(reply, answer);
         g_object_unref(answer);

@@ -25,6 +25,10 @@ public:
     // history file (see form_history_file).
     form_completion(WebKitUserContentManager* content, std::string history_path);
     ~form_completion();
+    // The dialog has ended (searched: with IDOK, after its launch) or the
+    // submission came to nothing: what the form last sent is written to the
+    // history only if it was searched.
+    void settle_submission(bool searched);
     // Told when the suggestion list opens and closes.
     std::function<void(bool open)> on_list_open;
 

@@ -114,6 +114,61 @@ gboolean on_returned_tab(GtkWidget*, GdkEventKey* event, gpointer data)
     return TRUE;
 }
 
+// A resident host's dialogs share one web process, held by a view of the
+// host's own that never shows: otherwise each dialog starts a web process of
+// its own, and each one discarded leaves behind in this process what WebKit
+// kept for it (an IPC thread, descriptors, memory). The next dialog's view
+// then also finds its process running. The view is made again when its
+// process has died.
+struct process_anchor {
+    WebKitWebView* view = nullptr;
+    bool dead = false;
+};
+
+process_anchor& anchor_state()
+{
+    static process_anchor anchor;
+    return anchor;
+}
+
+void on_anchor_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer)
+{
+    g_message("the resident host's web process ended (%s); the next dialog starts another",
+              reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" :
+              reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "over its memory limit" : "ended");
+    anchor_state().dead = true;
+}
+
+WebKitWebView* shared_process_view()
+{
+    if (!resident_host())
+        return nullptr;
+    process_anchor& anchor = anchor_state();
+    if (anchor.view && anchor.dead) {
+        g_signal_handlers_disconnect_by_func(anchor.view, reinterpret_cast<gpointer>(on_anchor_terminated), nullptr);
+        gtk_widget_destroy(GTK_WIDGET(anchor.view));
+        g_object_unref(anchor.view);
+        anchor.view = nullptr;
+    }
+    anchor.dead = false;
+    if (anchor.view)
+        return anchor.view;
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    g_object_set(settings, "enable-plugins", FALSE, "enable-javascript", FALSE, nullptr);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    anchor.view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr)));
+    g_object_unref(settings);
+    g_signal_connect(anchor.view, "web-process-terminated", G_CALLBACK(on_anchor_terminated), nullptr);
+    // Starts the process the dialogs' views are made to share.
+    webkit_web_view_load_uri(anchor.view, "about:blank");
+    return anchor.view;
+}
+
+// Loads of the page in a row that may each lose their web process before
+// the dialog gives up on it.
+constexpr unsigned max_relaunches = 3;
+
 } // namespace
 
 html_view::html_view(CDHtmlDialog* dialog) : m_dialog(dialog) {}
@@ -123,6 +178,7 @@ html_view::~html_view()
     if (window* w = from_handle(m_dialog->m_hWnd)) {
         w->before_held_showing = nullptr;
         w->take_handed_keys = nullptr;
+        w->on_end_dialog = nullptr;
     }
     if (m_startSource)
         g_source_remove(m_startSource);
@@ -146,6 +202,13 @@ bool html_view::create(GtkWidget* client)
 {
     m_client = client;
     m_browser = make_browser_object(m_link, this);
+    // Only a dialog that ended accepted (the search launched) searched what
+    // its form sent.
+    if (window* w = from_handle(m_dialog->m_hWnd))
+        w->on_end_dialog = [this](int result) {
+            if (m_completion)
+                m_completion->settle_submission(result == IDOK);
+        };
 
     // Keys reach the window first; until the page is ready they wait (see
     // on_window_key). Before the window's own handlers, so none of them
@@ -182,6 +245,7 @@ gboolean html_view::on_window_mapped(GtkWidget*, GdkEvent*, gpointer data)
         self->m_startSource = 0;
         if (!self->make_web_view()) {
             g_debug("the HTML dialog's web view could not be made; the dialog is destroyed");
+            note_dialog_failed();
             DestroyWindow(self->m_dialog->m_hWnd);
         }
         return G_SOURCE_REMOVE;
@@ -231,7 +295,7 @@ bool html_view::make_web_view()
         }
     }
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
-                                              content, nullptr));
+                                              content, "related-view", shared_process_view(), nullptr));
     g_object_unref(settings);
     g_object_unref(content);
     if (!view)
@@ -247,6 +311,7 @@ bool html_view::make_web_view()
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(view, "focus", G_CALLBACK(on_view_focus), nullptr);
     g_signal_connect(view, "key-press-event", G_CALLBACK(on_view_key), nullptr);
     if (GtkWidget* top = gtk_widget_get_toplevel(view); GTK_IS_WINDOW(top))
@@ -282,6 +347,7 @@ bool html_view::navigate(const std::wstring& target)
     }
     m_ownUri = uri;
     m_failed = false;
+    m_navigatedAt = m_link->generation;
     if (!uri.empty())
         webkit_web_view_load_uri(m_link->view, uri.c_str());
     return true;
@@ -301,8 +367,17 @@ void html_view::reload_if_changed()
     if (m_pageUri.empty())
         return;
     const win32::gchar_ptr path(g_filename_from_uri(m_pageUri.c_str(), nullptr, nullptr));
-    if (!path || !(file_stamp(path.get()) != m_pageStamp))
+    // A navigation that neither committed a document nor is loading any more
+    // lost its web process without the view telling (a process that died as
+    // the view was made): the page is loaded again. (A committed document may
+    // still be in the dialog's hands, not ready yet; a process that dies
+    // under it is reported.)
+    const bool stalled = m_link->view && !m_failed && m_link->generation == m_navigatedAt &&
+                         !webkit_web_view_is_loading(m_link->view);
+    if (!stalled && (!path || !(file_stamp(path.get()) != m_pageStamp)))
         return;
+    if (stalled)
+        g_debug("the prepared dialog's page is neither ready nor loading; it is loaded again");
     // Keys typed from now on wait for the new page, not only from the
     // moment its load is reported.
     m_ready = false;
@@ -414,8 +489,11 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
             browser->Release();
             return;
         }
-        if (!self->m_failed)
+        if (!self->m_failed) {
+            self->m_relaunches = 0;
+            note_dialog_loaded();
             self->m_dialog->OnDocumentComplete(browser, url.c_str());
+        }
     }
     browser->Release();
     // The dialog may have ended while it handled the document.
@@ -512,6 +590,29 @@ void html_view::hold_keys(bool held)
 GtkWidget* html_view::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer)
 {
     return nullptr; // the page opens no windows
+}
+
+void html_view::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
+{
+    auto* self = static_cast<html_view*>(data);
+    window* w = from_handle(self->m_dialog->m_hWnd);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !w || w->destroying || w->ending)
+        return;
+    // The document went with the process: the view would stay blank and
+    // take no typing. The page is loaded again in a new process; keys typed
+    // meanwhile wait for it.
+    if (self->m_pageText.empty() || ++self->m_relaunches > max_relaunches) {
+        g_warning("the dialog's web process ended %u times in a row; the dialog is closed", self->m_relaunches);
+        note_dialog_failed();
+        DestroyWindow(self->m_dialog->m_hWnd);
+        return;
+    }
+    g_message("the dialog's web process ended (%s); its page is loaded again",
+              reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" :
+              reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "over its memory limit" : "ended");
+    self->m_ready = false;
+    self->m_failed = false;
+    self->navigate(self->m_pageText);
 }
 
 void html_view::on_destroy(GtkWidget*, gpointer data)

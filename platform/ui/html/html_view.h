@@ -54,6 +54,7 @@ private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
     static gboolean on_window_key(GtkWidget*, GdkEventKey*, gpointer);
     static gboolean on_window_mapped(GtkWidget*, GdkEvent*, gpointer);
@@ -109,6 +110,8 @@ private:
     std::vector<GdkEvent*> m_typedAhead;
     bool m_ready = false;
     bool m_failed = false; // the page could not be loaded: nothing waits for it
+    unsigned m_relaunches = 0; // web processes lost since the page last loaded
+    unsigned m_navigatedAt = 0; // the link's generation when navigate last loaded something
 
     std::unique_ptr<form_completion> m_completion; // with the auto-complete host flag
 };

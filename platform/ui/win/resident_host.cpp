@@ -22,11 +22,16 @@ struct host_state {
     bool requested = false; // a request no dialog has answered yet
     bool ending = false;
     unsigned long shown = 0;
+    unsigned failures = 0; // dialogs in a row that gave up on their page
+    bool launcher_known = false;
     std::string startup_id; // of the request the next dialog answers
 };
 
 // Long enough for a prepared page to have loaded.
 constexpr guint idle_trim_after_s = 2;
+// One failure may be bad luck (a process killed at the wrong moment); the
+// next dialog is tried. A second in a row is not.
+constexpr unsigned failures_to_end = 2;
 
 host_state& state()
 {
@@ -70,6 +75,14 @@ bool hold_until_asked(window* w)
     // Once the prepared page has loaded, what the process freed making it
     // goes back to the system: a host sits idle far longer than it works.
     g_timeout_add_seconds(idle_trim_after_s, +[](gpointer) {
+        // The desktop's handler for web links is looked up once while idle:
+        // GIO then keeps its desktop entries (and a watch on their folders)
+        // for the host's life, and the first search does not pay for them.
+        if (!state().launcher_known) {
+            state().launcher_known = true;
+            if (GAppInfo* app = g_app_info_get_default_for_type("x-scheme-handler/https", FALSE))
+                g_object_unref(app);
+        }
         malloc_trim(0);
         return G_SOURCE_REMOVE;
     }, nullptr);
@@ -214,5 +227,13 @@ void end_resident_host()
 }
 
 bool resident_host_ending() { return state().ending; }
+
+void note_dialog_failed() { ++state().failures; }
+
+void note_dialog_loaded() { state().failures = 0; }
+
+unsigned dialog_failures() { return state().failures; }
+
+bool host_broken() { return state().resident && state().failures >= failures_to_end; }
 
 } // namespace ui

@@ -45,6 +45,17 @@ bool showing_requested();
 // How many of the host's dialogs have been shown so far.
 unsigned long dialogs_shown();
 
+// A dialog of this process gave up on its page (its view could not be made,
+// or its web process kept dying), or one has loaded its page since. A host
+// whose dialogs keep failing cannot serve any request: see host_broken().
+void note_dialog_failed();
+void note_dialog_loaded();
+// How many dialogs failed in a row so far.
+unsigned dialog_failures();
+// Whether dialogs failed so often in a row that the host should end, so that
+// the next start shows a dialog of its own instead of asking this host.
+bool host_broken();
+
 // The host is to end: every dialog and message box of the process is closed
 // as if cancelled, and no further dialog is prepared.
 void end_resident_host();

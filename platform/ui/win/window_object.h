@@ -57,6 +57,7 @@ struct window {
     bool awaiting_handed_keys = false;
     std::function<void(std::vector<GdkEvent*> keys)> take_handed_keys;
     bool escape_to_page = false; // the page's list of earlier entries is open (html/form_completion.h)
+    std::function<void(int result)> on_end_dialog; // told of EndDialog's result (html/html_view.cpp)
 
     std::wstring text; // caption, or a control's text
     HFONT font = nullptr; // WM_GETFONT; a dialog owns the font of its template

@@ -1,0 +1,208 @@
+"""The resident host over many showings: what it holds (threads, descriptors,
+memory) and how fast it shows, block after block.
+
+One `zembra --background` on a bus and desktop of its own; each showing asks
+it through `zembra-start` (the installed `zembra`), waits for the dialog to be
+mapped and ready, types a few letters and Escape (every tenth showing a
+search with Return instead, checked against the recorder), waits for the
+dialog to go and for the next one to be prepared. After every block the
+host's figures are read from /proc. Measurements only: nothing passes or
+fails on them. See README.md.
+"""
+
+import collections
+import os
+import statistics
+import subprocess
+import sys
+import time
+import urllib.parse
+
+import bench
+import harness
+
+SEARCH_EVERY = 10
+LETTERS = "zem"
+
+
+def proc_read(pid, name):
+    try:
+        with open("/proc/%d/%s" % (pid, name), encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def cpu_ticks(pid):
+    stat = proc_read(pid, "stat")
+    fields = stat[stat.rfind(")") + 2:].split()
+    return int(fields[11]) + int(fields[12]) if len(fields) > 12 else None
+
+
+def figures(pid):
+    """What the host holds now: threads (and those named ReceiveQueue), open
+    descriptors (and anon_inode / memfd ones), PSS and private dirty (KiB),
+    and the PSS of the host and its WebKit processes together."""
+    out = {}
+    tasks = os.listdir("/proc/%d/task" % pid)
+    out["threads"] = len(tasks)
+    out["recvq"] = sum(1 for t in tasks if proc_read(pid, "task/%s/comm" % t).strip() == "ReceiveQueue")
+    targets = []
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            targets.append(os.readlink("/proc/%d/fd/%s" % (pid, fd)))
+        except OSError:
+            pass
+    out["fds"] = len(targets)
+    out["anon_inode"] = sum(1 for t in targets if t.startswith("anon_inode:"))
+    out["memfd"] = sum(1 for t in targets if t.startswith("/memfd:"))
+    for line in proc_read(pid, "smaps_rollup").splitlines():
+        key, _, rest = line.partition(":")
+        if key in ("Pss", "Private_Dirty"):
+            out[key.lower()] = int(rest.split()[0])
+    out["pss_tree"] = bench.pss_of_tree(pid)
+    return out
+
+
+class SoakHost(bench.Host):
+    """The bench's host, asked many times, with the next dialog's readiness
+    watched rather than waited for by a fixed pause."""
+
+    def settle(self):
+        self.wait_prepared()
+
+    def web_processes(self):
+        return [c for c in bench.proc_children(self.pid) if bench.comm(c).startswith("WebKitWebProc")]
+
+    def wait_prepared(self):
+        """Until a hidden window of the host's exists (the next dialog, made
+        and realized) and neither the host nor its WebKit processes have used processor time
+        for 150 ms (the page loaded and filled in)."""
+        x = self.x
+
+        def prepared():
+            self.app.assert_running()
+            return any(x.pid_of(w) == self.pid and not x.viewable(w) for w in x.top_levels())
+        harness.poll(prepared, harness.START_BOUND, "the next dialog to be prepared", cadence=0.01)
+        last, quiet_since = None, None
+        until = time.monotonic() + harness.STEP_BOUND
+        while time.monotonic() < until:
+            ticks = [cpu_ticks(p) for p in [self.pid] + sorted(bench.proc_children(self.pid))]
+            now = time.monotonic()
+            if ticks != last:
+                last, quiet_since = ticks, now
+            elif now - quiet_since >= 0.15:
+                return
+            time.sleep(0.03)
+
+    def showing(self, search_phrase=None):
+        """One showing; gives (asked -> mapped, asked -> ready) in seconds."""
+        x = self.x
+        t0 = time.monotonic()
+        client = subprocess.Popen(self.caller("start"), cwd=self.app.cwd, env=self.env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def mapped_dialog():
+            self.app.assert_running()
+            for window in x.top_levels():
+                if x.pid_of(window) == self.pid and x.viewable(window):
+                    return window
+            return None
+        window = harness.poll(mapped_dialog, harness.START_BOUND, "the dialog to be mapped", cadence=0.001)
+        t_mapped = time.monotonic()
+
+        def ready():
+            if x.contains_colour(window, harness.READY_FRESH):
+                return True
+            if self.focus_by_hand:
+                x.focus(window)
+            return False
+        harness.poll(ready, harness.START_BOUND, "the page to be ready for typing", cadence=0.002)
+        t_ready = time.monotonic()
+        client.wait(harness.STEP_BOUND)
+        if client.returncode != 0:
+            raise RuntimeError("the asking zembra ended with %s" % client.returncode)
+        if search_phrase:
+            self.app.type(search_phrase)
+            x.press_return()
+            records = bench.wait_recorded(self.desktop, self.requests)
+            self.requests += 1
+            want = "https://duckduckgo.com/?q=" + urllib.parse.quote(search_phrase)
+            if records[-1]["argv"] != [want]:
+                raise RuntimeError("unexpected launch: %r" % records[-1])
+        else:
+            self.app.type(LETTERS)
+            self.app.key("Escape")
+        harness.poll(lambda: not x.viewable(window), harness.STEP_BOUND, "the dialog to go")
+        self.wait_prepared()
+        return t_mapped - t0, t_ready - t0
+
+
+def run(display, x, page_text, showings, block, focus_by_hand, out=sys.stdout):
+    host = SoakHost(display, x, page_text, focus_by_hand)
+    rows = []
+    web_pids = set()
+    try:
+        def row(done, mapped, ready):
+            f = figures(host.pid)
+            f["done"] = done
+            f["web_pids"] = len(web_pids)
+            f["mapped"] = statistics.median(mapped) if mapped else None
+            f["ready"] = statistics.median(ready) if ready else None
+            rows.append(f)
+            print(format_row(f), file=out, flush=True)
+
+        print(header(), file=out, flush=True)
+        web_pids.update(host.web_processes())
+        row(0, [], [])
+        mapped, ready = [], []
+        for i in range(1, showings + 1):
+            phrase = "soak %d" % i if i % SEARCH_EVERY == 0 else None
+            m, r = host.showing(phrase)
+            web_pids.update(host.web_processes())
+            mapped.append(m)
+            ready.append(r)
+            if i == 1 or i % block == 0 or i == showings:
+                row(i, mapped, ready)
+                mapped, ready = [], []
+    finally:
+        host.stop()
+    return rows
+
+
+COLUMNS = [
+    ("done", "showings", "%8d"),
+    ("threads", "threads", "%7d"),
+    ("recvq", "RecvQ", "%5d"),
+    ("fds", "fds", "%4d"),
+    ("anon_inode", "anon", "%4d"),
+    ("memfd", "memfd", "%5d"),
+    ("pss", "PSS MiB", "%7.1f"),
+    ("private_dirty", "PrivDirty MiB", "%13.1f"),
+    ("pss_tree", "+WebKit PSS MiB", "%15.1f"),
+    ("web_pids", "web PIDs", "%8d"),
+    ("mapped", "mapped ms", "%9.0f"),
+    ("ready", "ready ms", "%8.0f"),
+]
+MIB = ("pss", "private_dirty", "pss_tree")
+MS = ("mapped", "ready")
+
+
+def header():
+    return " ".join("%*s" % (len(fmt % 0), label) for _, label, fmt in COLUMNS)
+
+
+def format_row(f):
+    cells = []
+    for key, _, fmt in COLUMNS:
+        value = f.get(key)
+        width = len(fmt % 0)
+        if value is None:
+            cells.append("%*s" % (width, "-"))
+            continue
+        if key in MIB:
+            value = value / 1024.0
+        elif key in MS:
+            value = value * 1000.0
+        cells.append(fmt % value)
+    return " ".join(cells)

@@ -1,0 +1,202 @@
+"""The resident host over a long life: what it holds stays flat however often
+its dialog shows, and it recovers by itself when its WebKit processes die or
+its page file goes away and comes back."""
+
+import os
+import signal
+import subprocess
+import unittest
+
+from harness import STEP_BOUND, default_page, poll, probed_page
+from test_host import DDG, HostSession
+from test_placement import SideBySide
+
+# Growth allowed from the 10th showing to the 100th: the host's own threads
+# and descriptors, counted, not timed.
+THREAD_BOUND = 3
+DESCRIPTOR_BOUND = 3
+
+
+def children(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid), encoding="utf-8") as f:
+            return [int(p) for p in f.read().split()]
+    except OSError:
+        return []
+
+
+def name_of(pid):
+    try:
+        with open("/proc/%d/comm" % pid, encoding="utf-8") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def counts(pid):
+    """The host's threads and open descriptors."""
+    return len(os.listdir("/proc/%d/task" % pid)), len(os.listdir("/proc/%d/fd" % pid))
+
+
+class LongLivedHost(HostSession):
+
+    def webkit_child(self, host, name):
+        """The host's WebKit process of that name (cut to 15 characters, as
+        /proc gives it), once there is one."""
+        return poll(lambda: host.assert_running() or next(
+            (p for p in children(host.proc.pid) if name_of(p) == name[:15]), None),
+            STEP_BOUND, "the host's %s" % name)
+
+    def settled_counts(self, host):
+        """The host's counts once its next dialog is prepared: the same in
+        three reads in a row, half a second apart."""
+        host.wait_host_answers()
+        seen = []
+
+        def steady():
+            host.assert_running()
+            seen.append(counts(host.proc.pid))
+            return seen[-1] if len(seen) >= 3 and len(set(seen[-3:])) == 1 else None
+        return poll(steady, STEP_BOUND, "the host's counts to settle", cadence=0.5)
+
+    def show_and_search(self, host, phrase):
+        """Asks for the dialog, waits until its page is drawn and ready, and
+        searches the phrase; checks what was opened. Gives the dialog's
+        position and size as it showed."""
+        before = len(self.desktop.records())
+        window = host.ask()
+        host.wait_ready()
+        geometry = host.geometry(window)
+        host.type(phrase)
+        host.key("Return")
+        host.wait_dialog_gone()
+        self.assertEqual(self.desktop.records()[before:], [self.web(DDG + phrase.replace(" ", "%20"))])
+        return geometry
+
+
+class Flat(LongLivedHost, unittest.TestCase):
+
+    def test_a_hundred_showings_leave_threads_and_descriptors_flat(self):
+        host = self.host()
+        at_tenth = None
+        for i in range(1, 101):
+            host.ask()
+            if i % 10 == 0:
+                # Every tenth showing searches: the launch is part of the cycle.
+                host.wait_ready()
+                host.type("soak %d" % i)
+                host.key("Return")
+            else:
+                # Typed at once, as a person would; the keys wait for the page.
+                host.type("zem")
+                host.key("Escape")
+            host.wait_dialog_gone()
+            if i == 10:
+                at_tenth = self.settled_counts(host)
+        at_hundredth = self.settled_counts(host)
+        self.assertEqual([r["argv"][0] for r in self.desktop.records()],
+                         [DDG + "soak%%20%d" % i for i in range(10, 101, 10)])
+        self.assertLessEqual(at_hundredth[0] - at_tenth[0], THREAD_BOUND,
+                             "threads after the 10th and the 100th showing: %d, %d" % (at_tenth[0], at_hundredth[0]))
+        self.assertLessEqual(at_hundredth[1] - at_tenth[1], DESCRIPTOR_BOUND,
+                             "descriptors after the 10th and the 100th showing: %d, %d" % (
+                                 at_tenth[1], at_hundredth[1]))
+
+
+class Heals(LongLivedHost, unittest.TestCase):
+
+    def test_killed_web_then_network_process_and_the_host_still_searches(self):
+        host = self.host()
+        self.show_and_search(host, "before any kill")
+        for name in ("WebKitWebProcess", "WebKitNetworkProcess"):
+            with self.subTest(name):
+                # Killed while the host waits, its next dialog prepared.
+                self.settled_counts(host)
+                victim = self.webkit_child(host, name)
+                os.kill(victim, signal.SIGKILL)
+                poll(lambda: victim not in children(host.proc.pid), STEP_BOUND, "the killed process to go")
+                # The dialog shows its page drawn, takes typing and searches.
+                self.show_and_search(host, "after %s" % name)
+                # And the host has prepared the next one, in a process of its own.
+                replacement = self.webkit_child(host, name)
+                self.assertNotEqual(replacement, victim)
+                self.show_and_search(host, "once more")
+        self.assertTrue(host.running())
+
+    def test_the_web_process_killed_while_the_dialog_shows_and_typing_goes_on(self):
+        host = self.host()
+        host.ask()
+        host.wait_ready()
+        victim = self.webkit_child(host, "WebKitWebProcess")
+        os.kill(victim, signal.SIGKILL)
+        # The page comes back by itself; what is typed once it is there is searched.
+        poll(lambda: victim not in children(host.proc.pid), STEP_BOUND, "the killed process to go")
+        host.wait_ready()
+        host.type("typed after")
+        host.key("Return")
+        host.wait_dialog_gone()
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "typed%20after")])
+        self.assertTrue(host.running())
+
+    def test_a_page_file_deleted_and_put_back_between_showings(self):
+        with open(default_page(), encoding="utf-8") as f:
+            page = probed_page(f.read())
+        host = self.host()
+        self.show_and_search(host, "first")
+        path = os.path.join(host.folder, "Zembra.xml")
+        # (shown while the file is gone, or not)
+        for shown_while_gone in (False, True):
+            with self.subTest(shown_while_gone=shown_while_gone):
+                os.remove(path)
+                if shown_while_gone:
+                    host.ask()
+                    # Whatever shows, Escape closes it.
+                    host.key("Escape")
+                    host.wait_dialog_gone()
+                # Put back as a new file, as an editor saving it would.
+                with open(path + ".new", "w", encoding="utf-8") as f:
+                    f.write(page)
+                os.rename(path + ".new", path)
+                self.show_and_search(host, "put back")
+        self.assertTrue(host.running())
+
+
+class ScreensChange(LongLivedHost, unittest.TestCase):
+    """Two monitors side by side; the right one is switched off and on again
+    while the host waits with its next dialog prepared."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = SideBySide().start()
+
+    def monitors(self, count, *xrandr):
+        subprocess.run(["xrandr"] + list(xrandr), env=self.display.env(), check=True, capture_output=True,
+                       timeout=STEP_BOUND)
+        poll(lambda: subprocess.run(["xrandr", "--listmonitors"], env=self.display.env(), capture_output=True,
+                                    text=True, timeout=STEP_BOUND).stdout.startswith("Monitors: %d" % count),
+             STEP_BOUND, "the X server to have %d monitors" % count)
+
+    def test_a_monitor_switched_off_and_on_between_showings(self):
+        w, h = SideBySide.MONITOR
+        # The dialog was last on the right-hand monitor.
+        folder = os.path.join(self.desktop.config, "Varnholt Software")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "Zembra.conf"), "w", encoding="utf-8") as f:
+            f.write("[Settings]\nWndPos=1200,100,1600,300\n")
+        self.addCleanup(self.monitors, 2, "--output", "DUMMY1", "--mode", "%dx%d" % (w, h), "--right-of", "DUMMY0")
+        host = self.host()
+        x, _, _, _ = self.show_and_search(host, "on the right")
+        self.assertGreaterEqual(x, w)
+        # Gone while the next dialog waits: that dialog shows on the monitor
+        # left, and works.
+        self.monitors(1, "--output", "DUMMY1", "--off")
+        x, y, width, height = self.show_and_search(host, "one monitor")
+        self.assertTrue(0 <= x and x + width <= w and 0 <= y and y + height <= h, (x, y, width, height))
+        # Back again: the next dialog works too.
+        self.monitors(2, "--output", "DUMMY1", "--mode", "%dx%d" % (w, h), "--right-of", "DUMMY0")
+        self.show_and_search(host, "two again")
+        self.assertTrue(host.running())
+
+
+if __name__ == "__main__":
+    unittest.main()
