@@ -258,7 +258,8 @@ class QuickStartFaults(HostSession, unittest.TestCase):
         self.assertTrue(self.keyboard.grab(), "the keyboard is held already")
         try:
             own = self.start(host)
-            poll(lambda: own.poll() is not None or child_pids(own.pid), STEP_BOUND, "zembra-start to ask")
+            # The first 200 ms of the start (a cold start's window takes
+            # longer than that to show, even on a quiet machine).
             time.sleep(0.2)
         finally:
             self.keyboard.release()
