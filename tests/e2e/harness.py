@@ -12,6 +12,7 @@ added; the probe paints a badge that says when the page is ready for typing
 (see probe.js). Everything is waited for by polling with generous bounds.
 """
 
+import ctypes
 import json
 import os
 import shutil
@@ -211,6 +212,44 @@ class Display:
     def save_screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env(), check=True,
                        timeout=STEP_BOUND)
+
+
+class Keyboard:
+    """Whether some client holds the display's keyboard: a grab of ours is
+    refused then (and let go at once when it is not)."""
+
+    def __init__(self, display_name):
+        x = self.x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                    ctypes.c_int, ctypes.c_ulong]
+        x.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = x.XOpenDisplay(display_name.encode())
+        assert self.display, "cannot open display %s" % display_name
+        self.root = x.XDefaultRootWindow(self.display)
+
+    def grab(self):
+        """True when ours was granted (and is held until release())."""
+        grab_success, grab_mode_async = 0, 1
+        return self.x.XGrabKeyboard(self.display, self.root, 0, grab_mode_async, grab_mode_async, 0) == grab_success
+
+    def release(self):
+        self.x.XUngrabKeyboard(self.display, 0)
+        self.x.XSync(self.display, 0)
+
+    def free(self):
+        if not self.grab():
+            return False
+        self.release()
+        return True
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
 
 
 class SessionBus:

@@ -3,14 +3,13 @@ hidden; a plain `zembra` asks it to show that dialog and ends at once. The
 dialog then behaves as a cold-started one, and the host prepares the next.
 A host that does not answer never keeps `zembra` from showing a dialog."""
 
-import ctypes
 import os
 import signal
 import subprocess
 import time
 import unittest
 
-from harness import (START_BOUND, STEP_BOUND, Desktop, Session, SessionBus, Zembra, default_page,
+from harness import (START_BOUND, STEP_BOUND, Desktop, Keyboard, Session, SessionBus, Zembra, default_page,
                      poll, probed_page, stop_process, zembra_executable)
 from test_about import AboutBox
 from test_placement import FILL_PAGE, Placement, text_of
@@ -298,27 +297,13 @@ class QuickStart(HostSession, unittest.TestCase):
         host = self.host()
         host.wait_host_answers()
         self.display.bind_keysyms("held")
-        x = ctypes.CDLL("libX11.so.6")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int,
-                                    ctypes.c_ulong]
-        x.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        desktop = x.XOpenDisplay(self.display.name.encode())
-        self.assertTrue(desktop)
-        self.addCleanup(x.XCloseDisplay, desktop)
-        grab_success, grab_mode_async = 0, 1
-        self.assertEqual(x.XGrabKeyboard(desktop, x.XDefaultRootWindow(desktop), 0, grab_mode_async,
-                                         grab_mode_async, 0), grab_success)
+        desktop = Keyboard(self.display.name)
+        self.addCleanup(desktop.close)
+        self.assertTrue(desktop.grab())
         os.kill(host.proc.pid, signal.SIGSTOP)
         try:
             asked = self.ask_holding_the_keyboard(host)
-            x.XUngrabKeyboard(desktop, 0)
-            x.XSync(desktop, 0)
+            desktop.release()
             time.sleep(0.05)
             self.display.xdotool("type", "--delay", 10, "--", "held")
         finally:

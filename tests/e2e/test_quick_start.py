@@ -4,7 +4,6 @@ program do, the keyboard is free again within a short bound, and every key
 typed meanwhile ends up in a dialog or, when none can take it, back in the
 window that had the focus, in order."""
 
-import ctypes
 import os
 import signal
 import socket
@@ -15,7 +14,7 @@ import threading
 import time
 import unittest
 
-from harness import START_BOUND, STEP_BOUND, Desktop, child_pids, default_page, poll, stop_process
+from harness import START_BOUND, STEP_BOUND, Desktop, Keyboard, child_pids, default_page, poll, stop_process
 from test_host import DDG, Host, HostSession
 
 # The longest zembra-start may hold the keyboard is a few seconds (the
@@ -49,44 +48,6 @@ class HungBus:
         self.server.close()
         for conn in self.accepted:
             conn.close()
-
-
-class Keyboard:
-    """Whether some client holds the display's keyboard: a grab of ours is
-    refused then (and let go at once when it is not)."""
-
-    def __init__(self, display_name):
-        x = self.x = ctypes.CDLL("libX11.so.6")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                    ctypes.c_int, ctypes.c_ulong]
-        x.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = x.XOpenDisplay(display_name.encode())
-        assert self.display, "cannot open display %s" % display_name
-        self.root = x.XDefaultRootWindow(self.display)
-
-    def grab(self):
-        """True when ours was granted (and is held until release())."""
-        grab_success, grab_mode_async = 0, 1
-        return self.x.XGrabKeyboard(self.display, self.root, 0, grab_mode_async, grab_mode_async, 0) == grab_success
-
-    def release(self):
-        self.x.XUngrabKeyboard(self.display, 0)
-        self.x.XSync(self.display, 0)
-
-    def free(self):
-        if not self.grab():
-            return False
-        self.release()
-        return True
-
-    def close(self):
-        self.x.XCloseDisplay(self.display)
 
 
 class KeyRecorder:

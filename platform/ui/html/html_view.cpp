@@ -131,11 +131,18 @@ process_anchor& anchor_state()
     return anchor;
 }
 
+// Why a web process ended, for the log.
+const char* termination_text(WebKitWebProcessTerminationReason reason)
+{
+    return reason == WEBKIT_WEB_PROCESS_CRASHED                   ? "crashed"
+           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "over its memory limit"
+                                                                  : "ended";
+}
+
 void on_anchor_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer)
 {
     g_message("the resident host's web process ended (%s); the next dialog starts another",
-              reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" :
-              reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "over its memory limit" : "ended");
+              termination_text(reason));
     anchor_state().dead = true;
 }
 
@@ -607,9 +614,7 @@ void html_view::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
         DestroyWindow(self->m_dialog->m_hWnd);
         return;
     }
-    g_message("the dialog's web process ended (%s); its page is loaded again",
-              reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" :
-              reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "over its memory limit" : "ended");
+    g_message("the dialog's web process ended (%s); its page is loaded again", termination_text(reason));
     self->m_ready = false;
     self->m_failed = false;
     self->navigate(self->m_pageText);

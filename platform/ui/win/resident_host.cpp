@@ -143,19 +143,23 @@ bool request_showing(const std::string& startup_id, const std::wstring& phrase, 
         if (window_known)
             std::exchange(window_known, nullptr)(window);
     };
+    // No window yet (a dialog is being made): the asker goes on holding the
+    // keyboard for the next one to show.
+    auto known_when_shown = [&] {
+        if (keys_follow && window_known)
+            await_next_window(std::exchange(window_known, nullptr), reply_by);
+    };
     for (window* w : live_windows()) {
         if (!w->held_hidden || !w->toplevel)
             continue;
         const HWND h = to_handle(w);
         if (!phrase.empty() && AfxGetApp() && dynamic_cast<CDialog*>(w->wnd)) {
             // The prepared dialog holds no phrase: it goes unseen, and the
-            // application makes the next one, with the phrase, at once; the
-            // asker goes on holding the keyboard for that one.
+            // application makes the next one, with the phrase, at once.
             AfxGetApp()->SetCommandLine(phrase);
             state().requested = true;
             state().startup_id = startup_id;
-            if (keys_follow && window_known)
-                await_next_window(std::exchange(window_known, nullptr), reply_by);
+            known_when_shown();
             static_cast<CDialog*>(w->wnd)->EndDialog(IDCANCEL);
             known(0);
             return true;
@@ -193,10 +197,8 @@ bool request_showing(const std::string& startup_id, const std::wstring& phrase, 
         AfxGetApp()->SetCommandLine(phrase);
     state().requested = true;
     state().startup_id = startup_id;
-    // The dialog is being made (the host is between two): the asker holds
-    // the keyboard for it.
-    if (keys_follow && window_known)
-        await_next_window(std::exchange(window_known, nullptr), reply_by);
+    // The host is between two dialogs.
+    known_when_shown();
     known(0);
     return true;
 }
