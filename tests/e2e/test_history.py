@@ -56,11 +56,13 @@ class History(Runs, unittest.TestCase):
         self.assertEqual(self.search("cats and dogs", first=True), [self.web(DDG + "cats%20and%20dogs")])
         self.assertIn("cats and dogs", self.history_text())
 
-        # Its first letters, Down (the newest match), Return: it is searched.
+        # Its first letters, Down (the newest match), Return: it is searched,
+        # even with Return sent at once after Down, before the list has had
+        # its answer from the history.
         app = self.open_again()
         app.wait_ready()
         app.type("ca")
-        app.key("Down", "Return")
+        app.display.xdotool("key", "--delay", 0, "Down", "Return")
         self.assertEqual(app.wait_exit(), 0, app.output())
         self.assertEqual(self.desktop.records()[-1], self.web(DDG + "cats%20and%20dogs"))
 

@@ -201,12 +201,28 @@ const char* const form_completion_script = R"JS(
   }
 
   // Asks the layer for the field's entries and shows those that begin with
-  // what the field holds when the answer comes.
+  // what the field holds when the answer comes. Keys for the list that a
+  // fast typist sends after a Down, before the answer is here, wait for it
+  // (see holdKey), so that Down and Return at once take the newest match.
+  var awaited = 0;
+  var heldKeys = [];
+
   function update(evenIfEmpty, highlightFirst) {
     var target = field;
     var ticket = ++asked;
+    if (highlightFirst) {
+      // Escape meanwhile is for the list about to open, not the window.
+      tellOpen(true);
+      awaited = ticket;
+      window.setTimeout(function () {
+        if (awaited === ticket) {
+          answered(ticket);
+        }
+      }, 1000);
+    }
     channel.postMessage({ op: "entries", name: target.name }).then(function (entries) {
       if (ticket !== asked || field !== target || document.activeElement !== target) {
+        answered(ticket);
         return;
       }
       var typed = target.value;
@@ -220,15 +236,74 @@ const char* const form_completion_script = R"JS(
       }).slice(0, MOST);
       if (matches.length === 0) {
         hide();
-        return;
+      } else {
+        show(matches);
+        if (highlightFirst) {
+          highlight(0);
+        }
       }
-      show(matches);
-      if (highlightFirst) {
-        highlight(0);
-      }
+      answered(ticket);
     }, function () {
       hide();
+      answered(ticket);
     });
+  }
+
+  function holdKey(event) {
+    if (awaited === 0 || event.isComposing || event.altKey || event.ctrlKey || event.metaKey) {
+      return false;
+    }
+    if (["ArrowDown", "ArrowUp", "Enter", "Escape", "Delete"].indexOf(event.key) < 0) {
+      return false;
+    }
+    heldKeys.push(event.key);
+    if (event.key === "Escape") {
+      tellOpen(false); // the list will close with it: another is the window's
+    }
+    return true;
+  }
+
+  // The answer a Down waited for is here (or will never be): the keys held
+  // meanwhile act as they would have, and a held Return sends the form as
+  // the Return key itself would have.
+  function answered(ticket) {
+    if (ticket !== awaited) {
+      return;
+    }
+    awaited = 0;
+    while (heldKeys.length > 0 && awaited === 0) {
+      var key = heldKeys.shift();
+      if (key === "Enter") {
+        var target = field;
+        heldKeys = [];
+        listKey("Enter");
+        submitFrom(target);
+        return;
+      }
+      listKey(key); // a Down with the list closed asks again, and waits
+    }
+    tellOpen(isOpen() || awaited !== 0);
+  }
+
+  // What Return in a text field does: the form's default button, if it has
+  // one and it is enabled, or the form itself.
+  function submitFrom(target) {
+    var form = target && target.form;
+    if (!form || !target.isConnected) {
+      return;
+    }
+    var inputs = form.elements;
+    for (var i = 0; i < inputs.length; i++) {
+      var el = inputs[i];
+      if ((el instanceof HTMLButtonElement || el instanceof HTMLInputElement) &&
+          (el.type === "submit" || el.type === "image")) {
+        if (!el.disabled) {
+          form.requestSubmit(el);
+        }
+        return;
+      }
+    }
+    form.requestSubmit();
   }
 
   function take(index) {
@@ -256,62 +331,74 @@ const char* const form_completion_script = R"JS(
     highlight(Math.min(index, rest.length - 1));
   }
 
-  window.addEventListener("keydown", function (event) {
-    var target = event.target;
-    if (event.isComposing || !completes(target)) {
-      return;
-    }
-    field = target;
+  // The list's own keys. True when the key was the list's (and goes no
+  // further); Return always goes on, so that the form is sent with what the
+  // field then holds.
+  function listKey(key) {
     var open = isOpen();
-    var plain = !event.altKey && !event.ctrlKey && !event.metaKey;
-    switch (event.key) {
+    switch (key) {
     case "ArrowDown":
-      if (!plain) {
-        return;
-      }
       if (open) {
         highlight(Math.min(active + 1, shown.length - 1));
       } else {
         update(true, true);
       }
-      break;
+      return true;
     case "ArrowUp":
-      if (!plain || !open) {
-        return;
+      if (!open) {
+        return false;
       }
       highlight(active - 1);
-      break;
+      return true;
     case "Enter":
       if (open && active >= 0) {
         take(active);
       } else if (open) {
         hide();
       }
-      return; // Return goes on: the form is sent with what the field holds
+      return false;
     case "Escape":
       if (!open) {
-        return;
+        return false;
       }
       ++asked;
       hide();
-      break;
+      return true;
     case "Delete":
-      if (!open || active < 0 || event.altKey || event.ctrlKey || event.metaKey) {
-        return;
+      if (!open || active < 0) {
+        return false;
       }
       forget(active);
-      break;
+      return true;
     case "Tab":
       if (open) {
         ++asked;
         hide();
       }
-      return;
-    default:
+      return false;
+    }
+    return false;
+  }
+
+  window.addEventListener("keydown", function (event) {
+    var target = event.target;
+    if (event.isComposing || !completes(target)) {
       return;
     }
-    event.preventDefault();
-    event.stopImmediatePropagation();
+    field = target;
+    if (holdKey(event)) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      return;
+    }
+    var plain = !event.altKey && !event.ctrlKey && !event.metaKey;
+    if (!plain && event.key !== "Enter" && event.key !== "Escape" && event.key !== "Tab") {
+      return;
+    }
+    if (listKey(event.key)) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }
   }, true);
 
   // Typing (not a script's change of the value) asks again.
