@@ -94,7 +94,6 @@ const char* const form_completion_script = R"JS(
     style.textContent = CSS;
     list = document.createElementNS(NS, "div");
     list.setAttribute("class", "list");
-    list.setAttribute("role", "listbox");
     root.appendChild(style);
     root.appendChild(list);
     var s = host.style;
@@ -104,6 +103,8 @@ const char* const form_completion_script = R"JS(
     s.setProperty("z-index", "2147483647", "important");
     s.setProperty("margin", "0", "important");
     s.setProperty("padding", "0", "important");
+    host.setAttribute("aria-hidden", "true");
+    buildTold();
     // A press on the list leaves the caret in the field.
     list.addEventListener("mousedown", function (event) {
       event.preventDefault();
@@ -118,6 +119,54 @@ const char* const form_completion_script = R"JS(
         highlight(Number(item.getAttribute("data-index")));
       }
     });
+  }
+
+  // What assistive technology reads of the list. A field can name neither
+  // the list nor its entries in the closed shadow tree, so beside it stands
+  // a listbox out of sight in the page's own tree holding the highlighted
+  // entry alone, with its place in the list. Each move puts a new option
+  // there: a screen reader keeps what it learnt of an object, so a reused
+  // one would be read with its old name. The page can read this one entry
+  // while it is highlighted, never the others. Options are named by ids (a
+  // change the engine reports, unlike element references), made unlikely
+  // to meet one of the page's own.
+  var told = null;
+  var stem = "zembra-forms-" + Math.random().toString(36).slice(2);
+  var toldCount = 0;
+
+  function buildTold() {
+    told = document.createElementNS(NS, "div");
+    told.setAttribute("role", "listbox");
+    told.id = stem;
+    var s = told.style;
+    s.setProperty("all", "initial", "important");
+    s.setProperty("display", "block", "important");
+    s.setProperty("position", "fixed", "important");
+    s.setProperty("left", "0", "important");
+    s.setProperty("top", "0", "important");
+    s.setProperty("width", "1px", "important");
+    s.setProperty("height", "1px", "important");
+    s.setProperty("overflow", "hidden", "important");
+    s.setProperty("clip-path", "inset(50%)", "important");
+    s.setProperty("white-space", "nowrap", "important");
+  }
+
+  function tellEntry(index) {
+    while (told.firstChild) {
+      told.removeChild(told.firstChild);
+    }
+    if (index < 0) {
+      return null;
+    }
+    var option = document.createElementNS(NS, "div");
+    option.setAttribute("role", "option");
+    option.setAttribute("aria-selected", "true");
+    option.setAttribute("aria-posinset", String(index + 1));
+    option.setAttribute("aria-setsize", String(shown.length));
+    option.id = stem + "-" + (++toldCount);
+    option.textContent = shown[index].replace(/[\t\r\n]+/g, " ");
+    told.appendChild(option);
+    return option;
   }
 
   function isOpen() {
@@ -138,9 +187,47 @@ const char* const form_completion_script = R"JS(
     if (host && host.isConnected) {
       host.parentNode.removeChild(host);
     }
+    if (told && told.isConnected) {
+      told.parentNode.removeChild(told);
+    }
     shown = [];
     active = -1;
     tellOpen(false);
+    if (field) {
+      expose(field, false, -1);
+    }
+  }
+
+  // For assistive technology the field and the list are a combo box: the
+  // field says that it controls the list and whether the list is open, and
+  // the highlighted entry is its active descendant, so that a screen reader
+  // reads each entry as Down and Up reach it. The references are element
+  // references (ids cannot reach into the list's closed shadow tree); a
+  // role or mode the page gave the field itself is left as it is.
+  function expose(target, open, index) {
+    if (!target.hasAttribute("role")) {
+      target.setAttribute("role", "combobox");
+    }
+    if (!target.hasAttribute("aria-autocomplete")) {
+      target.setAttribute("aria-autocomplete", "list");
+    }
+    target.setAttribute("aria-expanded", open ? "true" : "false");
+    if (!told) {
+      return;
+    }
+    // Named while the list is in the page: the reference is followed when
+    // it is written.
+    if (open) {
+      target.setAttribute("aria-controls", told.id);
+    } else {
+      target.removeAttribute("aria-controls");
+    }
+    var option = tellEntry(open ? index : -1);
+    if (option) {
+      target.setAttribute("aria-activedescendant", option.id);
+    } else {
+      target.removeAttribute("aria-activedescendant");
+    }
   }
 
   function place() {
@@ -183,9 +270,11 @@ const char* const form_completion_script = R"JS(
     });
     if (!host.isConnected) {
       document.documentElement.appendChild(host);
+      document.documentElement.appendChild(told);
     }
     place();
     tellOpen(entries.length > 0);
+    expose(field, entries.length > 0, -1);
   }
 
   function highlight(index) {
@@ -198,6 +287,7 @@ const char* const form_completion_script = R"JS(
     if (active >= 0) {
       items[active].scrollIntoView({ block: "nearest" });
     }
+    expose(field, true, active);
   }
 
   // Asks the layer for the field's entries and shows those that begin with
@@ -416,6 +506,14 @@ const char* const form_completion_script = R"JS(
     update(false, false);
   }, true);
 
+  window.addEventListener("focusin", function (event) {
+    if (completes(event.target)) {
+      if (!host) {
+        build();
+      }
+      expose(event.target, false, -1);
+    }
+  }, true);
   window.addEventListener("focusout", function () {
     ++asked;
     hide();
