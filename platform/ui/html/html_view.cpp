@@ -355,8 +355,12 @@ bool html_view::navigate(const std::wstring& target)
     m_ownUri = uri;
     m_failed = false;
     m_navigatedAt = m_link->generation;
-    if (!uri.empty())
+    if (!uri.empty()) {
+        // Keys typed from now on belong to the coming document, not only
+        // from the moment its load is reported.
+        m_ready = false;
         webkit_web_view_load_uri(m_link->view, uri.c_str());
+    }
     return true;
 }
 
