@@ -258,8 +258,15 @@ class KeepReady(WindowMenu, Session, unittest.TestCase):
         pid = host_started_from(os.path.realpath(app.exe))
         self.assertIsNotNone(pid, "a host started from this program, with --background")
         app.proc = StartedProcess(pid)
-        # Its dialog shows the item checked; unchecking removes the entry at
-        # once and ends the host once that dialog has closed.
+        # Asked once it answers (it makes its first dialog's view first), so
+        # that the dialog that shows is the host's.
+        listed = subprocess.run(["dbus-send", "--bus=" + bus.address, "--print-reply",
+                                 "--reply-timeout=%d" % int(STEP_BOUND * 1000), "--dest=" + APP_ID,
+                                 "/" + APP_ID.replace(".", "/"), "org.gtk.Actions.List"],
+                                capture_output=True, text=True, timeout=STEP_BOUND + 5)
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        # In the host's dialog, the item unchecked removes the entry at once
+        # and ends the host once that dialog has closed.
         asked = subprocess.run([app.exe], env=app.environment(bus.address), cwd=app.cwd,
                                capture_output=True, text=True, timeout=STEP_BOUND)
         self.assertEqual(asked.returncode, 0, asked.stderr)
