@@ -1,6 +1,7 @@
 #include "SearchApp.h"
 
 #include "SearchDlg.h"
+#include "page_files.h"
 
 CSearchApp theApp;
 
@@ -9,10 +10,18 @@ CSearchApp::CSearchApp() : CWinApp(nullptr) {}
 
 CSearchApp::~CSearchApp() = default;
 
+int CSearchApp::ExitInstance() { return m_nExitCode; }
+
 BOOL CSearchApp::InitInstance()
 {
     AfxEnableControlContainer();
     SetRegistryKey(L"Varnholt Software");
+
+    // zembra --edit: the page goes to the editor, and no dialog shows.
+    if (m_bEditPage) {
+        m_nExitCode = page_files::edit() ? 0 : 1;
+        return FALSE;
+    }
 
     CSearchDlg dlg(nullptr);
     // Words given on the command line are the phrase to search for.

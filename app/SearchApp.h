@@ -9,6 +9,10 @@ public:
     ~CSearchApp() override;
 
     BOOL InitInstance() override;
+    int ExitInstance() override;
+
+private:
+    int m_nExitCode = 0;
 };
 
 extern CSearchApp theApp;

@@ -3,6 +3,7 @@
 #include "resource.h"
 
 #include "AboutDlg.h"
+#include "page_files.h"
 
 #include <shellapi.h>
 #include <shlwapi.h>
@@ -45,6 +46,7 @@ ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
 ON_WM_TIMER()
 ON_WM_SYSCOMMAND()
+ON_WM_INITMENU()
 ON_WM_SHOWWINDOW()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -57,9 +59,8 @@ CSearchDlg::CSearchDlg(CWnd* pParent)
       m_nEngine(0),
       m_bNewWin(0),
       m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr),
-      // The page lies beside the program. On this platform '/' separates
-      // folders; a backslash would be part of the file name.
-      m_strPagePath(zeph::path_combine(zeph::module_directory().c_str(), L"Zembra.xml", L'/')),
+      // The user's own page, or the one beside the program.
+      m_strPagePath(page_files::current_page()),
       m_bPlacementRestored(false),
       m_bLaunching(false)
 {
@@ -86,8 +87,17 @@ BOOL CSearchDlg::OnInitDialog()
                  DOCHOSTUIFLAG_THEME);
     CDHtmlDialog::OnInitDialog();
 
-    // The About command goes at the end of the window menu.
+    // The page and the host have their commands; About goes at the end.
     if (CMenu* pSysMenu = CMenu::FromHandle(::GetSystemMenu(m_hWnd, FALSE))) {
+        CString strEditMenu, strReadyMenu;
+        strEditMenu.LoadString(IDS_EDIT_PAGE);
+        strReadyMenu.LoadString(IDS_KEEP_READY);
+        if (!strEditMenu.IsEmpty() && !strReadyMenu.IsEmpty()) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, IDM_EDITPAGE, strEditMenu);
+            pSysMenu->AppendMenu(MF_STRING, IDM_KEEPREADY, strReadyMenu);
+            pSysMenu->CheckMenuItem(IDM_KEEPREADY, MF_BYCOMMAND | MF_UNCHECKED);
+        }
         CString strAboutMenu;
         strAboutMenu.LoadString(IDS_ABOUTBOX);
         if (!strAboutMenu.IsEmpty()) {
@@ -177,6 +187,29 @@ void CSearchDlg::OnSysCommand(UINT nID, LPARAM)
         dlgAbout.DoModal();
         return;
     }
+    if ((nID & 0xFFF0) == IDM_EDITPAGE) {
+        // The dialog stays as it is; the next one shows the saved page.
+        page_files::edit();
+        return;
+    }
+    if ((nID & 0xFFF0) == IDM_KEEPREADY) {
+        CWinApp* pApp = AfxGetApp();
+        if (pApp && !pApp->SetHostAutostart(!pApp->GetHostAutostart())) {
+            const DWORD dwError = GetLastError();
+            CString strText;
+            strText.LoadString(IDS_NO_AUTOSTART);
+            AfxMessageBox((strText + zeph::system_error_text(dwError).c_str()).GetString(), MB_OK);
+        }
+        return;
+    }
+    Default();
+}
+
+void CSearchDlg::OnInitMenu(CMenu* pMenu)
+{
+    // The entry may have been made or removed since the menu last opened.
+    if (CWinApp* pApp = AfxGetApp(); pApp && pMenu)
+        pMenu->CheckMenuItem(IDM_KEEPREADY, MF_BYCOMMAND | (pApp->GetHostAutostart() ? MF_CHECKED : MF_UNCHECKED));
     Default();
 }
 
@@ -187,6 +220,13 @@ void CSearchDlg::OnShowWindow(BOOL bShow, UINT /*nStatus*/)
     if (!m_bPlacementRestored && bShow) {
         m_bPlacementRestored = true;
         m_placement.restore(this, L"WndPos", L"Settings");
+        // A dialog prepared earlier may have loaded a page that is no longer
+        // the one to show: the user has made their own since, or removed it.
+        const std::wstring strPage = page_files::current_page();
+        if (strPage != m_strPagePath) {
+            m_strPagePath = strPage;
+            Navigate(m_strPagePath.c_str(), 0, nullptr, nullptr, nullptr, 0);
+        }
     }
     Default();
 }

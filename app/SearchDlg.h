@@ -1,5 +1,5 @@
-// The search dialog: the page Zembra.xml beside the program, whose
-// submission starts a search in the browser.
+// The search dialog: the page Zembra.xml (the user's own, or the one beside
+// the program), whose submission starts a search in the browser.
 #pragma once
 
 #include <afxdhtml.h>
@@ -32,7 +32,11 @@ protected:
     void OnTimer(UINT_PTR nIDEvent);
     void OnPaint();
     HCURSOR OnQueryDragIcon();
+    // The window menu's commands: About, editing the page, keeping the
+    // host ready.
     void OnSysCommand(UINT nID, LPARAM lParam);
+    // Brings the check mark of "Keep Ready in the Background" up to date.
+    void OnInitMenu(CMenu* pMenu);
     // The first showing moves the dialog to its stored rectangle; the
     // rectangle is stored again when the window goes.
     void OnShowWindow(BOOL bShow, UINT nStatus);

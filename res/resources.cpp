@@ -49,6 +49,11 @@ const win32::string_resource string_table[] = {
                     L"Try again when the browser is running."},
     {IDS_NO_PHRASE_BOX, L"This page has no box to type a search into (a text input named \"p\"), "
                         L"so it cannot search. Add one to the page:\n\n"},
+    {IDS_EDIT_PAGE, L"&Edit Engines..."},
+    {IDS_KEEP_READY, L"&Keep Ready in the Background"},
+    {IDS_NO_PAGE_COPY, L"Your own copy of the page could not be made, so there is nothing to edit:\n\n"},
+    {IDS_NO_EDITOR, L"Your page could not be opened in an editor. You can open it yourself:\n\n"},
+    {IDS_NO_AUTOSTART, L"Zembra could not change whether it is kept ready in the background when you log in:\n\n"},
 };
 
 struct registration {

@@ -628,13 +628,22 @@ BOOL WINAPI OpenWithAssociatedProgramW(LPCWSTR pszExtension, LPCWSTR pszUrl, DWO
 HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
                                LPCWSTR lpDirectory, INT)
 {
-    // Opening is the one verb the desktop offers for everything.
-    if (lpOperation && *lpOperation && g_ascii_strcasecmp(win32::wide_to_utf8(lpOperation).c_str(), "open") != 0)
-        return fail(ERROR_NO_ASSOCIATION, "a verb other than open");
+    // Opening is the one verb the desktop offers for everything. Editing a
+    // file is opening it: the desktop's application for a file's type is
+    // the one its user chose to work on such files with.
+    const std::string verb = lpOperation ? win32::wide_to_utf8(lpOperation) : "";
+    const bool edit = g_ascii_strcasecmp(verb.c_str(), "edit") == 0;
+    if (!verb.empty() && !edit && g_ascii_strcasecmp(verb.c_str(), "open") != 0)
+        return fail(ERROR_NO_ASSOCIATION, "a verb other than open or edit");
     if (!lpFile || !*lpFile)
         return fail(ERROR_FILE_NOT_FOUND, "no file");
 
     const std::string file = win32::wide_to_utf8(lpFile);
+    if (edit) {
+        if (is_absolute_uri(file) || (lpParameters && *lpParameters))
+            return fail(ERROR_NO_ASSOCIATION, "editing something other than a file");
+        return open_path(file);
+    }
     if (!lpParameters || !*lpParameters) {
         if (is_absolute_uri(file))
             return open_uri(file);

@@ -189,7 +189,9 @@ class AboutBox(Session, unittest.TestCase):
         app = self.start()
         app.type("arrows")
         self.open_menu_by_keyboard(app)
-        app.key("Down", "Return")
+        # From Close past "Edit Engines..." and "Keep Ready in the Background"
+        # to "About...", the last item.
+        app.key("Down", "Down", "Down", "Return")
         about = self.wait_about(app)
         self.wait_colour(app, about, LINK, "the link")
         app.key("Return")  # the default button, OK

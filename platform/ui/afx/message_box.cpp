@@ -5,6 +5,8 @@
 
 #include <afxwinapp.h>
 
+#include <cstdio>
+
 int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT)
 {
     GtkMessageType kind = GTK_MESSAGE_WARNING; // the class library's default
@@ -33,13 +35,19 @@ int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT)
         break;
     }
 
+    const std::string text = win32::wide_to_utf8(lpszText ? lpszText : L"");
+    if (!gdk_display_get_default()) {
+        // A command run without a display (zembra --edit over ssh) still
+        // says what went wrong.
+        std::fprintf(stderr, "%s: %s\n", g_get_prgname(), text.c_str());
+        return (nType & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+    }
     GtkWindow* owner = ui::active_owner();
     if (!owner) {
         CWnd* main = AfxGetMainWnd();
         if (ui::window* w = main ? ui::from_handle(main->m_hWnd) : nullptr)
             owner = GTK_WINDOW(w->toplevel);
     }
-    const std::string text = win32::wide_to_utf8(lpszText ? lpszText : L"");
     GtkWidget* box = gtk_message_dialog_new(owner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), kind,
                                             buttons, "%s", text.c_str());
     const std::string title = win32::wide_to_utf8(ui::application_title());

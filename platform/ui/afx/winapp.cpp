@@ -1,5 +1,6 @@
 // CWinApp, the application object, its profile and the layer's entry point.
 #include "gtk/app_profile.h"
+#include "gtk/autostart_entry.h"
 #include "gtk/display_backend.h"
 #include "handover/bounds.h"
 #include "handover/gio/instance_link.h"
@@ -12,6 +13,7 @@
 #include "platform/win32/wide_text.h"
 
 #include <afxwinapp.h>
+#include <shellapi.h>
 
 #include <glib-unix.h>
 
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -131,6 +134,37 @@ BOOL CWinApp::WriteProfileInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nValue
     return WriteProfileString(lpszSection, lpszEntry, std::to_wstring(nValue).c_str());
 }
 
+namespace {
+
+// What the end of the running dialog is to do about the resident host.
+enum class host_change { none, start, end };
+host_change g_host_change = host_change::none;
+
+} // namespace
+
+BOOL CWinApp::GetHostAutostart() const { return ui::autostart_entry::exists() ? TRUE : FALSE; }
+
+BOOL CWinApp::SetHostAutostart(BOOL bAutostart)
+{
+    if (bAutostart) {
+        // The real program, not a link to it: the entry keeps working
+        // wherever PATH points.
+        std::wstring program(32768, L'\0');
+        const DWORD n = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+        if (n == 0 || n >= program.size())
+            return FALSE;
+        program.resize(n);
+        if (!ui::autostart_entry::write(win32::wide_to_utf8(program)))
+            return FALSE;
+        g_host_change = host_change::start;
+        return TRUE;
+    }
+    if (!ui::autostart_entry::remove())
+        return FALSE;
+    g_host_change = host_change::end;
+    return TRUE;
+}
+
 CWinApp* AfxGetApp() { return g_app; }
 
 CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
@@ -153,6 +187,7 @@ struct command_line {
     bool background = false; // be the resident host
     bool quit = false; // end the resident host
     bool alone = false; // ask no running instance (zembra-start found it silent)
+    bool edit = false; // open the user's page in an editor
     std::string phrase; // the words after the options, joined by spaces
 };
 
@@ -160,13 +195,17 @@ struct command_line {
 // options. Gives the exit status when the program should end here, or -1.
 int parse_command_line(int& argc, char**& argv, command_line& wanted)
 {
-    gboolean version = FALSE, background = FALSE, quit = FALSE, alone = FALSE;
+    gboolean version = FALSE, background = FALSE, quit = FALSE, alone = FALSE, edit = FALSE;
     const GOptionEntry entries[] = {
         {"background", 0, 0, G_OPTION_ARG_NONE, &background,
          "Stay running without a window and keep the next dialog ready, so that 'zembra' shows it at once",
          nullptr},
         {"quit", 0, 0, G_OPTION_ARG_NONE, &quit,
          "End the Zembra running in the background (exits 0 also when none runs, and 1 when it does not answer)",
+         nullptr},
+        {"edit", 0, 0, G_OPTION_ARG_NONE, &edit,
+         "Open your own page of engines in the desktop's editor for it, first copying the default page there if "
+         "you have none; the next dialog shows it",
          nullptr},
         {"version", 0, 0, G_OPTION_ARG_NONE, &version, "Show the program's version and exit", nullptr},
         {"alone", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, &alone, "Show a dialog of its own", nullptr},
@@ -185,9 +224,9 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
     GError* error = nullptr;
     const bool parsed = g_option_context_parse(context, &argc, &argv, &error);
     g_option_context_free(context);
-    if (!parsed || (background && quit)) {
+    if (!parsed || background + quit + edit > 1) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", g_get_prgname(),
-                     error ? error->message : "--background and --quit exclude each other", g_get_prgname());
+                     error ? error->message : "--background, --quit and --edit exclude each other", g_get_prgname());
         g_clear_error(&error);
         return 2;
     }
@@ -198,6 +237,7 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
     wanted.background = background;
     wanted.quit = quit;
     wanted.alone = alone;
+    wanted.edit = edit;
     // The parser leaves the "--" that ends the options; it is not a word.
     wanted.phrase = handover::phrase_from_words(argv + 1, argv + argc);
     return -1;
@@ -273,6 +313,12 @@ int run_host(CWinApp* app)
         const unsigned failures = ui::dialog_failures();
         if (app->InitInstance())
             app->Run();
+        if (std::exchange(g_host_change, host_change::none) == host_change::end) {
+            // The user no longer wants it kept ready: it ends with the
+            // dialog that said so.
+            ui::end_resident_host();
+            break;
+        }
         if (ui::host_broken()) {
             // Its dialogs cannot be made to work: a start that asked this
             // host would get nothing, while one without a host shows its own.
@@ -353,6 +399,35 @@ void listen_for_the_end(GDBusConnection* bus)
     g_signal_connect(bus, "closed", G_CALLBACK(on_bus_closed), nullptr);
 }
 
+// A dialog of its own asked for the host to be started or ended once it had
+// closed. The name on the bus is this process's until it ends: it is given
+// up first, so that the host started here can take it.
+void change_host_after_dialog(GDBusConnection* bus)
+{
+    const host_change change = std::exchange(g_host_change, host_change::none);
+    if (change == host_change::end) {
+        if (handover::instance_running(bus, ZEMBRA_APP_ID))
+            quit_host(bus);
+        return;
+    }
+    if (change != host_change::start)
+        return;
+    GVariant* released = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                     "org.freedesktop.DBus", "ReleaseName",
+                                                     g_variant_new("(s)", ZEMBRA_APP_ID), nullptr,
+                                                     G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    if (released)
+        g_variant_unref(released);
+    std::wstring program(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+    program.resize(n < program.size() ? n : 0);
+    if (program.empty() ||
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, program.c_str(), L"--background", nullptr,
+                                                SW_SHOWNORMAL)) <= 32)
+        std::fprintf(stderr, "%s: the background Zembra could not be started; it starts with the next session\n",
+                     g_get_prgname());
+}
+
 } // namespace
 
 int AfxWinMain(int argc, char** argv)
@@ -370,6 +445,20 @@ int AfxWinMain(int argc, char** argv)
 
     // zembra-start may still hold the keyboard for this start's window.
     const int start_line = handover::held_keys::take_from_environment();
+
+    if (wanted.edit) {
+        // A command of its own, whatever runs: the page is a file, and the
+        // dialogs that run look at it again before they next show.
+        ui::prefer_x11_display();
+        gtk_init_check(&argc, &argv); // without a display, failures go to stderr only
+        CWinApp* app = AfxGetApp();
+        if (!app)
+            return 1;
+        app->LoadAppName();
+        g_set_application_name(win32::wide_to_utf8(app->m_pszAppName).c_str());
+        app->m_bEditPage = TRUE;
+        return app->InitInstance() ? app->Run() : app->ExitInstance();
+    }
     // Before the application registers: its start-up opens the display.
     ui::prefer_x11_display();
 
@@ -429,5 +518,7 @@ int AfxWinMain(int argc, char** argv)
     }
     if (unique)
         g_object_unref(unique);
+    if (!wanted.background && bus)
+        change_host_after_dialog(bus.get());
     return status;
 }

@@ -1,6 +1,7 @@
 #include "gtk/app_profile.h"
 
 #include "platform/win32/glib_ptr.h"
+#include "platform/win32/user_folders.h"
 #include "platform/win32/wide_text.h"
 
 #include <glib.h>
@@ -47,17 +48,6 @@ bool valid_key(const std::string& k)
         && k.front() != ' ' && k.back() != ' ';
 }
 
-// The folder for the user's configuration. The base-directory rules say a
-// relative XDG_CONFIG_HOME is invalid and to be ignored; GLib takes it as it
-// is, relative to whatever the working folder happens to be.
-std::string user_config_dir()
-{
-    const gchar* dir = g_get_user_config_dir();
-    if (dir && g_path_is_absolute(dir))
-        return dir;
-    gchar_ptr fallback(g_build_filename(g_get_home_dir(), ".config", nullptr));
-    return fallback.get();
-}
 
 // A write goes through a temporary "<file>.XXXXXX" beside the file (six
 // letters or digits); one whose writer was killed stays behind. Those older
@@ -104,7 +94,7 @@ std::string app_profile::file_path() const
     if (m_key.empty() || m_app_name.empty())
         return {};
     const std::string file = win32::wide_to_utf8(m_app_name) + ".conf";
-    gchar_ptr path(g_build_filename(user_config_dir().c_str(), win32::wide_to_utf8(m_key).c_str(),
+    gchar_ptr path(g_build_filename(win32::user_config_dir().c_str(), win32::wide_to_utf8(m_key).c_str(),
                                     file.c_str(), nullptr));
     return path.get();
 }

@@ -348,6 +348,8 @@ bool html_view::navigate(const std::wstring& target)
         const win32::gchar_ptr absolute(g_canonicalize_filename(text.c_str(), nullptr));
         const win32::gchar_ptr file_uri(g_filename_to_uri(absolute.get(), nullptr, nullptr));
         uri = file_uri ? file_uri.get() : "";
+        if (!m_pageUri.empty() && m_pageUri != uri)
+            m_replacedUri = m_pageUri;
         m_pageUri = uri;
         m_pageText = target;
         m_pageStamp = file_stamp(absolute.get());
@@ -355,8 +357,12 @@ bool html_view::navigate(const std::wstring& target)
     m_ownUri = uri;
     m_failed = false;
     m_navigatedAt = m_link->generation;
-    if (!uri.empty())
+    if (!uri.empty()) {
+        // Keys typed from now on belong to the coming document, not only
+        // from the moment its load is reported.
+        m_ready = false;
         webkit_web_view_load_uri(m_link->view, uri.c_str());
+    }
     return true;
 }
 
@@ -436,6 +442,14 @@ gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
     const char* uri = request ? webkit_uri_request_get_uri(request) : "";
+    // A page this view was told to load and then told to leave for another
+    // before it came (the dialog chose a different page as it showed) is no
+    // navigation of the page's: it is dropped unseen.
+    if (!new_window && action && uri && !self->m_replacedUri.empty() && self->m_replacedUri == uri &&
+        !self->is_own_page(uri) && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     const std::wstring url = self->reported_url(uri);
     // The view never leaves its page: the dialog sees a navigation anywhere
     // else (a submission, a script's new location), and the view refuses it,
@@ -508,7 +522,7 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         self->page_ready();
 }
 
-gboolean html_view::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data)
+gboolean html_view::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data)
 {
     // A load that was cancelled or refused leaves the page as it was; one
     // that failed leaves no page to type into.
@@ -516,6 +530,11 @@ gboolean html_view::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GErr
                   error->domain == WEBKIT_POLICY_ERROR))
         return FALSE;
     auto* self = static_cast<html_view*>(data);
+    // The failure of a page given up for another one (the dialog chose a
+    // different page while the first was loading) says nothing of the page
+    // that is coming.
+    if (failing_uri && !self->m_ownUri.empty() && !self->is_own_page(failing_uri))
+        return FALSE;
     self->m_failed = true;
     self->drop_typed_ahead();
     return FALSE; // the view shows its error page

@@ -98,6 +98,7 @@ private:
     std::wstring m_pageText; // that path as given
     stamp m_pageStamp; // that file as it was when it was loaded
     std::string m_ownUri; // the address last given to navigate, as loaded
+    std::string m_replacedUri; // the page file's address before the last one given
 
     // Type-ahead: keys that reach the window before the page can take them
     // (loaded, the dialog's members written, its own focus set) wait here in

@@ -17,6 +17,10 @@ public:
     {
         return ::AppendMenuW(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
     }
+    UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck)
+    {
+        return static_cast<UINT>(::CheckMenuItem(m_hMenu, nIDCheckItem, nCheck));
+    }
     int GetMenuItemCount() const { return ::GetMenuItemCount(m_hMenu); }
     UINT GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }
     HMENU GetSafeHmenu() const noexcept { return m_hMenu; }

@@ -41,6 +41,19 @@ public:
     // words of a phrase, joined by spaces; empty when there were none. A
     // resident host sets it for the dialog a request with a phrase asks for.
     LPWSTR m_lpCmdLine = nullptr;
+    // This layer's own: the command line asked for the user's page to be
+    // opened for editing (--edit) instead of the dialog.
+    BOOL m_bEditPage = FALSE;
+
+    // This layer's own: the resident host (--background) started with the
+    // user's desktop session. Whether the user's autostart entry for it
+    // exists.
+    BOOL GetHostAutostart() const;
+    // Writes that entry (starting this program with --background) or removes
+    // it; FALSE, with the reason in the last error, when that failed. Once
+    // the dialog running now has closed, a host is started or ended to
+    // match: until then this process answers for the application.
+    BOOL SetHostAutostart(BOOL bAutostart);
 
     // Used by the layer's entry point.
     void LoadAppName();

@@ -111,6 +111,7 @@ protected:
     void OnShowWindow(BOOL bShow, UINT nStatus);
     void OnDestroy();
     void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnInitMenu(CMenu* pMenu);
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     LRESULT OnNcHitTest(CPoint point);
     void OnLButtonUp(UINT nFlags, CPoint point);
@@ -141,6 +142,8 @@ protected:
 #define ON_WM_SHOWWINDOW() \
     AFX_MSG_ENTRY(WM_SHOWWINDOW, p_->OnShowWindow(static_cast<BOOL>(w_), static_cast<UINT>(l_)); return 0;)
 #define ON_WM_DESTROY() AFX_MSG_ENTRY(WM_DESTROY, p_->OnDestroy(); return 0;)
+#define ON_WM_INITMENU() \
+    AFX_MSG_ENTRY(WM_INITMENU, p_->OnInitMenu(CMenu::FromHandle(reinterpret_cast<HMENU>(w_))); return 0;)
 #define ON_WM_SYSCOMMAND() AFX_MSG_ENTRY(WM_SYSCOMMAND, p_->OnSysCommand(static_cast<UINT>(w_), l_); return 0;)
 #define ON_WM_SETCURSOR()                                                                   \
     AFX_MSG_ENTRY(WM_SETCURSOR, return p_->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(w_)), \

@@ -41,6 +41,8 @@
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define WM_TIMER 0x0113
+// Sent to the window before its window menu opens; wParam is the menu.
+#define WM_INITMENU 0x0116
 #define WM_CTLCOLORMSGBOX 0x0132
 #define WM_CTLCOLOREDIT 0x0133
 #define WM_CTLCOLORLISTBOX 0x0134
@@ -239,6 +241,9 @@ BOOL WINAPI InflateRect(LPRECT lprc, int dx, int dy);
 #define MF_ENABLED 0x00000000L
 #define MF_GRAYED 0x00000001L
 #define MF_DISABLED 0x00000002L
+#define MF_UNCHECKED 0x00000000L
+#define MF_CHECKED 0x00000008L
+#define MF_BYCOMMAND 0x00000000L
 #define MF_SEPARATOR 0x00000800L
 
 // The window menu of a window with WS_SYSMENU, opened from its title bar's
@@ -252,6 +257,12 @@ UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos);
 int WINAPI GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT flags);
 #define MF_BYPOSITION 0x00000400L
 UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
+// Sets or clears the item's check mark (MF_CHECKED or MF_UNCHECKED), the item
+// named by its id (MF_BYCOMMAND) or position (MF_BYPOSITION); gives the
+// item's previous state, or -1 when there is no such item. An item that has
+// been given a check mark shows as a check item from then on, unchecked or
+// not.
+DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
 
 // ---- Cursors --------------------------------------------------------------
 

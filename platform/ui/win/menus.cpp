@@ -20,6 +20,7 @@ struct menu {
         UINT flags;
         UINT_PTR id;
         std::wstring text;
+        bool checkable = false; // given a check mark once: a check item
     };
     std::vector<item> items;
 };
@@ -72,7 +73,12 @@ void on_item_activate(GtkMenuItem*, gpointer data)
 void popup_window_menu(window* w, GtkWidget* anchor, bool from_keyboard)
 {
     const HWND h = to_handle(w);
-    menu* m = menu_of(GetSystemMenu(h, FALSE));
+    HMENU hm = GetSystemMenu(h, FALSE);
+    // The window brings its items up to date, as on Windows.
+    SendMessageW(h, WM_INITMENU, reinterpret_cast<WPARAM>(hm), 0);
+    if (!from_handle(h))
+        return;
+    menu* m = menu_of(hm);
     if (!m)
         return;
     GtkWidget* gm = gtk_menu_new();
@@ -82,7 +88,13 @@ void popup_window_menu(window* w, GtkWidget* anchor, bool from_keyboard)
             mi = gtk_separator_menu_item_new();
         } else {
             const std::size_t tab = it.text.find(L'\t');
-            mi = gtk_menu_item_new_with_mnemonic(mnemonic_to_gtk(it.text.substr(0, tab)).c_str());
+            const std::string label = mnemonic_to_gtk(it.text.substr(0, tab));
+            if (it.checkable || (it.flags & MF_CHECKED)) {
+                mi = gtk_check_menu_item_new_with_mnemonic(label.c_str());
+                gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(mi), (it.flags & MF_CHECKED) != 0);
+            } else {
+                mi = gtk_menu_item_new_with_mnemonic(label.c_str());
+            }
             guint key = 0;
             GdkModifierType mods = GdkModifierType(0);
             if (tab != std::wstring::npos && parse_accelerator(it.text.substr(tab + 1), &key, &mods))
@@ -227,8 +239,9 @@ HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert)
 BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem)
 {
     ui::menu* m = ui::menu_of(hMenu);
-    // Text items, separators, enabled or greyed; nothing else exists here.
-    if (!m || (uFlags & ~static_cast<UINT>(MF_SEPARATOR | MF_GRAYED | MF_DISABLED))) {
+    // Text items, separators, enabled or greyed, checked or not; nothing else
+    // exists here.
+    if (!m || (uFlags & ~static_cast<UINT>(MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_CHECKED))) {
         SetLastError(m ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -270,4 +283,28 @@ UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags)
     if (!m || !(uFlags & MF_BYPOSITION) || uId >= m->items.size())
         return static_cast<UINT>(-1);
     return m->items[uId].flags;
+}
+
+DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck)
+{
+    ui::menu* m = ui::menu_of(hMenu);
+    if (!m)
+        return static_cast<DWORD>(-1);
+    ui::menu::item* found = nullptr;
+    if (uCheck & MF_BYPOSITION) {
+        if (uIDCheckItem < m->items.size())
+            found = &m->items[uIDCheckItem];
+    } else {
+        for (ui::menu::item& it : m->items)
+            if (!(it.flags & MF_SEPARATOR) && it.id == uIDCheckItem) {
+                found = &it;
+                break;
+            }
+    }
+    if (!found)
+        return static_cast<DWORD>(-1);
+    const DWORD previous = found->flags & MF_CHECKED;
+    found->flags = (found->flags & ~static_cast<UINT>(MF_CHECKED)) | (uCheck & MF_CHECKED);
+    found->checkable = true;
+    return previous;
 }

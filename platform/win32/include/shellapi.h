@@ -1,6 +1,8 @@
 // Shell launching: ShellExecuteW opens a URL or file with the desktop's
 // default handler (through GIO), or starts a program with a parameter string
-// split by the Windows command-line rules; OpenWithAssociatedProgramW opens a
+// split by the Windows command-line rules (the verb "edit" opens a file,
+// never a URL or a program, with the application for its type);
+// OpenWithAssociatedProgramW opens a
 // URL with the program registered for a file type. Nothing goes through a
 // shell.
 #pragma once

@@ -15,3 +15,6 @@
 // untouched, when the result and its terminator exceed *pcchEscaped, which
 // then holds the size needed, terminator included.
 HRESULT WINAPI UrlEscapeW(PCWSTR pszUrl, PWSTR pszEscaped, DWORD* pcchEscaped, DWORD dwFlags);
+
+// TRUE when the path names an existing file or folder.
+BOOL WINAPI PathFileExistsW(LPCWSTR pszPath);

@@ -111,11 +111,13 @@ typedef HKEY* PHKEY;
 #define ERROR_OUTOFMEMORY 14L
 #define ERROR_GEN_FAILURE 31L
 #define ERROR_NOT_SUPPORTED 50L
+#define ERROR_FILE_EXISTS 80L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_BAD_EXE_FORMAT 193L
 #define ERROR_FILENAME_EXCED_RANGE 206L
+#define ERROR_ALREADY_EXISTS 183L
 #define ERROR_MORE_DATA 234L
 #define ERROR_NO_MORE_ITEMS 259L
 #define ERROR_NO_ASSOCIATION 1155L
@@ -160,6 +162,13 @@ DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
 // ERROR_MOD_NOT_FOUND.
 HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);
 BOOL WINAPI FreeLibrary(HMODULE hLibModule);
+
+// ---- Files ----------------------------------------------------------------
+
+// Copies the file's contents to lpNewFileName (its permissions too, as far as
+// the new owner keeps them). With bFailIfExists an existing file is never
+// replaced: the call fails with ERROR_FILE_EXISTS.
+BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 
 // ---- Message texts --------------------------------------------------------
 

@@ -1,0 +1,127 @@
+#include "gtk/autostart_entry.h"
+
+#include "platform/win32/glib_ptr.h"
+#include "platform/win32/user_folders.h"
+
+#include <windows.h>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ui {
+namespace {
+
+DWORD error_from_errno(int e)
+{
+    switch (e) {
+    case ENOENT:
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_ACCESS_DENIED;
+    }
+}
+
+DWORD error_from_gerror(const GError* error)
+{
+    if (error && error->domain == G_FILE_ERROR) {
+        switch (error->code) {
+        case G_FILE_ERROR_NOENT:
+        case G_FILE_ERROR_NOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case G_FILE_ERROR_NAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case G_FILE_ERROR_NOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            break;
+        }
+    }
+    return ERROR_ACCESS_DENIED;
+}
+
+} // namespace
+
+std::string autostart_entry::path()
+{
+    const win32::gchar_ptr file(g_build_filename(win32::user_config_dir().c_str(), "autostart",
+                                                 ZEMBRA_APP_ID "-background.desktop", nullptr));
+    return file.get();
+}
+
+bool autostart_entry::exists() { return g_file_test(path().c_str(), G_FILE_TEST_IS_REGULAR); }
+
+std::string autostart_entry::exec_argument(const std::string& program)
+{
+    // The characters the desktop entry rules reserve in an argument, and
+    // those that must be escaped with a backslash inside double quotes.
+    static const char reserved[] = " \t\n\"'\\><~|&;$*?#()`";
+    static const char escaped[] = "\"`$\\";
+    std::string text;
+    for (const char c : program) {
+        if (c == '%')
+            text += "%%";
+        else if (std::strchr(escaped, c))
+            text += std::string("\\") + c;
+        else
+            text += c;
+    }
+    if (program.find_first_of(reserved) != std::string::npos || program.empty())
+        text = "\"" + text + "\"";
+    return text;
+}
+
+bool autostart_entry::write(const std::string& program)
+{
+    const std::string file = path();
+    const win32::gchar_ptr folder(g_path_get_dirname(file.c_str()));
+    if (g_mkdir_with_parents(folder.get(), 0700) != 0) {
+        SetLastError(error_from_errno(errno));
+        return false;
+    }
+    // The keys of the template the install provides, with this program's
+    // own path: the entry works whether or not it is on the session's PATH.
+    GKeyFile* entry = g_key_file_new();
+    const char* group = G_KEY_FILE_DESKTOP_GROUP;
+    g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_TYPE, G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
+    g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_NAME, "Zembra in the background");
+    g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_COMMENT,
+                          "Keeps the Zembra search dialog ready, so that it shows at once when asked for");
+    // set_string adds the key file's own escaping (a backslash doubled) to
+    // the Exec line's quoting, as the rules ask.
+    g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_EXEC,
+                          (exec_argument(program) + " --background").c_str());
+    g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_ICON, ZEMBRA_APP_ID);
+    g_key_file_set_boolean(entry, group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
+    g_key_file_set_boolean(entry, group, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY, TRUE);
+    g_key_file_set_boolean(entry, group, "X-GNOME-Autostart-enabled", TRUE);
+    gsize length = 0;
+    const win32::gchar_ptr text(g_key_file_to_data(entry, &length, nullptr));
+    g_key_file_free(entry);
+    GError* error = nullptr;
+    if (!g_file_set_contents(file.c_str(), text.get(), static_cast<gssize>(length), &error)) {
+        g_debug("the autostart entry could not be written: %s", error ? error->message : "");
+        SetLastError(error_from_gerror(error));
+        g_clear_error(&error);
+        return false;
+    }
+    return true;
+}
+
+bool autostart_entry::remove()
+{
+    if (g_unlink(path().c_str()) != 0 && errno != ENOENT) {
+        SetLastError(error_from_errno(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace ui
