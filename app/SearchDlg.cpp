@@ -361,9 +361,20 @@ bool CSearchDlg::OpenSearch(const std::wstring& strUrl)
 
 void CSearchDlg::ReportFailure(HRESULT hr)
 {
-    if (hr == zeph::hresult_from_win32(ERROR_TIMEOUT)) {
+    // No browser at all is a matter of the desktop's settings, so the user
+    // is told where to choose one; a new window without a program for HTML
+    // files fails as a missing program would.
+    bool bNoBrowser = hr == zeph::hresult_from_win32(ERROR_NO_ASSOCIATION);
+    if (!bNoBrowser && m_bNewWin && hr == zeph::hresult_from_win32(ERROR_FILE_NOT_FOUND)) {
+        try {
+            bNoBrowser = zeph::find_associated_program(L".html", nullptr).empty();
+        } catch (const com::com_error&) {
+            // Unreadable associations: the system's text stands.
+        }
+    }
+    if (hr == zeph::hresult_from_win32(ERROR_TIMEOUT) || bNoBrowser) {
         CString strText;
-        strText.LoadString(IDS_NO_ANSWER);
+        strText.LoadString(bNoBrowser ? IDS_NO_BROWSER : IDS_NO_ANSWER);
         AfxMessageBox(strText.GetString(), MB_OK);
         return;
     }

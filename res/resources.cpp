@@ -4,6 +4,7 @@
 #include "resource.h"
 
 #include <platform/win32/string_resources.h>
+#include <platform/win32/translation.h>
 #include <ui_resources.h>
 #include <winuser.h>
 
@@ -14,11 +15,11 @@ namespace {
 const ui::dialog_item_template about_items[] = {
     {L"Static", MAKEINTRESOURCEW(IDR_MAINFRAME), static_cast<UINT>(IDC_STATIC), WS_CHILD | WS_VISIBLE | SS_ICON, 0,
      11, 17, 20, 20},
-    {L"Static", L"Zembra Version 1.0", static_cast<UINT>(IDC_STATIC),
+    {L"Static", N_(L"Zembra Version 1.0"), static_cast<UINT>(IDC_STATIC),
      WS_CHILD | WS_VISIBLE | WS_GROUP | SS_NOPREFIX | SS_LEFT, 0, 40, 10, 119, 8},
-    {L"Static", L"\u00A9 2026 Varnholt Software", IDC_LINK, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 0, 40, 25, 138,
+    {L"Static", N_(L"\u00A9 2026 Varnholt Software"), IDC_LINK, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 0, 40, 25, 138,
      8},
-    {L"Button", L"OK", IDOK, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 188, 7, 50, 16},
+    {L"Button", N_(L"OK"), IDOK, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 188, 7, 50, 16},
 };
 
 const ui::dialog_template dialog_templates[] = {
@@ -36,24 +37,30 @@ const ui::dialog_template dialog_templates[] = {
         WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS, // 0x80C800C8
         0,
         0, 0, 245, 54,
-        L"About",
+        N_(L"About"),
         L"MS Shell Dlg", 8, 0, false, 1,
         about_items, std::size(about_items),
     },
 };
 
 const win32::string_resource string_table[] = {
-    {0xE000, L"Zembra"}, // the application title
-    {IDS_ABOUTBOX, L"&About..."},
-    {IDS_NO_ANSWER, L"The browser did not respond, so the search was not opened. "
-                    L"Try again when the browser is running."},
-    {IDS_NO_PHRASE_BOX, L"This page has no box to type a search into (a text input named \"p\"), "
-                        L"so it cannot search. Add one to the page:\n\n"},
-    {IDS_EDIT_PAGE, L"&Edit Engines..."},
-    {IDS_KEEP_READY, L"&Keep Ready in the Background"},
-    {IDS_NO_PAGE_COPY, L"Your own copy of the page could not be made, so there is nothing to edit:\n\n"},
-    {IDS_NO_EDITOR, L"Your page could not be opened in an editor. You can open it yourself:\n\n"},
-    {IDS_NO_AUTOSTART, L"Zembra could not change whether it is kept ready in the background when you log in:\n\n"},
+    // Texts go to the catalogue template as written: a text continued on a
+    // second line is continued with a narrow literal, which xgettext joins.
+    {0xE000, L"Zembra"}, // the application title, a name
+    {IDS_ABOUTBOX, N_(L"&About...")},
+    {IDS_NO_ANSWER, N_(L"The browser did not respond, so the search was not opened. "
+                       "Try again when the browser is running.")},
+    {IDS_NO_PHRASE_BOX, N_(L"This page has no box to type a search into (a text input named \"p\"), "
+                           "so it cannot search. Add one to the page:\n\n")},
+    {IDS_NO_BROWSER, N_(L"No web browser is set up to open the search. Choose one as the default web browser "
+                        "in your desktop's settings for default applications (in GNOME: Settings, Default "
+                        "Applications; in KDE Plasma: System Settings, Default Applications), then search again.")},
+    {IDS_EDIT_PAGE, N_(L"&Edit Engines...")},
+    {IDS_KEEP_READY, N_(L"&Keep Ready in the Background")},
+    {IDS_NO_PAGE_COPY, N_(L"Your own copy of the page could not be made, so there is nothing to edit:\n\n")},
+    {IDS_NO_EDITOR, N_(L"Your page could not be opened in an editor. You can open it yourself:\n\n")},
+    {IDS_NO_AUTOSTART, N_(L"Zembra could not change whether it is kept ready in the background when you log "
+                          "in:\n\n")},
 };
 
 struct registration {

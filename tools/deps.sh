@@ -11,7 +11,8 @@ set -euo pipefail
 # librsvg2-common draws the title bar's symbolic icons and libgl1-mesa-dri
 # gives WebKit its GL drivers; both are only recommended, and recommends are
 # not installed here. weston and xwayland give the tests a Wayland session.
-build_packages=(cmake g++ make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core librsvg2-common libgl1-mesa-dri)
+# gettext extracts the texts to translate and compiles the catalogues.
+build_packages=(cmake g++ make pkg-config gettext libgtk-3-dev libwebkit2gtk-4.1-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core librsvg2-common libgl1-mesa-dri)
 test_packages=(googletest libgtest-dev libglib2.0-bin xvfb xauth xdotool x11-xserver-utils openbox xcompmgr imagemagick python3 dbus x11-utils libx11-dev desktop-file-utils xclip chromium weston xwayland xserver-xorg-core xserver-xorg-video-dummy)
 # The X server with its dummy video driver gives the placement tests two
 # monitors (Xvfb has one output only).
@@ -19,6 +20,11 @@ test_packages=(googletest libgtest-dev libglib2.0-bin xvfb xauth xdotool x11-xse
 # checks of it, of the manual and of the metainfo.
 package_packages=(dpkg-dev debhelper libglib2.0-dev-bin lintian)
 test_packages+=(mandoc groff-base appstream)
+# The translations are tested under German and French locales (generated
+# below); the accessibility tests read the dialog as a screen reader does,
+# over AT-SPI on a bus of their own.
+test_packages+=(locales at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi)
+test_locales=(de_DE.UTF-8 fr_FR.UTF-8)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes
 # (libclang-rt-dev, only recommended by clang), and llvm for the
 # symbolizer that puts names on the stacks of what they find.
@@ -44,10 +50,33 @@ for p in "${wanted[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The locales the tests run under, generated when the system lacks them.
+if [ "${1:-build}" = test ]; then
+  generate=()
+  for l in "${test_locales[@]}"; do
+    # locale -a writes "de_DE.utf8" for "de_DE.UTF-8".
+    short="${l%%.*}.utf8"
+    locale -a 2>/dev/null | grep -qx "$short" || generate+=("$l")
+  done
+  if [ ${#generate[@]} -gt 0 ]; then
+    echo "Generating locales: ${generate[*]}"
+    for l in "${generate[@]}"; do
+      line="$l ${l#*.}"
+      if grep -q "^# *$line\$" /etc/locale.gen; then
+        "${sudo[@]}" sed -i "s/^# *$line\$/$line/" /etc/locale.gen
+      elif ! grep -qx "$line" /etc/locale.gen; then
+        echo "$line" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+      fi
+    done
+    "${sudo[@]}" locale-gen >/dev/null
+  fi
+fi

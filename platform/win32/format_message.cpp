@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include "platform/win32/translation.h"
+
 #include <cstdlib>
 #include <cwchar>
 
@@ -13,42 +15,44 @@ struct message_text {
     const wchar_t* text;
 };
 
-// Our own wording for the codes this program can meet. Each text ends with a
-// line break, as the system's texts do, so that callers trim as they would
-// there.
+// Our own wording for the codes this program can meet, in English; the
+// user's language comes from the catalogue. Each text is handed out with a
+// line break at its end, as the system's texts are, so that callers trim as
+// they would there.
 const message_text g_messages[] = {
-    {ERROR_SUCCESS, L"The operation finished successfully.\r\n"},
-    {ERROR_INVALID_FUNCTION, L"The function is not valid here.\r\n"},
-    {ERROR_FILE_NOT_FOUND, L"The file could not be found.\r\n"},
-    {ERROR_PATH_NOT_FOUND, L"The path could not be found.\r\n"},
-    {ERROR_ACCESS_DENIED, L"Access was denied.\r\n"},
-    {ERROR_INVALID_HANDLE, L"The handle is not valid.\r\n"},
-    {ERROR_NOT_ENOUGH_MEMORY, L"There is not enough memory to carry out this operation.\r\n"},
-    {ERROR_BAD_FORMAT, L"The program has a format that cannot be loaded.\r\n"},
-    {ERROR_OUTOFMEMORY, L"There is not enough memory to finish this operation.\r\n"},
-    {ERROR_GEN_FAILURE, L"A device attached to the system is not working.\r\n"},
-    {ERROR_NOT_SUPPORTED, L"This request is not supported.\r\n"},
-    {ERROR_FILE_EXISTS, L"The file exists.\r\n"},
-    {ERROR_INVALID_PARAMETER, L"A parameter is not valid.\r\n"},
-    {ERROR_INSUFFICIENT_BUFFER, L"The data area given to the call is too small.\r\n"},
-    {ERROR_BAD_EXE_FORMAT, L"The file is not a program that can be run here.\r\n"},
-    {ERROR_FILENAME_EXCED_RANGE, L"The file name or extension is too long.\r\n"},
-    {ERROR_ALREADY_EXISTS, L"The file cannot be created because it already exists.\r\n"},
-    {ERROR_MORE_DATA, L"More data is available.\r\n"},
-    {ERROR_NO_MORE_ITEMS, L"There are no more items.\r\n"},
-    {ERROR_NO_ASSOCIATION, L"No application is set up to open this kind of file or address.\r\n"},
-    {ERROR_DLL_NOT_FOUND, L"A library the program needs could not be found.\r\n"},
-    {ERROR_CANCELLED, L"The operation was canceled by the user.\r\n"},
-    {ERROR_INVALID_WINDOW_HANDLE, L"The window handle is not valid.\r\n"},
-    {ERROR_TIMEOUT, L"The operation did not finish in time.\r\n"},
-    {ERROR_INVALID_DATATYPE, L"The data type is not valid.\r\n"},
-    {ERROR_RESOURCE_NAME_NOT_FOUND, L"The resource name could not be found in the file.\r\n"},
+    {ERROR_SUCCESS, N_(L"The operation finished successfully.")},
+    {ERROR_INVALID_FUNCTION, N_(L"The function is not valid here.")},
+    {ERROR_FILE_NOT_FOUND, N_(L"The file could not be found.")},
+    {ERROR_PATH_NOT_FOUND, N_(L"The path could not be found.")},
+    {ERROR_ACCESS_DENIED, N_(L"Access was denied.")},
+    {ERROR_INVALID_HANDLE, N_(L"The handle is not valid.")},
+    {ERROR_NOT_ENOUGH_MEMORY, N_(L"There is not enough memory to carry out this operation.")},
+    {ERROR_BAD_FORMAT, N_(L"The program has a format that cannot be loaded.")},
+    {ERROR_OUTOFMEMORY, N_(L"There is not enough memory to finish this operation.")},
+    {ERROR_GEN_FAILURE, N_(L"A device attached to the system is not working.")},
+    {ERROR_NOT_SUPPORTED, N_(L"This request is not supported.")},
+    {ERROR_FILE_EXISTS, N_(L"The file exists.")},
+    {ERROR_INVALID_PARAMETER, N_(L"A parameter is not valid.")},
+    {ERROR_INSUFFICIENT_BUFFER, N_(L"The data area given to the call is too small.")},
+    {ERROR_BAD_EXE_FORMAT, N_(L"The file is not a program that can be run here.")},
+    {ERROR_FILENAME_EXCED_RANGE, N_(L"The file name or extension is too long.")},
+    {ERROR_ALREADY_EXISTS, N_(L"The file cannot be created because it already exists.")},
+    {ERROR_MORE_DATA, N_(L"More data is available.")},
+    {ERROR_NO_MORE_ITEMS, N_(L"There are no more items.")},
+    {ERROR_NO_ASSOCIATION, N_(L"No application is set up to open this kind of file or address. Choose one in "
+                              "the desktop's settings for default applications.")},
+    {ERROR_DLL_NOT_FOUND, N_(L"A library the program needs could not be found.")},
+    {ERROR_CANCELLED, N_(L"The operation was canceled by the user.")},
+    {ERROR_INVALID_WINDOW_HANDLE, N_(L"The window handle is not valid.")},
+    {ERROR_TIMEOUT, N_(L"The operation did not finish in time.")},
+    {ERROR_INVALID_DATATYPE, N_(L"The data type is not valid.")},
+    {ERROR_RESOURCE_NAME_NOT_FOUND, N_(L"The resource name could not be found in the file.")},
     // HRESULTs of their own, not made from a Win32 code.
-    {static_cast<DWORD>(E_NOTIMPL), L"This operation is not implemented.\r\n"},
-    {static_cast<DWORD>(E_NOINTERFACE), L"The object does not offer the interface asked for.\r\n"},
-    {static_cast<DWORD>(E_POINTER), L"A pointer is not valid.\r\n"},
-    {static_cast<DWORD>(E_FAIL), L"The operation failed for an unspecified reason.\r\n"},
-    {static_cast<DWORD>(E_UNEXPECTED), L"An unexpected failure occurred.\r\n"},
+    {static_cast<DWORD>(E_NOTIMPL), N_(L"This operation is not implemented.")},
+    {static_cast<DWORD>(E_NOINTERFACE), N_(L"The object does not offer the interface asked for.")},
+    {static_cast<DWORD>(E_POINTER), N_(L"A pointer is not valid.")},
+    {static_cast<DWORD>(E_FAIL), N_(L"The operation failed for an unspecified reason.")},
+    {static_cast<DWORD>(E_UNEXPECTED), N_(L"An unexpected failure occurred.")},
 };
 
 const wchar_t* find_text(DWORD code)
@@ -88,7 +92,8 @@ DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, 
         SetLastError(error_mr_mid_not_found);
         return 0;
     }
-    const std::size_t length = std::wcslen(text);
+    const std::wstring local = win32::translate(text) + L"\r\n";
+    const std::size_t length = local.size();
     // nSize is the least number of characters to allocate.
     const std::size_t capacity = length + 1 > nSize ? length + 1 : nSize;
     auto* buffer = static_cast<wchar_t*>(std::calloc(capacity, sizeof(wchar_t)));
@@ -96,7 +101,7 @@ DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, 
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    std::wmemcpy(buffer, text, length);
+    std::wmemcpy(buffer, local.data(), length);
     buffer[length] = L'\0';
     *out = buffer;
     return static_cast<DWORD>(length);

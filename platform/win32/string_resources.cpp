@@ -1,6 +1,7 @@
 // LoadStringW over the table registered with win32::register_string_table.
 
 #include "string_resources.h"
+#include "translation.h"
 
 #include <cstring>
 #include <deque>
@@ -18,6 +19,9 @@ struct string_table {
     // pointers into a module's resources on Windows.
     std::deque<std::wstring> texts;
     std::unordered_map<UINT, const std::wstring*> by_id;
+    // The same texts in the user's language, made on first use (the
+    // language does not change while the program runs).
+    std::unordered_map<UINT, const std::wstring*> translated;
 };
 
 string_table& table()
@@ -41,6 +45,7 @@ void register_string_table(const string_resource* entries, size_t count)
             continue;
         t.texts.emplace_back(entries[i].text);
         t.by_id[entries[i].id] = &t.texts.back();
+        t.translated.erase(entries[i].id);
     }
 }
 
@@ -58,9 +63,22 @@ int WINAPI LoadStringW(HINSTANCE, UINT uID, LPWSTR lpBuffer, int cchBufferMax)
     {
         auto& t = table();
         std::shared_lock guard(t.lock);
-        auto it = t.by_id.find(uID);
-        if (it != t.by_id.end())
-            text = it->second;
+        if (auto done = t.translated.find(uID); done != t.translated.end()) {
+            text = done->second;
+        } else if (auto it = t.by_id.find(uID); it != t.by_id.end()) {
+            const std::wstring* english = it->second;
+            guard.unlock();
+            std::wstring local = win32::translate(english->c_str());
+            std::unique_lock writer(t.lock);
+            if (auto again = t.by_id.find(uID); again != t.by_id.end()) {
+                if (again->second == english && local != *english) {
+                    t.texts.push_back(std::move(local));
+                    text = t.translated[uID] = &t.texts.back();
+                } else {
+                    text = t.translated[uID] = again->second;
+                }
+            }
+        }
     }
 
     // An empty string cannot be stored in a Windows string table; it reads as

@@ -450,8 +450,12 @@ class Zembra:
     """One run of the program from a folder of its own."""
 
     def __init__(self, display, desktop, page_text=None, marks=(), extra_files=None,
-                 use_build_folder=False):
+                 use_build_folder=False, catalogues=None, env=None):
+        """catalogues: the folder of compiled translations the program finds
+        beside itself (default: the build's); env: variables to set for it,
+        such as LANG."""
         self.display, self.desktop = display, desktop
+        self.extra_env = dict(env or {})
         exe = zembra_executable()
         if use_build_folder:
             self.folder = os.path.dirname(exe)
@@ -471,6 +475,11 @@ class Zembra:
                 shutil.copy(PROBE, os.path.join(self.folder, "probe.js"))
             for name, text in (extra_files or {}).items():
                 self.write(name, text)
+            # The program looks for its translations beside itself.
+            if catalogues is None:
+                catalogues = os.path.join(os.path.dirname(exe), "locale")
+            if os.path.isdir(catalogues):
+                os.symlink(catalogues, os.path.join(self.folder, "locale"))
         self.cwd = os.path.join(desktop.root, "cwd")
         os.makedirs(self.cwd, exist_ok=True)
         self.proc = None
@@ -509,6 +518,7 @@ class Zembra:
 
     def environment(self, bus_address=None):
         env = self.display.env(self.desktop.env())
+        env.update(self.extra_env)
         if bus_address:
             env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
         return env
@@ -731,9 +741,10 @@ class Session:
         cls.display.stop()
 
     def open(self, page_text=None, marks=(), web=True, html=True, extra_files=None,
-             use_build_folder=False, desktop_setup=None, bus_address=None):
+             use_build_folder=False, desktop_setup=None, bus_address=None, catalogues=None, env=None):
         """desktop_setup, when given, is called with the Desktop before the
-        program starts (to write entries or scripts of its own)."""
+        program starts (to write entries or scripts of its own); catalogues
+        and env as for Zembra."""
         self.desktop = Desktop(web=web, html=html)
         self.addCleanup(self.desktop.remove)
         if desktop_setup is not None:
@@ -742,7 +753,7 @@ class Session:
             with open(default_page(), encoding="utf-8") as f:
                 page_text = f.read()
         self.app = Zembra(self.display, self.desktop, page_text, marks, extra_files,
-                          use_build_folder)
+                          use_build_folder, catalogues, env)
         self.addCleanup(self.app.stop)
         return self.app.start(bus_address)
 

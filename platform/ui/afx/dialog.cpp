@@ -1,4 +1,5 @@
 // CDialog: template to window, modal loop, OK/Cancel.
+#include "platform/win32/translation.h"
 #include "gtk/dialog_units.h"
 #include "gtk/window_geometry.h"
 #include "win/resident_host.h"
@@ -36,7 +37,7 @@ INT_PTR CDialog::DoModal()
     if (!owner)
         if (CWnd* main = AfxGetMainWnd(); main && main != this && ::IsWindow(main->m_hWnd))
             owner = main->m_hWnd;
-    ui::window* w = ui::create_top_level(t->caption ? t->caption : L"", t->style, cx, cy, owner);
+    ui::window* w = ui::create_top_level(win32::translate(t->caption), t->style, cx, cy, owner);
     Attach(ui::to_handle(w));
     const HWND self = m_hWnd;
     // A resident host prepares its dialog hidden; another start shows it.

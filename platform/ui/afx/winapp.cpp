@@ -10,6 +10,7 @@
 #include "win/window_object.h"
 #include "platform/win32/glib_ptr.h"
 #include "platform/win32/launch_environment.h"
+#include "platform/win32/translation.h"
 #include "platform/win32/wide_text.h"
 
 #include <afxwinapp.h>
@@ -198,26 +199,32 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
     gboolean version = FALSE, background = FALSE, quit = FALSE, alone = FALSE, edit = FALSE;
     const GOptionEntry entries[] = {
         {"background", 0, 0, G_OPTION_ARG_NONE, &background,
-         "Stay running without a window and keep the next dialog ready, so that 'zembra' shows it at once",
+         N_("Stay running without a window and keep the next dialog ready, so that 'zembra' shows it at once"),
          nullptr},
         {"quit", 0, 0, G_OPTION_ARG_NONE, &quit,
-         "End the Zembra running in the background (exits 0 also when none runs, and 1 when it does not answer)",
+         N_("End the Zembra running in the background (exits 0 also when none runs, and 1 when it does not "
+            "answer)"),
          nullptr},
         {"edit", 0, 0, G_OPTION_ARG_NONE, &edit,
-         "Open your own page of engines in the desktop's editor for it, first copying the default page there if "
-         "you have none; the next dialog shows it",
+         N_("Open your own page of engines in the desktop's editor for it, first copying the default page there "
+            "if you have none; the next dialog shows it"),
          nullptr},
-        {"version", 0, 0, G_OPTION_ARG_NONE, &version, "Show the program's version and exit", nullptr},
+        {"version", 0, 0, G_OPTION_ARG_NONE, &version, N_("Show the program's version and exit"), nullptr},
         {"alone", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, &alone, "Show a dialog of its own", nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
     };
-    GOptionContext* context = g_option_context_new("[PHRASE…]");
+    // The context's texts (the parameter, the summary, the options) are
+    // looked up in the program's catalogue, GLib's and GTK's in theirs, so
+    // that the whole help is in the user's language.
+    // TRANSLATORS: the words to search for; the summary below names them.
+    GOptionContext* context = g_option_context_new(N_("[PHRASE…]"));
+    g_option_context_set_translation_domain(context, "zembra");
     g_option_context_set_summary(context,
-                                 "Opens the search dialog, with the words of PHRASE joined by spaces in its phrase box "
-                                 "(put -- before a phrase that starts with '-'). A second start brings the open dialog "
-                                 "to the front. With a Zembra running in the background (--background), the dialog it "
-                                 "keeps ready shows.");
-    g_option_context_add_main_entries(context, entries, nullptr);
+                                 N_("Opens the search dialog, with the words of PHRASE joined by spaces in its phrase "
+                                    "box (put -- before a phrase that starts with '-'). A second start brings the open "
+                                    "dialog to the front. With a Zembra running in the background (--background), the "
+                                    "dialog it keeps ready shows."));
+    g_option_context_add_main_entries(context, entries, "zembra");
     // GTK's options are taken, but the display is not opened yet: --help
     // and --version need none.
     g_option_context_add_group(context, gtk_get_option_group(FALSE));
@@ -225,8 +232,9 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
     const bool parsed = g_option_context_parse(context, &argc, &argv, &error);
     g_option_context_free(context);
     if (!parsed || background + quit + edit > 1) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", g_get_prgname(),
-                     error ? error->message : "--background, --quit and --edit exclude each other", g_get_prgname());
+        std::fprintf(stderr, win32::translate(N_("%s: %s\nTry '%s --help' for more information.\n")), g_get_prgname(),
+                     error ? error->message : win32::translate(N_("--background, --quit and --edit exclude each other")),
+                     g_get_prgname());
         g_clear_error(&error);
         return 2;
     }
@@ -289,11 +297,12 @@ int quit_host(GDBusConnection* bus)
     const handover::instance_answer answer =
         bus ? handover::ask_running_instance(bus, ZEMBRA_APP_ID, "quit", nullptr, "") : handover::instance_answer::none;
     if (answer == handover::instance_answer::none) {
-        std::fprintf(stderr, "%s: no Zembra is running in the background\n", g_get_prgname());
+        std::fprintf(stderr, win32::translate(N_("%s: no Zembra is running in the background\n")), g_get_prgname());
         return 0;
     }
     if (answer == handover::instance_answer::silent) {
-        std::fprintf(stderr, "%s: the Zembra running in the background did not answer\n", g_get_prgname());
+        std::fprintf(stderr, win32::translate(N_("%s: the Zembra running in the background did not answer\n")),
+                     g_get_prgname());
         return 1;
     }
     // So that a start right after this one finds the name free.
@@ -322,8 +331,10 @@ int run_host(CWinApp* app)
         if (ui::host_broken()) {
             // Its dialogs cannot be made to work: a start that asked this
             // host would get nothing, while one without a host shows its own.
-            std::fprintf(stderr, "%s: the background Zembra cannot prepare a working dialog any more and ends; "
-                                 "the next start shows a dialog of its own\n", g_get_prgname());
+            std::fprintf(stderr,
+                         win32::translate(N_("%s: the background Zembra cannot prepare a working dialog any more and "
+                                             "ends; the next start shows a dialog of its own\n")),
+                         g_get_prgname());
             ui::end_resident_host();
             break;
         }
@@ -376,7 +387,7 @@ GDBusConnection* session_bus()
     GDBusConnection* probe = handover::connect_session_bus(handover::bus_connect_ms, &hung);
     if (!probe) {
         if (hung) {
-            std::fprintf(stderr, "%s: the session bus does not answer; this one runs without it\n",
+            std::fprintf(stderr, win32::translate(N_("%s: the session bus does not answer; this one runs without it\n")),
                          g_get_prgname());
             win32::keep_off_the_session_bus();
         }
@@ -435,6 +446,8 @@ int AfxWinMain(int argc, char** argv)
     // GDK's start-up makes the window class from this name ("Zembra"),
     // replacing any class set before it.
     g_set_prgname("zembra");
+    // The user's language for every text, --help's first.
+    win32::init_translations();
     // Kept before anything can take it from the environment: a second start
     // hands it to the first.
     const char* startup = g_getenv("DESKTOP_STARTUP_ID");
@@ -474,12 +487,14 @@ int AfxWinMain(int argc, char** argv)
         // The host is the one that owns the application id: without a bus it
         // could not be asked for anything.
         if (!bus) {
-            std::fprintf(stderr, "%s: there is no session bus to run on in the background\n", g_get_prgname());
+            std::fprintf(stderr, win32::translate(N_("%s: there is no session bus to run on in the background\n")),
+                         g_get_prgname());
             return 1;
         }
         listen_for_the_end(bus.get());
         if (handover::instance_running(bus.get(), ZEMBRA_APP_ID) || !(unique = register_primary(bus.get(), true))) {
-            std::fprintf(stderr, "%s: Zembra is running in this session already\n", g_get_prgname());
+            std::fprintf(stderr, win32::translate(N_("%s: Zembra is running in this session already\n")),
+                         g_get_prgname());
             return 1;
         }
     } else if (bus && !wanted.alone) {
@@ -500,7 +515,8 @@ int AfxWinMain(int argc, char** argv)
             return 0;
         }
         if (answer == handover::instance_answer::silent)
-            std::fprintf(stderr, "%s: the running Zembra did not answer; this one shows its own dialog\n",
+            std::fprintf(stderr,
+                         win32::translate(N_("%s: the running Zembra did not answer; this one shows its own dialog\n")),
                          g_get_prgname());
     }
     ui::adopt_start_keys(start_line);

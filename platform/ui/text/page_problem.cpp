@@ -1,5 +1,7 @@
 #include "text/page_problem.h"
 
+#include "platform/win32/translation.h"
+
 #include <cwctype>
 
 namespace ui {
@@ -40,14 +42,15 @@ std::wstring plain_error_line(const std::wstring& line)
     at += at_column.size();
     if (!read_number(line, at, column) || at >= line.size() || line[at] != L':')
         return line;
-    return L"Line " + row + L", column " + column + L": " + trimmed(line.substr(at + 1));
+    return win32::translate_format(N_(L"Line %s, column %s: %s"), {row, column, trimmed(line.substr(at + 1))});
 }
 
 } // namespace
 
 std::wstring parse_error_text(const std::wstring& file, const std::wstring& report)
 {
-    std::wstring text = L"The page " + file + L" cannot be shown: its markup is not well-formed.\n\n";
+    std::wstring text =
+        win32::translate_format(N_(L"The page %s cannot be shown: its markup is not well-formed."), {file}) + L"\n\n";
     std::size_t start = 0;
     bool any = false;
     while (start <= report.size()) {
@@ -62,16 +65,19 @@ std::wstring parse_error_text(const std::wstring& file, const std::wstring& repo
         start = end + 1;
     }
     if (!any)
-        text += L"The web engine gave no details.\n";
-    text += L"\nThe page is XHTML and is read as XML: every tag must be closed, and a bare \"&\" "
-            L"(in an address, say) must be written \"&amp;\". Correct the file and start the program again.";
+        text += win32::translate(N_(L"The web engine gave no details.")) + L"\n";
+    text += L"\n";
+    text += win32::translate(N_(L"The page is XHTML and is read as XML: every tag must be closed, and a bare \"&\" "
+                                "(in an address, say) must be written \"&amp;\". Correct the file and start the "
+                                "program again."));
     return text;
 }
 
 std::wstring empty_page_text(const std::wstring& file)
 {
-    return L"The page " + file + L" is empty: it has nothing to show. Put the search page back in its "
-           L"place, or write one, and start the program again.";
+    return win32::translate_format(N_(L"The page %s is empty: it has nothing to show. Put the search page back in "
+                                      "its place, or write one, and start the program again."),
+                                   {file});
 }
 
 } // namespace ui

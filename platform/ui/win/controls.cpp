@@ -5,6 +5,7 @@
 #include "gtk/dialog_units.h"
 #include "text/mnemonic.h"
 #include "win/window_object.h"
+#include "platform/win32/translation.h"
 #include "platform/win32/wide_text.h"
 
 #include <afxdlg.h>
@@ -181,7 +182,9 @@ window* make_control(window* dialog, const dialog_item_template& item, const bas
         w->rect.right = w->rect.left + GetSystemMetrics(SM_CXICON);
         w->rect.bottom = w->rect.top + GetSystemMetrics(SM_CYICON);
     } else if (item.text && !IS_INTRESOURCE(item.text)) {
-        w->text = item.text;
+        // Templates are written in English; the user reads them in the
+        // language the catalogue has.
+        w->text = win32::translate(item.text);
     }
 
     if (is_static(w)) {

@@ -6,6 +6,7 @@
 #include "text/accelerator.h"
 #include "text/mnemonic.h"
 #include "win/window_object.h"
+#include "platform/win32/translation.h"
 
 
 #include <afxmenu.h>
@@ -38,7 +39,8 @@ menu* new_system_menu()
     auto* m = new menu;
     // Moving and sizing belong to the title bar and the window manager
     // here; the menu offers what the window itself can do.
-    m->items.push_back({MF_STRING, SC_CLOSE, L"&Close\tAlt+F4"});
+    // TRANSLATORS: "&" marks the letter that chooses the item.
+    m->items.push_back({MF_STRING, SC_CLOSE, win32::translate(N_(L"&Close")) + L"\tAlt+F4"});
     live_menus().add(m);
     return m;
 }
@@ -175,8 +177,9 @@ void add_system_menu_button(window* w)
     // screen readers: its picture is the application's icon.
     gtk_widget_set_can_focus(w->menu_button, TRUE);
     gtk_widget_set_focus_on_click(w->menu_button, FALSE); // a click leaves the keyboard with the page
-    gtk_widget_set_tooltip_text(w->menu_button, "Window menu");
-    atk_object_set_name(gtk_widget_get_accessible(w->menu_button), "Window menu");
+    const char* name = win32::translate(N_("Window menu"));
+    gtk_widget_set_tooltip_text(w->menu_button, name);
+    atk_object_set_name(gtk_widget_get_accessible(w->menu_button), name);
     gtk_style_context_add_class(gtk_widget_get_style_context(w->menu_button), "titlebutton");
     g_signal_connect(w->menu_button, "clicked", G_CALLBACK(on_menu_button_clicked), w);
     g_signal_connect_swapped(w->menu_button, "notify::scale-factor", G_CALLBACK(+[](window* w) {
