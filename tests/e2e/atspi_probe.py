@@ -4,8 +4,11 @@ program runs on, whose accessibility bus it asks for).
 
     atspi_probe.py tree APP      prints the accessible tree of the
                                  application named APP as JSON
-    atspi_probe.py focus         prints one JSON line per focus event
-                                 ("ready" first) until stdin closes
+    atspi_probe.py events TYPE...
+                                 prints one JSON line per event of those
+                                 types ("ready" first) until stdin closes:
+                                 the event, its source and the object it
+                                 names, as a screen reader receives them
     atspi_probe.py activate APP NAME ROLE
                                  does the first action of the object
 """
@@ -90,14 +93,21 @@ def main(argv):
             print(json.dumps({"done": False}))
             return
         print(json.dumps({"done": bool(target.queryAction().doAction(0))}))
-    elif argv[0] == "focus":
-        def on_event(event):
-            if event.detail1 != 1:
-                return
-            src = event.source
-            print(json.dumps({"role": src.getRoleName(), "name": src.name or ""}), flush=True)
+    elif argv[0] == "events":
+        def named(acc):
+            try:
+                return {"role": acc.getRoleName(), "name": acc.name or ""}
+            except Exception:  # gone by the time it is read
+                return None
 
-        pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused")
+        def on_event(event):
+            line = {"type": event.type, "detail1": event.detail1, "source": named(event.source)}
+            if isinstance(event.any_data, pyatspi.Accessible):
+                line["object"] = named(event.any_data)
+            print(json.dumps(line), flush=True)
+
+        for event_type in argv[1:]:
+            pyatspi.Registry.registerEventListener(on_event, event_type)
 
         def on_stdin(*_):
             pyatspi.Registry.stop()
@@ -106,7 +116,6 @@ def main(argv):
         GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, on_stdin)
         GLib.idle_add(lambda: print('"ready"', flush=True) and False)
         pyatspi.Registry.start()
-
 
 if __name__ == "__main__":
     main(sys.argv[1:])

@@ -727,6 +727,97 @@ class Zembra:
             self.log.close()
 
 
+class AccessibilityBus(SessionBus):
+    """A session bus with an accessibility bus of its own, named to the
+    program and to the screen reader directly (the X display's note of one
+    would outlive the test's bus)."""
+
+    def __init__(self, display):
+        super().__init__()
+        env = {k: v for k, v in os.environ.items() if k != "AT_SPI_BUS_ADDRESS"}
+        env.update(DBUS_SESSION_BUS_ADDRESS=self.address, DISPLAY=display.name)
+        self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                         env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL, start_new_session=True)
+
+        def address():
+            out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                                  "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"],
+                                 env=env, capture_output=True, text=True)
+            return out.stdout.strip()[2:-3] if out.returncode == 0 else None
+        try:
+            self.a11y = poll(address, STEP_BOUND, "the accessibility bus")
+        except AssertionError:
+            self.stop()
+            raise
+
+    def program_env(self):
+        """What a program needs to serve assistive technology on this bus."""
+        return {"NO_AT_BRIDGE": "0", "AT_SPI_BUS_ADDRESS": self.a11y}
+
+    def reader_env(self, display):
+        return dict(os.environ, DISPLAY=display.name, DBUS_SESSION_BUS_ADDRESS=self.address,
+                    AT_SPI_BUS_ADDRESS=self.a11y)
+
+    def stop(self):
+        stop_process(self.launcher)
+        super().stop()
+
+
+# pyatspi comes from Debian, for the system's Python.
+ATSPI_PYTHON = "/usr/bin/python3"
+ATSPI_PROBE = os.path.join(HERE, "atspi_probe.py")
+
+
+class ScreenReader:
+    """What a screen reader hears on an AccessibilityBus: the AT-SPI events
+    of the given types, each a dict with "type", "detail1", "source" and
+    "object" ({"role", "name"})."""
+
+    def __init__(self, display, bus, event_types):
+        self.proc = subprocess.Popen([ATSPI_PYTHON, ATSPI_PROBE, "events"] + list(event_types),
+                                     env=bus.reader_env(display), stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if self.proc.stdout.readline().strip() != b'"ready"':
+            self.stop()
+            raise RuntimeError("the AT-SPI listener did not start")
+        self.heard = []
+        self.taken = 0
+        self.unread = b""
+        os.set_blocking(self.proc.stdout.fileno(), False)
+
+    def events(self):
+        """Everything heard so far."""
+        while True:
+            try:
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+            except BlockingIOError:
+                break
+            if not chunk:
+                break
+            self.unread += chunk
+        *lines, self.unread = self.unread.split(b"\n")
+        self.heard += [json.loads(line) for line in lines if line]
+        return self.heard
+
+    def wait_for(self, what, test):
+        """The first event that passes test, heard after the one the last
+        call gave (or from the start)."""
+        def past_found():  # the place after it (never 0, which poll would take for "not yet")
+            events = self.events()
+            return next((i + 1 for i in range(self.taken, len(events)) if test(events[i])), None)
+        try:
+            self.taken = poll(past_found, STEP_BOUND, what)
+        except AssertionError as e:
+            raise AssertionError("%s; heard: %s" % (e, self.heard[self.taken:])) from None
+        return self.heard[self.taken - 1]
+
+    def stop(self):
+        self.proc.stdin.close()
+        stop_process(self.proc)
+        self.proc.stdout.close()
+
+
 class Session:
     """Display + desktop + program for one test; mixes into unittest.TestCase."""
 

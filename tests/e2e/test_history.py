@@ -6,7 +6,7 @@ import os
 import stat
 import unittest
 
-from harness import STEP_BOUND, Session, default_page, poll
+from harness import STEP_BOUND, AccessibilityBus, ScreenReader, Session, Zembra, default_page, poll
 from test_phrase import TOO_LONG_PHRASE, close_the_refusal
 
 DDG = "https://duckduckgo.com/?q="
@@ -118,6 +118,43 @@ class History(Runs, unittest.TestCase):
         app.key("Down", "Return")
         self.assertEqual(app.wait_exit(), 0, app.output())
         self.assertEqual(self.desktop.records()[-1], self.web(DDG + "cats"))
+
+    def test_a_screen_reader_hears_the_list_open_each_phrase_reached_and_the_list_close(self):
+        self.search("cats", first=True)
+        self.search("cars")
+        bus = AccessibilityBus(self.display)
+        self.addCleanup(bus.stop)
+        reader = ScreenReader(self.display, bus, ["object:active-descendant-changed", "object:state-changed:expanded"])
+        self.addCleanup(reader.stop)
+        self.app = Zembra(self.display, self.desktop, page_text(), env=bus.program_env())
+        self.addCleanup(self.app.stop)
+        app = self.app.start(bus.address)
+        app.wait_ready()
+        app.type("ca")
+
+        def expanded(state):
+            return lambda e: (e["type"] == "object:state-changed:expanded" and e["detail1"] == state and
+                              e["source"] == {"role": "combo box", "name": "Search for:"})
+
+        def reached(phrase):
+            return lambda e: (e["type"] == "object:active-descendant-changed" and
+                              e["source"] == {"role": "combo box", "name": "Search for:"} and
+                              e.get("object") == {"role": "list item", "name": phrase})
+
+        # Each move names the phrase it reached, as the phrase box's active
+        # descendant: Down opens the list at the newest, "cars"; Down, Up;
+        # Delete forgets "cars", and "cats" is the one left.
+        app.key("Down")
+        reader.wait_for("the list opened", expanded(1))
+        reader.wait_for("Down reaching cars", reached("cars"))
+        for key, phrase in (("Down", "cats"), ("Up", "cars"), ("Delete", "cats")):
+            app.key(key)
+            reader.wait_for("%s reaching %s" % (key, phrase), reached(phrase))
+        app.key("Escape")
+        reader.wait_for("the list closed", expanded(0))
+        self.assertTrue(app.running(), "Escape with the list open closed the dialog")
+        app.key("Escape")
+        self.assertEqual(app.wait_exit(), 0, app.output())
 
     def test_fields_with_autocomplete_off_are_neither_recorded_nor_offered(self):
         original = page_text()

@@ -5,17 +5,12 @@ French locales; a text that no catalogue translates stays English."""
 import json
 import os
 import subprocess
-import sys
 import tempfile
 import unittest
 
 import harness
-from harness import Session, SessionBus, poll, STEP_BOUND
+from harness import Session, poll, STEP_BOUND
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-PROBE = os.path.join(HERE, "atspi_probe.py")
-# pyatspi comes from Debian, for the system's Python.
-PYTHON = "/usr/bin/python3"
 
 # What each language must show, and the English it replaces.
 LANGUAGES = [
@@ -48,10 +43,8 @@ def walk(node):
 class Translations(Session, unittest.TestCase):
 
     def probe(self, *args, bus):
-        env = dict(os.environ, DISPLAY=self.display.name, DBUS_SESSION_BUS_ADDRESS=bus.address,
-                   AT_SPI_BUS_ADDRESS=bus.a11y)
-        out = subprocess.run([PYTHON, PROBE, *args], env=env, capture_output=True, text=True,
-                             timeout=STEP_BOUND)
+        out = subprocess.run([harness.ATSPI_PYTHON, harness.ATSPI_PROBE, *args], env=bus.reader_env(self.display),
+                             capture_output=True, text=True, timeout=STEP_BOUND)
         self.assertEqual(out.returncode, 0, out.stderr)
         return json.loads(out.stdout)
 
@@ -59,31 +52,15 @@ class Translations(Session, unittest.TestCase):
         return self.probe("tree", "zembra", bus=bus) or {}
 
     def start_in(self, lang, bus, **kw):
-        env = {"LANG": lang, "LC_ALL": lang, "NO_AT_BRIDGE": "0", "AT_SPI_BUS_ADDRESS": bus.a11y}
+        env = dict(bus.program_env(), LANG=lang, LC_ALL=lang)
         env.update(kw.pop("env", {}))
         app = self.open(bus_address=bus.address, env=env, **kw)
         app.wait_ready()
         return app
 
     def shared_bus(self):
-        """A session bus with an accessibility bus of its own, named to the
-        program and the probe directly (the X display's note of it would
-        outlive the test's bus)."""
-        bus = SessionBus()
+        bus = harness.AccessibilityBus(self.display)
         self.addCleanup(bus.stop)
-        env = {k: v for k, v in os.environ.items() if k != "AT_SPI_BUS_ADDRESS"}
-        env.update(DBUS_SESSION_BUS_ADDRESS=bus.address, DISPLAY=self.display.name)
-        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL, start_new_session=True)
-        self.addCleanup(harness.stop_process, launcher)
-
-        def address():
-            out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
-                                  "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"],
-                                 env=env, capture_output=True, text=True)
-            return out.stdout.strip()[2:-3] if out.returncode == 0 else None
-        bus.a11y = poll(address, STEP_BOUND, "the accessibility bus")
         return bus
 
     def menu_item_names(self, app, bus):
