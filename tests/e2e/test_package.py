@@ -124,6 +124,29 @@ class Installed(Session, unittest.TestCase):
         self.assertEqual(app.wait_exit(), 0, app.output())
         self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": ["https://duckduckgo.com/?q=packaged"]}])
 
+    def test_a_users_own_page_wins_over_the_installed_default(self):
+        with open(CONFFILE, encoding="utf-8") as f:
+            default = f.read()
+        own = default.replace("https://duckduckgo.com/?q=", "https://search.example/mine?q=", 1)
+        self.assertNotEqual(own, default)
+        self.desktop = harness.Desktop()
+        self.addCleanup(self.desktop.remove)
+        folder = os.path.join(self.desktop.config, "Varnholt Software")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "Zembra.xml"), "w", encoding="utf-8") as f:
+            f.write(own)
+        app = Zembra(self.display, self.desktop, use_build_folder=True)
+        app.exe = "/usr/bin/zembra"
+        self.addCleanup(app.stop)
+        app.start()
+        app.focus()
+        app.type("mine")
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": ["https://search.example/mine?q=mine"]}])
+        with open(CONFFILE, encoding="utf-8") as f:
+            self.assertEqual(f.read(), default)
+
 
 class RemoveAndPurge(unittest.TestCase):
 
