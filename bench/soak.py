@@ -39,6 +39,22 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12]) if len(fields) > 12 else None
 
 
+def descriptor_targets(pid):
+    """What the host's open descriptors name (files, sockets, pipes...)."""
+    targets = []
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            targets.append(os.readlink("/proc/%d/fd/%s" % (pid, fd)))
+        except OSError:
+            pass
+    return targets
+
+
+def kinds(targets):
+    """Descriptor targets without their inode numbers: socket:[123] -> socket."""
+    return collections.Counter(t.split(":[")[0] for t in targets)
+
+
 def figures(pid):
     """What the host holds now: threads (and those named ReceiveQueue), open
     descriptors (and anon_inode / memfd ones), PSS and private dirty (KiB),
@@ -47,12 +63,7 @@ def figures(pid):
     tasks = os.listdir("/proc/%d/task" % pid)
     out["threads"] = len(tasks)
     out["recvq"] = sum(1 for t in tasks if proc_read(pid, "task/%s/comm" % t).strip() == "ReceiveQueue")
-    targets = []
-    for fd in os.listdir("/proc/%d/fd" % pid):
-        try:
-            targets.append(os.readlink("/proc/%d/fd/%s" % (pid, fd)))
-        except OSError:
-            pass
+    targets = descriptor_targets(pid)
     out["fds"] = len(targets)
     out["anon_inode"] = sum(1 for t in targets if t.startswith("anon_inode:"))
     out["memfd"] = sum(1 for t in targets if t.startswith("/memfd:"))
@@ -155,6 +166,7 @@ def run(display, x, page_text, showings, block, focus_by_hand, out=sys.stdout):
         print(header(), file=out, flush=True)
         web_pids.update(host.web_processes())
         row(0, [], [])
+        first_targets = None
         mapped, ready = [], []
         for i in range(1, showings + 1):
             phrase = "soak %d" % i if i % SEARCH_EVERY == 0 else None
@@ -165,6 +177,14 @@ def run(display, x, page_text, showings, block, focus_by_hand, out=sys.stdout):
             if i == 1 or i % block == 0 or i == showings:
                 row(i, mapped, ready)
                 mapped, ready = [], []
+            if i == 1:
+                first_targets = kinds(descriptor_targets(host.pid))
+        # Which descriptors the host holds now and did not after the first
+        # showing (a one-time step or growth shows here by name).
+        added = kinds(descriptor_targets(host.pid)) - first_targets
+        print("descriptors added since the first showing: %s" % (
+            ", ".join("%s x%d" % (t, n) if n > 1 else t for t, n in sorted(added.items())) or "none"),
+            file=out, flush=True)
     finally:
         host.stop()
     return rows

@@ -3,11 +3,14 @@ its dialog shows, and it recovers by itself when its WebKit processes die or
 its page file goes away and comes back."""
 
 import os
+import re
 import signal
 import subprocess
+import threading
+import time
 import unittest
 
-from harness import STEP_BOUND, default_page, poll, probed_page
+from harness import START_BOUND, STEP_BOUND, default_page, poll, probed_page, stop_process
 from test_host import DDG, HostSession
 from test_placement import SideBySide
 
@@ -36,6 +39,40 @@ def name_of(pid):
 def counts(pid):
     """The host's threads and open descriptors."""
     return len(os.listdir("/proc/%d/task" % pid)), len(os.listdir("/proc/%d/fd" % pid))
+
+
+class WebProcessKiller(threading.Thread):
+    """Kills each web process of the host once it has run for a moment, as
+    a system that keeps ending it would (the OOM killer, a crash at every
+    start). Not at once: a process killed before it has told WebKit its id
+    takes WebKit's launcher down with it, which is another fault."""
+
+    LIFETIME = 2.0
+
+    def __init__(self, host_pid):
+        super().__init__(daemon=True)
+        self.host_pid = host_pid
+        self.killed = set()
+        self.stopped = threading.Event()
+
+    def run(self):
+        seen = {}
+        while not self.stopped.is_set():
+            now = time.monotonic()
+            for p in children(self.host_pid):
+                if name_of(p) != "WebKitWebProces" or p in self.killed:
+                    continue
+                if now - seen.setdefault(p, now) >= self.LIFETIME:
+                    try:
+                        os.kill(p, signal.SIGKILL)
+                        self.killed.add(p)
+                    except OSError:
+                        pass
+            self.stopped.wait(0.02)
+
+    def stop(self):
+        self.stopped.set()
+        self.join(STEP_BOUND)
 
 
 class LongLivedHost(HostSession):
@@ -161,6 +198,59 @@ class Heals(LongLivedHost, unittest.TestCase):
         self.assertTrue(host.running())
 
 
+class GivesUp(LongLivedHost, unittest.TestCase):
+
+    # Known defect: the host dies of SIGSEGV when its first dialog gives up
+    # (after the fourth process in a row), so neither the message nor the
+    # second dialog comes. Remove the marker once that is fixed.
+    @unittest.expectedFailure
+    def test_a_host_whose_web_processes_keep_dying_ends_and_the_next_start_is_cold(self):
+        """Each web process dies before its page is up, again and again: the
+        dialogs give up on their page, and after two of them the host ends."""
+        with open(default_page(), encoding="utf-8") as f:
+            page = probed_page(f.read())
+        host = self.host()
+        self.show_and_search(host, "while well")
+        self.settled_counts(host)
+        # From now on the page waits for a script that never comes (a pipe
+        # nobody writes to), so that each web process is sure to die before
+        # its page has loaded, however slowly the killer gets to it.
+        path = os.path.join(host.folder, "Zembra.xml")
+        os.mkfifo(os.path.join(host.folder, "stall.js"))
+        with open(path + ".new", "w", encoding="utf-8") as f:
+            f.write(page.replace("</head>", '<script src="stall.js"></script>\n</head>', 1))
+        os.rename(path + ".new", path)
+        killer = WebProcessKiller(host.proc.pid)
+        killer.start()
+        self.addCleanup(killer.stop)
+        # The host finds out by itself, asked or not, and ends.
+        poll(lambda: host.proc.poll() is not None, START_BOUND, "the host to give up and end")
+        killer.stop()
+        self.assertGreaterEqual(len(killer.killed), 2)
+        self.assertEqual(host.proc.returncode, 0, host.output())
+        self.assertIn("cannot prepare a working dialog any more", host.output())
+        self.assertEqual(host.windows(), [])
+        self.assertFalse(host.name_owned())
+        # The next zembra asks nobody: it starts cold and its own dialog searches.
+        with open(path + ".new", "w", encoding="utf-8") as f:
+            f.write(page)
+        os.rename(path + ".new", path)
+        own = subprocess.Popen([host.start_exe], cwd=host.cwd, env=host.environment(self.bus.address),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               text=True, start_new_session=True)
+        self.addCleanup(stop_process, own)
+        host.proc = own
+        host.window = host.find_dialog()
+        host.wait_ready()
+        host.type("cold again")
+        host.key("Return")
+        _, err = own.communicate(timeout=STEP_BOUND)
+        self.desktop.note_output("the cold start's stderr", err)
+        self.assertEqual(own.returncode, 0, err)
+        self.assertNotIn("did not answer", err)
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "while%20well"), self.web(DDG + "cold%20again")])
+
+
 class ScreensChange(LongLivedHost, unittest.TestCase):
     """Two monitors side by side; the right one is switched off and on again
     while the host waits with its next dialog prepared."""
@@ -195,6 +285,44 @@ class ScreensChange(LongLivedHost, unittest.TestCase):
         # Back again: the next dialog works too.
         self.monitors(2, "--output", "DUMMY1", "--mode", "%dx%d" % (w, h), "--right-of", "DUMMY0")
         self.show_and_search(host, "two again")
+        self.assertTrue(host.running())
+
+    def listed_monitors(self):
+        """The monitors as the X server has them: (x, y, width, height) each."""
+        out = subprocess.run(["xrandr", "--listmonitors"], env=self.display.env(), capture_output=True, text=True,
+                             timeout=STEP_BOUND).stdout
+        return [(int(x), int(y), int(w), int(h))
+                for w, h, x, y in re.findall(r"(\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)", out)]
+
+    def resolution(self, output, size):
+        subprocess.run(["xrandr", "--output", output, "--mode", "%dx%d" % size], env=self.display.env(), check=True,
+                       capture_output=True, timeout=STEP_BOUND)
+        poll(lambda: (0, 0) + size in self.listed_monitors(), STEP_BOUND, "%s to be %dx%d" % ((output,) + size))
+
+    def test_a_resolution_change_between_showings(self):
+        w, h = SideBySide.MONITOR
+        small = (640, 480)
+        # The dialog was last low on the left monitor, where the smaller
+        # resolution leaves nothing of it on any monitor.
+        folder = os.path.join(self.desktop.config, "Varnholt Software")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "Zembra.conf"), "w", encoding="utf-8") as f:
+            f.write("[Settings]\nWndPos=100,500,500,700\n")
+        self.addCleanup(self.resolution, "DUMMY0", (w, h))
+        host = self.host()
+        _, y, _, _ = self.show_and_search(host, "full size")
+        self.assertGreaterEqual(y, small[1])
+        # Changed while the next dialog waits: that dialog shows whole on a
+        # monitor, and works.
+        self.resolution("DUMMY0", small)
+        x, y, width, height = self.show_and_search(host, "smaller")
+        monitors = self.listed_monitors()
+        self.assertIn((0, 0) + small, monitors)
+        self.assertTrue(any(mx <= x and x + width <= mx + mw and my <= y and y + height <= my + mh
+                            for mx, my, mw, mh in monitors), ((x, y, width, height), monitors))
+        # And back.
+        self.resolution("DUMMY0", (w, h))
+        self.show_and_search(host, "full size again")
         self.assertTrue(host.running())
 
 

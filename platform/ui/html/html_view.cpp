@@ -114,6 +114,42 @@ gboolean on_returned_tab(GtkWidget*, GdkEventKey* event, gpointer data)
     return TRUE;
 }
 
+// WebKit gives each web view a text view of its own, parented to the view,
+// through which it reads the desktop's key bindings; and it never lets that
+// child go. Every view made and destroyed left it behind with its buffer,
+// styles and signal handlers, about 20 KiB a view, for the process's life:
+// a resident host, which makes a view for every showing, grew by that much
+// each time. The child is noted as it is parented, taken off the view as the
+// view is destroyed, and released with the view.
+constexpr char key_bindings_child[] = "zembra-key-bindings-child";
+
+gboolean on_parent_set(GSignalInvocationHint*, guint, const GValue* params, gpointer)
+{
+    GtkWidget* child = GTK_WIDGET(g_value_get_object(&params[0]));
+    GtkWidget* parent = gtk_widget_get_parent(child);
+    if (GTK_IS_TEXT_VIEW(child) && parent && WEBKIT_IS_WEB_VIEW(parent) &&
+        !g_object_get_data(G_OBJECT(parent), key_bindings_child))
+        g_object_set_data_full(G_OBJECT(parent), key_bindings_child, g_object_ref(child), g_object_unref);
+    return TRUE;
+}
+
+void on_view_destroyed(GtkWidget* view, gpointer)
+{
+    auto* child = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(view), key_bindings_child));
+    // While the view is still there to be left; our reference keeps the
+    // child until the view has been finalized.
+    if (child && gtk_widget_get_parent(child) == view)
+        gtk_widget_unparent(child);
+}
+
+// Before a view is made; the view is destroyed with on_view_destroyed connected.
+void watch_key_bindings_children()
+{
+    static const gulong hook =
+        g_signal_add_emission_hook(g_signal_lookup("parent-set", GTK_TYPE_WIDGET), 0, on_parent_set, nullptr, nullptr);
+    (void)hook;
+}
+
 // A resident host's dialogs share one web process, held by a view of the
 // host's own that never shows: otherwise each dialog starts a web process of
 // its own, and each one discarded leaves behind in this process what WebKit
@@ -164,8 +200,10 @@ WebKitWebView* shared_process_view()
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     g_object_set(settings, "enable-plugins", FALSE, "enable-javascript", FALSE, nullptr);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    watch_key_bindings_children();
     anchor.view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr)));
     g_object_unref(settings);
+    g_signal_connect(anchor.view, "destroy", G_CALLBACK(on_view_destroyed), nullptr);
     g_signal_connect(anchor.view, "web-process-terminated", G_CALLBACK(on_anchor_terminated), nullptr);
     // Starts the process the dialogs' views are made to share.
     webkit_web_view_load_uri(anchor.view, "about:blank");
@@ -301,12 +339,15 @@ bool html_view::make_web_view()
             };
         }
     }
+    WebKitWebView* related = shared_process_view();
+    watch_key_bindings_children();
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
-                                              content, "related-view", shared_process_view(), nullptr));
+                                              content, "related-view", related, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
     if (!view)
         return false;
+    g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), nullptr);
     // The view sits directly in the client area: no frame (no 3-D border).
     gtk_box_pack_start(GTK_BOX(client), view, TRUE, TRUE, 0);
     gtk_widget_show(view);
