@@ -200,10 +200,6 @@ class Heals(LongLivedHost, unittest.TestCase):
 
 class GivesUp(LongLivedHost, unittest.TestCase):
 
-    # Known defect: the host dies of SIGSEGV when its first dialog gives up
-    # (after the fourth process in a row), so neither the message nor the
-    # second dialog comes. Remove the marker once that is fixed.
-    @unittest.expectedFailure
     def test_a_host_whose_web_processes_keep_dying_ends_and_the_next_start_is_cold(self):
         """Each web process dies before its page is up, again and again: the
         dialogs give up on their page, and after two of them the host ends."""

@@ -671,7 +671,15 @@ void html_view::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
     if (self->m_pageText.empty() || ++self->m_relaunches > max_relaunches) {
         g_warning("the dialog's web process ended %u times in a row; the dialog is closed", self->m_relaunches);
         note_dialog_failed();
-        DestroyWindow(self->m_dialog->m_hWnd);
+        // Not from inside the view's own signal: the view is still in use
+        // when this handler returns, and destroying the window frees it.
+        HWND dialog = self->m_dialog->m_hWnd;
+        g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer data) -> gboolean {
+            const HWND dialog = static_cast<HWND>(data);
+            if (IsWindow(dialog))
+                DestroyWindow(dialog);
+            return G_SOURCE_REMOVE;
+        }, dialog, nullptr);
         return;
     }
     g_message("the dialog's web process ended (%s); its page is loaded again", termination_text(reason));
