@@ -2,7 +2,6 @@
 
 #include <shellapi.h>
 
-COLORREF CHyperlinkStatic::g_colorUnvisited = RGB(0, 0, 255);
 COLORREF CHyperlinkStatic::g_colorVisited = RGB(128, 0, 128);
 
 namespace {
@@ -33,7 +32,9 @@ ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 CHyperlinkStatic::CHyperlinkStatic(LPCTSTR lpText, BOOL bDeleteOnDestroy)
-    : m_color(g_colorUnvisited), m_bDeleteOnDestroy(bDeleteOnDestroy)
+    // The system's link colour, read anew for each control so that a link
+    // made after a change of theme follows it.
+    : m_color(::GetSysColor(COLOR_HOTLIGHT)), m_bDeleteOnDestroy(bDeleteOnDestroy)
 {
     if (!lpText)
         return;
@@ -124,6 +125,24 @@ BOOL CHyperlinkStatic::OpenLink()
     m_color = g_colorVisited;
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
     return TRUE;
+}
+
+HRESULT CHyperlinkStatic::get_accRole(VARIANT varChild, VARIANT* pvarRole)
+{
+    if (varChild.vt != VT_I4 || varChild.lVal != CHILDID_SELF || !pvarRole)
+        return E_INVALIDARG;
+    pvarRole->vt = VT_I4;
+    pvarRole->lVal = ROLE_SYSTEM_LINK;
+    return S_OK;
+}
+
+// A link's value is its address, the one a click opens first.
+HRESULT CHyperlinkStatic::get_accValue(VARIANT varChild, BSTR* pszValue)
+{
+    if (varChild.vt != VT_I4 || varChild.lVal != CHILDID_SELF || !pszValue)
+        return E_INVALIDARG;
+    *pszValue = m_strLink.IsEmpty() ? nullptr : ::SysAllocString(m_strLink);
+    return m_strLink.IsEmpty() ? S_FALSE : S_OK;
 }
 
 void CHyperlinkStatic::ToggleFocusRect()

@@ -1,6 +1,7 @@
 // CHyperlinkStatic: turns a static text control of a dialog into a link.
-// Its text is drawn underlined in the link colour, the pointer over it is a
-// hand, and a click or the space bar opens the link through the shell.
+// Its text is drawn underlined in the desktop's link colour, the pointer over
+// it is a hand, and a click or the space bar opens the link through the
+// shell. Assistive technology reads it as a link to its address.
 #pragma once
 
 #include <afxwin.h>
@@ -17,7 +18,9 @@ public:
     // id and then to the control's text; beeps when nothing opens.
     BOOL OpenLink();
 
-    static COLORREF g_colorUnvisited;
+    HRESULT get_accRole(VARIANT varChild, VARIANT* pvarRole) override;
+    HRESULT get_accValue(VARIANT varChild, BSTR* pszValue) override;
+
     static COLORREF g_colorVisited;
 
 protected:

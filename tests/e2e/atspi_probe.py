@@ -54,6 +54,11 @@ def describe(acc, depth=0):
             node["uri"] = link.get_uri(0)
     except Exception:
         pass
+    try:
+        box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        node["extents"] = [box.x, box.y, box.width, box.height]
+    except NotImplementedError:
+        pass
     if depth < 40:
         for i in range(acc.childCount):
             child = acc.getChildAtIndex(i)

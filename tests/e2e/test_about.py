@@ -2,19 +2,67 @@
 as a person would: keyboard, mouse, the recording browser, the pointer's
 cursor and the X server's bell."""
 
+import collections
 import ctypes
+import json
 import os
+import subprocess
 import unittest
 
 import harness
 from harness import Session, poll, STEP_BOUND
+from test_looks import dark, no_caret_blink
 
 MAKER = "http://www.example.com/?zembra"
-LINK = (0, 0, 255)
+OWNERSHIP = "\u00a9 2026 Varnholt Software"
+VERSION = "Zembra Version 1.0"
 VISITED = (128, 0, 128)
 DDG = "https://duckduckgo.com/?q="
 # Where to keep pictures of the window menu and the About box, if anywhere.
 SHOTS = os.environ.get("ZEMBRA_SHOTS")
+
+
+THEME_COLOURS = """
+import json, sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window, label = Gtk.Window(), Gtk.Label(label="x")
+window.add(label)
+style = label.get_style_context()
+def rgb(state):
+    c = style.get_color(state)
+    return [round(v * 255) for v in (c.red, c.green, c.blue)]
+print(json.dumps({"link": rgb(Gtk.StateFlags.LINK), "text": rgb(Gtk.StateFlags.NORMAL)}))
+"""
+
+
+def theme_colours(display, env=None):
+    """The theme's link and text colours for a label, as GTK gives them on
+    this display."""
+    out = subprocess.run([harness.ATSPI_PYTHON, "-c", THEME_COLOURS], capture_output=True, text=True,
+                         env=dict(env or os.environ, DISPLAY=display.name), timeout=STEP_BOUND, check=True)
+    colours = json.loads(out.stdout)
+    return tuple(colours["link"]), tuple(colours["text"])
+
+
+def luminance(rgb):
+    def linear(v):
+        s = v / 255
+        return s / 12.92 if s <= 0.04045 else ((s + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(v) for v in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def walk(node):
+    yield node
+    for child in node.get("children", []):
+        yield from walk(child)
 
 
 class XWatch:
@@ -72,7 +120,13 @@ class XWatch:
         self.x.XCloseDisplay(self.dpy)
 
 
-class AboutBox(Session, unittest.TestCase):
+class AboutSession(Session):
+    """Opening the About box and finding its link on the screen."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.link_colour, cls.text_colour = theme_colours(cls.display)
 
     # Helpers ---------------------------------------------------------------------
 
@@ -143,7 +197,23 @@ class AboutBox(Session, unittest.TestCase):
         self.assertEqual(self.desktop.records(),
                          list(opened_before) + [self.web(DDG + phrase.replace(" ", "%20"))])
 
+
+
+class AboutBox(AboutSession, unittest.TestCase):
+
     # Tests -------------------------------------------------------------------------
+
+    def test_the_link_is_in_the_themes_link_colour(self):
+        # What the other tests look for is the theme's link colour, which is
+        # not the colour of plain text.
+        self.assertNotEqual(self.link_colour, self.text_colour)
+        app = self.start()
+        self.open_menu_by_keyboard(app)
+        app.key("a")
+        about = self.wait_about(app)
+        self.wait_colour(app, about, self.link_colour, "the link drawn in the link colour")
+        self.assertTrue(self.link_box(app, about, self.text_colour), "the version line in the text colour")
+
 
     def test_menu_by_keyboard_mnemonic_opens_about_and_escape_returns_unchanged(self):
         app = self.start()
@@ -158,7 +228,7 @@ class AboutBox(Session, unittest.TestCase):
         app.key("a")
         about = self.wait_about(app)
         self.assertTrue(app.transient_for(about))
-        self.wait_colour(app, about, LINK, "the link drawn in the link colour")
+        self.wait_colour(app, about, self.link_colour, "the link drawn in the link colour")
         self.assertIsNone(self.link_box(app, about, VISITED))
         if SHOTS:
             app.display.save_screenshot(os.path.join(SHOTS, "about-box.png"))
@@ -180,7 +250,7 @@ class AboutBox(Session, unittest.TestCase):
                 poll(lambda: self.highlighted(app, menu), STEP_BOUND, "the menu's first item selected")
                 app.key("a")
                 about = self.wait_about(app)
-                self.wait_colour(app, about, LINK, "the link")
+                self.wait_colour(app, about, self.link_colour, "the link")
                 app.key("Escape")
                 self.wait_about_gone(app)
         self.phrase_still_searches(app, "keys")
@@ -193,7 +263,7 @@ class AboutBox(Session, unittest.TestCase):
         # to "About...", the last item.
         app.key("Down", "Down", "Down", "Return")
         about = self.wait_about(app)
-        self.wait_colour(app, about, LINK, "the link")
+        self.wait_colour(app, about, self.link_colour, "the link")
         app.key("Return")  # the default button, OK
         self.wait_about_gone(app)
         self.phrase_still_searches(app, "arrows")
@@ -223,7 +293,7 @@ class AboutBox(Session, unittest.TestCase):
         app.display.xdotool("click", 1)
         about = self.wait_about(app)
 
-        box = self.wait_colour(app, about, LINK, "the link")
+        box = self.wait_colour(app, about, self.link_colour, "the link")
         cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
         app.display.xdotool("mousemove", "--sync", cx, cy)
         poll(lambda: watch.cursor_name() in ("pointer", "hand2", "hand1"), STEP_BOUND, "a hand over the link")
@@ -234,7 +304,7 @@ class AboutBox(Session, unittest.TestCase):
         app.display.xdotool("mousemove", "--sync", cx, cy)
         app.display.xdotool("click", 1)
         self.wait_colour(app, about, VISITED, "the visited colour")
-        poll(lambda: not self.link_box(app, about, LINK), STEP_BOUND, "no link colour left")
+        poll(lambda: not self.link_box(app, about, self.link_colour), STEP_BOUND, "no link colour left")
         self.assertEqual(self.desktop.records(), [self.web(MAKER)])
 
         # The close box, at the right end of the About box's title bar.
@@ -246,7 +316,7 @@ class AboutBox(Session, unittest.TestCase):
         self.open_menu_by_keyboard(app)
         app.key("a")
         about = self.wait_about(app)
-        self.wait_colour(app, about, LINK, "a new About box in the link colour")
+        self.wait_colour(app, about, self.link_colour, "a new About box in the link colour")
         self.assertIsNone(self.link_box(app, about, VISITED))
         app.key("Escape")
         self.wait_about_gone(app)
@@ -257,17 +327,17 @@ class AboutBox(Session, unittest.TestCase):
         self.open_menu_by_keyboard(app)
         app.key("a")
         about = self.wait_about(app)
-        self.wait_colour(app, about, LINK, "the link")
+        self.wait_colour(app, about, self.link_colour, "the link")
         # Pressing the mouse button on the link gives it the focus; released
         # elsewhere, it opens nothing.
-        box = self.link_box(app, about, LINK)
+        box = self.link_box(app, about, self.link_colour)
         ax, ay, aw, ah = app.geometry(about)
         app.display.xdotool("mousemove", "--sync", (box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
         app.display.xdotool("mousedown", 1)
         app.display.xdotool("mousemove", "--sync", ax + 10, ay + ah - 10)
         app.display.xdotool("mouseup", 1)
         app.key("x", "Z", "1")  # other characters do nothing
-        self.assertTrue(self.link_box(app, about, LINK))
+        self.assertTrue(self.link_box(app, about, self.link_colour))
         self.assertFalse(os.path.exists(self.desktop.record))
         app.key("space")
         self.wait_colour(app, about, VISITED, "the visited colour")
@@ -281,14 +351,102 @@ class AboutBox(Session, unittest.TestCase):
         self.open_menu_by_keyboard(app)
         app.key("a")
         about = self.wait_about(app)
-        box = self.wait_colour(app, about, LINK, "the link")
+        box = self.wait_colour(app, about, self.link_colour, "the link")
         bells = watch.count_bells()
         app.display.xdotool("mousemove", "--sync", (box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
         app.display.xdotool("click", 1)
         poll(lambda: watch.count_bells() > bells, STEP_BOUND, "the bell")
-        self.assertTrue(self.link_box(app, about, LINK))
+        self.assertTrue(self.link_box(app, about, self.link_colour))
         self.assertIsNone(self.link_box(app, about, VISITED))
         self.assertEqual(self.desktop.records(), [])
+
+
+class AboutForAssistiveTechnology(AboutSession, unittest.TestCase):
+    """The About box as a screen reader meets it, and its link's contrast
+    as the eye meets it, in the light and the dark theme."""
+
+    def reader_bus(self):
+        bus = harness.AccessibilityBus(self.display)
+        self.addCleanup(bus.stop)
+        return bus
+
+    def probe(self, bus, *args):
+        out = subprocess.run([harness.ATSPI_PYTHON, harness.ATSPI_PROBE, *args], env=bus.reader_env(self.display),
+                             capture_output=True, text=True, timeout=STEP_BOUND)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        return json.loads(out.stdout)
+
+    def about_node(self, bus):
+        """The About box's accessible, once its link is there."""
+        def found():
+            tree = self.probe(bus, "tree", "zembra") or {}
+            box = next((n for n in walk(tree) if n["name"] == "About" and n["role"] in ("dialog", "frame")), None)
+            return box if box and any(n["role"] == "link" for n in walk(box)) else None
+        return poll(found, STEP_BOUND, "the About box over AT-SPI")
+
+    def open_about(self, bus, desktop_setup=None):
+        app = self.open(bus_address=bus.address, env=bus.program_env(), desktop_setup=desktop_setup)
+        app.wait_ready()
+        self.open_menu_by_keyboard(app)
+        app.key("a")
+        return app, self.wait_about(app)
+
+    def link_of(self, box):
+        links = [n for n in walk(box) if n["role"] == "link"]
+        self.assertEqual(len(links), 1, links)
+        return links[0]
+
+    def test_texts_are_labels_and_the_link_is_a_link_that_opens_the_address(self):
+        bus = self.reader_bus()
+        app, about = self.open_about(bus)
+        box = self.about_node(bus)
+        # The controls of the box: the link and what stands beside it (the
+        # title bar's own labels are GTK's).
+        controls = next(n for n in walk(box) if any(c["role"] == "link" for c in n["children"]))["children"]
+        labels = {n["name"]: n.get("text") for n in controls if n["role"] == "label"}
+        self.assertEqual(labels, {VERSION: VERSION})
+        self.assertEqual(sorted(n["role"] for n in controls), ["icon", "label", "link", "push button"])
+        self.assertEqual([n for n in walk(box) if n["role"] == "drawing area"], [])
+        link = self.link_of(box)
+        self.assertEqual((link["name"], link.get("text"), link.get("uri")), (OWNERSHIP, OWNERSHIP, MAKER))
+        self.assertEqual(link["actions"], ["click"])
+        self.assertIn("focusable", link["states"])
+        # The action does what a click does: the browser gets the address,
+        # the link turns visited, the box stays.
+        self.assertEqual(self.probe(bus, "activate", "zembra", OWNERSHIP, "link"), {"done": True})
+        self.wait_colour(app, about, VISITED, "the visited colour")
+        self.assertEqual(self.desktop.records(), [self.web(MAKER)])
+        self.assertTrue(self.about(app), "the About box stays open")
+
+    def test_the_link_reads_at_4_5_to_1_in_the_light_and_the_dark_theme(self):
+        for theme, setup in (("light", no_caret_blink), ("dark", dark)):
+            with self.subTest(theme=theme):
+                bus = self.reader_bus()
+                app, about = self.open_about(bus, desktop_setup=setup)
+                x, y, w, h = self.link_of(self.about_node(bus))["extents"]
+                ax, ay, aw, ah = app.geometry(about)
+
+                def drawn():
+                    shot = app.display.screenshot()
+                    ground = collections.Counter(shot.pixel(px, py) for py in range(ay, ay + ah, 2)
+                                                 for px in range(ax, ax + aw, 2)).most_common(1)[0][0]
+                    ink = collections.Counter(shot.pixel(px, py) for py in range(y, y + h) for px in range(x, x + w))
+                    # The link's own colour: the most distinct colour that
+                    # is more than a few anti-aliased pixels.
+                    solid = [c for c, n in ink.items() if n >= 8 and c != ground]
+                    return (shot, ground, max(solid, key=lambda c: contrast(c, ground))) if solid else None
+                shot, ground, ink = poll(drawn, STEP_BOUND, "the link drawn")
+                if SHOTS:
+                    os.makedirs(SHOTS, exist_ok=True)
+                    app.display.save_screenshot(os.path.join(SHOTS, "about-box-%s.png" % theme))
+                self.assertTrue(luminance(ground) < 0.1 if theme == "dark" else luminance(ground) > 0.5,
+                                "the %s theme's background: %s" % (theme, ground))
+                self.assertGreaterEqual(contrast(ink, ground), 4.5, "link %s on %s" % (ink, ground))
+                # Link-coloured, not text-coloured: a blue, not a grey.
+                self.assertGreater(ink[2] - max(ink[0], ink[1]), 40, ink)
+                app.key("Escape")
+                self.wait_about_gone(app)
+                app.stop()
 
 
 if __name__ == "__main__":

@@ -2,11 +2,13 @@
 the last search: several runs of the real program on one desktop."""
 
 import configparser
+import json
 import os
 import stat
+import subprocess
 import unittest
 
-from harness import STEP_BOUND, AccessibilityBus, ScreenReader, Session, Zembra, default_page, poll
+from harness import ATSPI_PROBE, ATSPI_PYTHON, STEP_BOUND, AccessibilityBus, ScreenReader, Session, Zembra, default_page, poll
 from test_phrase import TOO_LONG_PHRASE, close_the_refusal
 
 DDG = "https://duckduckgo.com/?q="
@@ -274,6 +276,28 @@ class History(Runs, unittest.TestCase):
 
 
 class Engines(Runs, unittest.TestCase):
+
+    def test_a_screen_reader_hears_each_engines_keyword_and_alt_key_as_its_description(self):
+        bus = AccessibilityBus(self.display)
+        self.addCleanup(bus.stop)
+        app = self.open(bus_address=bus.address, env=bus.program_env())
+        app.wait_ready()
+        expected = {"DuckDuckGo": "Keyword dd, Alt+1", "Wikipedia": "Keyword w, Alt+2",
+                    "GitHub": "Keyword gh, Alt+3", "Wiktionary": "Keyword wt, Alt+4",
+                    "OpenStreetMap": "Keyword osm, Alt+5", "YouTube": "Keyword yt, Alt+6"}
+
+        def radios():
+            out = subprocess.run([ATSPI_PYTHON, ATSPI_PROBE, "tree", "zembra"], env=bus.reader_env(self.display),
+                                 capture_output=True, text=True, timeout=STEP_BOUND)
+            found = {}
+            stack = [json.loads(out.stdout or "null") or {}]
+            while stack:
+                node = stack.pop()
+                stack += node.get("children", [])
+                if node.get("role") == "radio button":
+                    found[node["name"]] = node["description"]
+            return found if len(found) == len(expected) else None
+        self.assertEqual(poll(radios, STEP_BOUND, "the engines over AT-SPI"), expected)
 
     def test_a_keyword_and_a_space_select_its_engine_and_are_not_searched(self):
         cases = [

@@ -199,6 +199,9 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
 
 void CDataExchange::Fail() { throw data_exchange_failure{}; }
 
+HRESULT CWnd::get_accRole(VARIANT, VARIANT*) { return E_NOTIMPL; }
+HRESULT CWnd::get_accValue(VARIANT, BSTR*) { return E_NOTIMPL; }
+
 void CWnd::OnPaint() { Default(); }
 HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
 void CWnd::OnTimer(UINT_PTR) { Default(); }

@@ -7,6 +7,7 @@
 #include <afxcmdtarget.h>
 #include <afxdc.h>
 #include <afxstr.h>
+#include <oleacc.h>
 #include <winuser.h>
 
 class CWnd;
@@ -93,6 +94,12 @@ public:
     // Runs DoDataExchange in the given direction; FALSE when an exception
     // interrupted it.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+
+    // What assistive technology is told of the window (varChild is
+    // CHILDID_SELF): its role as a VT_I4 ROLE_SYSTEM_ value and its value
+    // (a link's address). E_NOTIMPL leaves the layer's own answer.
+    virtual HRESULT get_accRole(VARIANT varChild, VARIANT* pvarRole);
+    virtual HRESULT get_accValue(VARIANT varChild, BSTR* pszValue);
 
 protected:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);

@@ -176,6 +176,16 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 int WINAPI GetSystemMetrics(int nIndex);
 
+// Colours of the desktop's theme. The link colour is the theme's, made
+// readable (4.5:1 or more) against the dialog's face where the theme's is
+// not.
+#define COLOR_WINDOWTEXT 8
+#define COLOR_BTNFACE 15
+#define COLOR_3DFACE COLOR_BTNFACE
+#define COLOR_BTNTEXT 18
+#define COLOR_HOTLIGHT 26
+DWORD WINAPI GetSysColor(int nIndex);
+
 // The normal rectangle is the window's outer rectangle (title bar included)
 // in root-window coordinates while it is neither maximised nor minimised.
 // SetWindowPlacement applies the rectangle and the show state; a hidden

@@ -4,6 +4,7 @@
 // become the messages a Windows control gets.
 #include "gtk/dialog_units.h"
 #include "text/mnemonic.h"
+#include "win/static_widget.h"
 #include "win/window_object.h"
 #include "platform/win32/translation.h"
 #include "platform/win32/wide_text.h"
@@ -137,6 +138,12 @@ gboolean on_static_key(GtkWidget*, GdkEventKey* event, gpointer data)
     switch (event->keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
+        // Enter follows a focused link, as in a browser, by what a click
+        // does; elsewhere it is the dialog's default button.
+        if (!is_link_control(h))
+            return FALSE;
+        SendMessageW(h, WM_LBUTTONUP, 0, 0);
+        return TRUE;
     case GDK_KEY_Escape:
     case GDK_KEY_Tab:
     case GDK_KEY_ISO_Left_Tab:
@@ -188,7 +195,7 @@ window* make_control(window* dialog, const dialog_item_template& item, const bas
     }
 
     if (is_static(w)) {
-        w->client = gtk_drawing_area_new();
+        w->client = static_widget_new(to_handle(w));
         gtk_widget_add_events(w->client, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK |
                                              GDK_POINTER_MOTION_MASK | GDK_KEY_PRESS_MASK | GDK_FOCUS_CHANGE_MASK);
         g_signal_connect(w->client, "draw", G_CALLBACK(on_static_draw), w);
@@ -197,12 +204,6 @@ window* make_control(window* dialog, const dialog_item_template& item, const bas
         g_signal_connect(w->client, "enter-notify-event", G_CALLBACK(on_static_crossing), w);
         g_signal_connect(w->client, "motion-notify-event", G_CALLBACK(on_static_motion), w);
         g_signal_connect(w->client, "key-press-event", G_CALLBACK(on_static_key), w);
-        if (!w->text.empty()) {
-            const std::string accessible = win32::wide_to_utf8(w->text);
-            AtkObject* atk = gtk_widget_get_accessible(w->client);
-            if (atk)
-                atk_object_set_name(atk, accessible.c_str());
-        }
     } else {
         w->client = gtk_button_new_with_mnemonic(mnemonic_to_gtk(w->text).c_str());
         g_signal_connect(w->client, "clicked", G_CALLBACK(on_button_clicked), w);

@@ -89,7 +89,14 @@ void paint_focus_rects(window* w, cairo_t* cr)
     const double dash[] = {1.0, 1.0};
     cairo_set_dash(cr, dash, 2, 0);
     cairo_set_line_width(cr, 1.0);
-    cairo_set_source_rgb(cr, 0, 0, 0);
+    // In the theme's text colour, so that the mark shows on a dark
+    // background as on a light one.
+    GdkRGBA ink{0, 0, 0, 1};
+    if (w->client) {
+        GtkStyleContext* style = gtk_widget_get_style_context(w->client);
+        gtk_style_context_get_color(style, gtk_style_context_get_state(style), &ink);
+    }
+    gdk_cairo_set_source_rgba(cr, &ink);
     for (const RECT& r : w->focus_rects) {
         cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
         cairo_stroke(cr);

@@ -49,6 +49,9 @@ const win32::string_resource strings[] = {{id_resource, L"zembra-test:from-resou
 
 using zembra_test::pump_until;
 
+// The desktop's link colour, which a link is drawn in until it is visited.
+COLORREF link_colour() { return ::GetSysColor(COLOR_HOTLIGHT); }
+
 // A desktop of its own, made before anything asks GIO for associations.
 struct TestDesktop {
     zembra_test::temp_dir dir{"zembra-link-"};
@@ -182,7 +185,7 @@ TEST(HyperlinkStatic, OpenLinkFallsBackToResourceThenWindowText)
         // Nothing opens: false, the colour stays and the text is kept.
         EXPECT_FALSE(d.plain.OpenLink());
         EXPECT_EQ(d.plain.m_strLink, L"not a link either");
-        EXPECT_EQ(d.plain.m_color, CHyperlinkStatic::g_colorUnvisited);
+        EXPECT_EQ(d.plain.m_color, link_colour());
     });
 }
 
@@ -190,28 +193,28 @@ TEST(HyperlinkStatic, OnlySpaceOpensAndTheLinkRepaintsVisited)
 {
     run([](LinkDialog& d) {
         const std::string before = desktop.opened(0);
-        EXPECT_GT(pixels_of(d.centre.m_hWnd, CHyperlinkStatic::g_colorUnvisited), 0);
+        EXPECT_GT(pixels_of(d.centre.m_hWnd, link_colour()), 0);
         for (UINT c : {L'a', L'\r', L'0', L'\t'})
             d.centre.SendMessage(WM_CHAR, c, 1);
-        EXPECT_EQ(d.centre.m_color, CHyperlinkStatic::g_colorUnvisited);
+        EXPECT_EQ(d.centre.m_color, link_colour());
         d.centre.SendMessage(WM_CHAR, L' ', 1);
         EXPECT_EQ(d.centre.m_color, CHyperlinkStatic::g_colorVisited);
         EXPECT_EQ(desktop.opened(std::count(before.begin(), before.end(), '\n') + 1),
                   before + "zembra-test:centre-link\n");
         EXPECT_GT(pixels_of(d.centre.m_hWnd, CHyperlinkStatic::g_colorVisited), 0);
-        EXPECT_EQ(pixels_of(d.centre.m_hWnd, CHyperlinkStatic::g_colorUnvisited), 0);
+        EXPECT_EQ(pixels_of(d.centre.m_hWnd, link_colour()), 0);
     });
 }
 
 TEST(HyperlinkStatic, PrefixlessAndImageStaticsAreNotColoured)
 {
     run([](LinkDialog& d) {
-        EXPECT_GT(pixels_of(d.left.m_hWnd, CHyperlinkStatic::g_colorUnvisited), 0);
+        EXPECT_GT(pixels_of(d.left.m_hWnd, link_colour()), 0);
         EXPECT_NE(d.left.m_font.GetSafeHandle(), nullptr);
         LOGFONTW lf;
         ASSERT_EQ(d.left.m_font.GetLogFont(&lf), static_cast<int>(sizeof lf));
         EXPECT_EQ(lf.lfUnderline, 1);
-        EXPECT_EQ(pixels_of(d.noprefix.m_hWnd, CHyperlinkStatic::g_colorUnvisited), 0);
+        EXPECT_EQ(pixels_of(d.noprefix.m_hWnd, link_colour()), 0);
         EXPECT_EQ(d.noprefix.m_font.GetSafeHandle(), nullptr);
         pixels_of(d.icon.m_hWnd, 0);
         EXPECT_EQ(d.icon.m_font.GetSafeHandle(), nullptr);
@@ -341,7 +344,7 @@ TEST(HyperlinkStatic, FocusRectangles)
             for (LONG y = centre.top; y < centre.bottom; ++y)
                 for (LONG x = centre.left; x < centre.right; ++x) {
                     const std::uint32_t px = before.at(x, y);
-                    if (RGB(px >> 16, (px >> 8) & 0xFF, px & 0xFF) == CHyperlinkStatic::g_colorUnvisited)
+                    if (RGB(px >> 16, (px >> 8) & 0xFF, px & 0xFF) == link_colour())
                         return true;
                 }
             return false;
