@@ -44,8 +44,9 @@ TEST(TextContrast, ALinkColourIsMovedOnlyAsFarAsNeeded)
         EXPECT_EQ(c != r.fg, r.changed) << std::hex << r.fg << " on " << r.bg;
         // Lightened on dark, darkened on light, never the other way.
         const bool dark_ground = ui::relative_luminance(r.bg) < 0.18;
-        if (r.changed)
+        if (r.changed) {
             EXPECT_EQ(ui::relative_luminance(c) > ui::relative_luminance(r.fg), dark_ground);
+        }
     }
 }
 
