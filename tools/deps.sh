@@ -29,6 +29,9 @@ test_locales=(de_DE.UTF-8 fr_FR.UTF-8)
 # (libclang-rt-dev, only recommended by clang), and llvm for the
 # symbolizer that puts names on the stacks of what they find.
 test_packages+=(clang libclang-rt-dev llvm)
+# node and npm run eslint, the page scripts' linter, at the version pinned in
+# platform/ui/html/js/package-lock.json (npm ci below).
+test_packages+=(nodejs npm)
 # wine64 is the 64-bit loader; wine brings the /usr/bin/wine launcher and
 # wineboot. googletest supplies the sources built with the cross compiler.
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest cmake make)
@@ -46,6 +49,11 @@ esac
 
 missing=()
 for p in "${wanted[@]}"; do
+  # A nodejs from elsewhere (NodeSource) brings its own npm and conflicts
+  # with Debian's.
+  if [ "$p" = npm ] && command -v npm >/dev/null; then
+    continue
+  fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
     missing+=("$p")
   fi
@@ -79,4 +87,10 @@ if [ "${1:-build}" = test ]; then
     done
     "${sudo[@]}" locale-gen >/dev/null
   fi
+fi
+
+# The page scripts' linter, exactly as locked, from the npm registry.
+if [ "${1:-build}" = test ]; then
+  echo "Installing the JavaScript linter (npm ci)"
+  npm ci --prefix "$(dirname "$0")/../platform/ui/html/js" --no-audit --no-fund --loglevel=error
 fi

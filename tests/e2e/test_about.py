@@ -12,6 +12,7 @@ import unittest
 import harness
 from harness import Session, poll, STEP_BOUND
 from test_looks import dark, no_caret_blink
+from window_menu import WindowMenu
 
 MAKER = "http://www.example.com/?zembra"
 OWNERSHIP = "\u00a9 2026 Varnholt Software"
@@ -120,7 +121,7 @@ class XWatch:
         self.x.XCloseDisplay(self.dpy)
 
 
-class AboutSession(Session):
+class AboutSession(WindowMenu, Session):
     """Opening the About box and finding its link on the screen."""
 
     @classmethod
@@ -135,55 +136,6 @@ class AboutSession(Session):
         app.wait_ready()
         return app
 
-    def about(self, app):
-        boxes = [w for w in app.message_boxes() if app.name_of(w) == "About"]
-        return boxes[0] if boxes else None
-
-    def wait_about(self, app):
-        return poll(lambda: app.assert_running() or self.about(app), STEP_BOUND, "the About box")
-
-    def wait_about_gone(self, app):
-        poll(lambda: app.assert_running() or not self.about(app), STEP_BOUND, "the About box to close")
-
-    def menu_open(self, app, before):
-        """The window menu: a new override-redirect window on the screen."""
-        def new_window():
-            app.assert_running()
-            out = app.display.xdotool("search", "--onlyvisible", "--name", "", check=False)
-            now = set(int(w) for w in out.split())
-            fresh = [w for w in now - before if self.is_menu(app, w)]
-            return fresh[0] if fresh else None
-        return poll(new_window, STEP_BOUND, "the window menu to open")
-
-    def is_menu(self, app, window):
-        try:
-            x, y, w, h = app.geometry(window)
-        except Exception:
-            return False
-        return 40 < w < 600 and 30 < h < 300
-
-    def visible(self, app):
-        out = app.display.xdotool("search", "--onlyvisible", "--name", "", check=False)
-        return set(int(w) for w in out.split())
-
-    def highlighted(self, app, menu):
-        """Whether an item of the menu shows the selection, so that it has the keyboard."""
-        x0, y0, x1, y1 = self.area(app, menu)
-        shot = app.display.screenshot()
-        return any(b > 150 and r < 120 and g < 200 for r, g, b in shot.colours((x0, y0, x1, y1)))
-
-    def open_menu_by_keyboard(self, app):
-        before = self.visible(app)
-        app.focus()
-        app.key("alt+space")
-        menu = self.menu_open(app, before)
-        poll(lambda: self.highlighted(app, menu), STEP_BOUND, "the menu's first item selected")
-        return menu
-
-    def area(self, app, window):
-        x, y, w, h = app.geometry(window)
-        return x, y, x + w - 1, y + h - 1
-
     def link_box(self, app, about, colour):
         return app.display.screenshot().bbox(colour, self.area(app, about))
 
@@ -196,7 +148,6 @@ class AboutSession(Session):
         self.assertEqual(app.wait_exit(), 0, app.output())
         self.assertEqual(self.desktop.records(),
                          list(opened_before) + [self.web(DDG + phrase.replace(" ", "%20"))])
-
 
 
 class AboutBox(AboutSession, unittest.TestCase):

@@ -11,8 +11,8 @@ import unittest
 
 from harness import (START_BOUND, STEP_BOUND, Desktop, Keyboard, Session, SessionBus, Zembra, default_page,
                      poll, probed_page, stop_process, zembra_executable)
-from test_about import AboutBox
 from test_placement import FILL_PAGE, Placement, text_of
+from window_menu import WindowMenu
 
 DDG = "https://duckduckgo.com/?q="
 GITHUB = "https://github.com/search?q="
@@ -395,21 +395,12 @@ class QuickStart(HostSession, unittest.TestCase):
         self.assertEqual(host.windows(), [])
 
 
-class HostBoxes(HostSession, unittest.TestCase):
+class HostBoxes(WindowMenu, HostSession, unittest.TestCase):
     """Message boxes and the About box of a host's dialog, and a host ended
     while a box is open. Without a window manager, as the About box's own
     tests drive its menu."""
 
     window_manager = False
-    about = AboutBox.about
-    wait_about = AboutBox.wait_about
-    wait_about_gone = AboutBox.wait_about_gone
-    menu_open = AboutBox.menu_open
-    is_menu = AboutBox.is_menu
-    visible = AboutBox.visible
-    highlighted = AboutBox.highlighted
-    open_menu_by_keyboard = AboutBox.open_menu_by_keyboard
-    area = AboutBox.area
 
     def setUp(self):
         super().setUp()

@@ -7,6 +7,7 @@ import time
 import unittest
 
 from harness import MARKS, STEP_BOUND, Session, SessionBus, poll, stop_process
+from window_menu import WindowMenu
 from test_pages import ONE, page
 
 SILENT_NAME = "org.zembra.SilentBrowser"
@@ -193,25 +194,8 @@ class BusyScriptsUnderWindowManager(BusyScripts):
     window_manager = True
 
 
-class BrokenPages(Session, unittest.TestCase):
+class BrokenPages(WindowMenu, Session, unittest.TestCase):
     """Pages that cannot serve as the dialog say so in plain words."""
-
-    def shown_text(self, app, wanted):
-        """The view's text, copied as a person would, once it says wanted."""
-        marker = "(nothing copied yet)"
-
-        def text():
-            app.assert_running()
-            app.own_clipboard(marker)
-            app.focus()
-            app.key("ctrl+a", "ctrl+c")
-            try:
-                copied = poll(lambda: (lambda t: t if t != marker else None)(app.clipboard()), 2.0,
-                              "a copy")
-            except AssertionError:
-                return None  # nothing to select yet
-            return copied if wanted in copied else None
-        return poll(text, STEP_BOUND, "the dialog to say %r" % wanted, cadence=0.5)
 
     def enter_searches_nothing(self, app):
         app.key("Return")

@@ -14,10 +14,9 @@ import subprocess
 import unittest
 from urllib.parse import unquote, urlparse
 
-import test_about
-import test_robust
 from harness import PROBE, START_BOUND, STEP_BOUND, Session, SessionBus, default_page, poll, probed_page
 from test_host import DDG, HostSession
+from window_menu import WindowMenu
 
 ADDED = "https://added.example/find?q="
 # An engine the user adds at the end of the list, reached by its keyword.
@@ -57,18 +56,6 @@ def read(path):
 def write(path, text):
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
-
-
-class WindowMenu:
-    """The About box tests' way to the window menu (Alt+Space), and the
-    broken-page tests' way to read what the dialog says."""
-    menu_open = test_about.AboutBox.menu_open
-    is_menu = test_about.AboutBox.is_menu
-    visible = test_about.AboutBox.visible
-    highlighted = test_about.AboutBox.highlighted
-    area = test_about.AboutBox.area
-    open_menu_by_keyboard = test_about.AboutBox.open_menu_by_keyboard
-    shown_text = test_robust.BrokenPages.shown_text
 
 
 class UserPage(WindowMenu):

@@ -2,7 +2,7 @@
 // page script's questions. Nothing of the history is ever logged.
 #include "html/form_completion.h"
 
-#include "text/form_completion_script.h"
+#include "html/page_scripts.h"
 #include "text/form_history.h"
 
 #include "platform/win32/glib_ptr.h"
@@ -17,6 +17,15 @@
 #include <vector>
 
 namespace ui {
+
+namespace {
+
+// The script (js/form_completion.js) runs in a world of its own, and talks
+// to the layer through the channel of this name, which exists only there.
+constexpr char form_completion_world[] = "zembra-forms";
+constexpr char form_completion_channel[] = "zembraForms";
+
+} // namespace
 
 struct form_completion::state {
     std::string path;
@@ -131,8 +140,10 @@ form_completion::form_completion(WebKitUserContentManager* content, std::string 
                                                                           form_completion_world);
     // At the document's start, so that its key handling comes before the
     // page's own.
+    const std::string text =
+        page_script("form_completion.js", {{"CHANNEL", std::string("\"") + form_completion_channel + "\""}});
     WebKitUserScript* script = webkit_user_script_new_for_world(
-        form_completion_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
         form_completion_world, nullptr, nullptr);
     webkit_user_content_manager_add_script(m_content, script);
     webkit_user_script_unref(script);

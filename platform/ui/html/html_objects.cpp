@@ -8,6 +8,7 @@
 // reads are answered from that while it holds (see stamp): reading the form
 // then costs one round trip to the page per name instead of one per value.
 #include "html/html_view.h"
+#include "html/page_scripts.h"
 #include "text/js_text.h"
 #include "text/lookup_text.h"
 #include "win/window_object.h"
@@ -557,11 +558,8 @@ std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, co
         g_debug("no page script can run: the view is gone");
         return std::nullopt;
     }
-    const std::string script = std::string("(function(){var H=") + js_utf16_hex_function +
-                               ";var S=" + js_element_state_function +
-                               ";var Z=globalThis.__zembra;if(!Z){Z=globalThis.__zembra={id:String(Math.random())"
-                               ".slice(2)+'.'+Date.now(),els:[]};}" +
-                               body + "})()";
+    static const std::string helpers = page_script("script_helpers.js");
+    const std::string script = "(function(){\n" + helpers + body + "\n})()";
     ++evaluations;
     auto* wait = new script_wait;
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

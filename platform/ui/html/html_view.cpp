@@ -2,6 +2,7 @@
 // policy (held while the dialog reads what was submitted), and the load
 // events that become the dialog's notifications.
 #include "html/html_view.h"
+#include "html/page_scripts.h"
 #include "gtk/display_backend.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
@@ -48,28 +49,6 @@ struct held_decision {
     }
 };
 
-// Focuses the page's first (or last) stop of the Tab order, as a Tab from
-// before its start (or a Shift+Tab from after its end) would: positive
-// tabindex first, radio groups by their checked button.
-constexpr char focus_end_script[] = R"js((function (back) {
-  var all = document.querySelectorAll(
-    "a[href], area[href], button, input, select, textarea, iframe, [tabindex], [contenteditable]");
-  var stops = Array.prototype.filter.call(all, function (e) {
-    if (e.tabIndex < 0 || e.disabled || e.type === "hidden" || !e.getClientRects().length) return false;
-    if (e.type !== "radio" || !e.name) return true;
-    var group = Array.prototype.filter.call(document.getElementsByName(e.name), function (g) {
-      return g.type === "radio" && g.form === e.form;
-    });
-    var checked = group.filter(function (g) { return g.checked; })[0];
-    return e === (checked || (back ? group[group.length - 1] : group[0]));
-  });
-  var ordered = stops.filter(function (e) { return e.tabIndex > 0; })
-    .sort(function (a, b) { return a.tabIndex - b.tabIndex; })
-    .concat(stops.filter(function (e) { return e.tabIndex === 0; }));
-  var target = ordered[back ? ordered.length - 1 : 0];
-  if (target) target.focus({focusVisible: true});
-}))js";
-
 // Tab into the view from the window's other widgets (the title bar's menu
 // button), or around from the page's last stop: WebKit takes the focus
 // without choosing an element, a stop that shows nothing. The page's first
@@ -80,7 +59,7 @@ gboolean on_view_focus(GtkWidget* view, GtkDirectionType direction, gpointer)
         return FALSE;
     gtk_widget_grab_focus(view);
     const std::string script =
-        std::string(focus_end_script) + (direction == GTK_DIR_TAB_BACKWARD ? "(true)" : "(false)");
+        page_script("focus_tab_end.js", {{"BACKWARD", direction == GTK_DIR_TAB_BACKWARD ? "true" : "false"}});
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), static_cast<gssize>(script.size()),
                                         "zembra", nullptr, nullptr, nullptr, nullptr);
     return TRUE;

@@ -4,9 +4,6 @@
 
 namespace ui {
 
-const char* const js_utf16_hex_function =
-    "function(s){var o='';for(var i=0;i<s.length;i++){o+=('000'+s.charCodeAt(i).toString(16)).slice(-4);}return o;}";
-
 namespace {
 
 void append_unit(std::string& out, unsigned unit)

@@ -14,13 +14,9 @@ namespace ui {
 // are no Unicode scalar value become U+FFFD.
 std::string js_string_literal(const std::wstring& text);
 
-// Decodes four hex digits per UTF-16 code unit (as the page-side helper
-// writes them); surrogate pairs combine, unpaired surrogates become U+FFFD.
-// Nothing when the text is not such a sequence.
+// Decodes four hex digits per UTF-16 code unit (as H of
+// html/js/script_helpers.js writes them); surrogate pairs combine, unpaired
+// surrogates become U+FFFD. Nothing when the text is not such a sequence.
 std::optional<std::wstring> decode_utf16_hex(const std::string& hex);
-
-// The page-side helper that writes a string for decode_utf16_hex, as a
-// JavaScript function expression.
-extern const char* const js_utf16_hex_function;
 
 } // namespace ui

@@ -6,11 +6,6 @@
 
 namespace ui {
 
-const char* const js_element_state_function =
-    "function(e,t){var k=(e instanceof HTMLInputElement)?((e.type==='checkbox'||e.type==='radio')?'c':'i'):'o';"
-    "var s=t+k+(e.checked?1:0)+(e.indeterminate?1:0);"
-    "if(!('value' in e))return s+'n';var v=e.value;return s+'s'+H(v==null?'':String(v));}";
-
 namespace {
 
 bool flag(char c, bool* out)

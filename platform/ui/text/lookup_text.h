@@ -22,7 +22,7 @@ struct element_state {
     bool operator==(const element_state&) const = default;
 };
 
-// Reads one element as js_element_state_function writes it:
+// Reads one element as S of html/js/script_helpers.js writes it:
 // "<token><kind><checked><indeterminate>" (the flags as 0 or 1), then "n"
 // when the element has no value, or "s" and the value as decode_utf16_hex
 // reads it. Nothing when the text is not of that form.
@@ -37,10 +37,5 @@ struct lookup_answer {
 // (nothing after the bar: nothing found). Nothing when the text is not of
 // that form.
 std::optional<lookup_answer> parse_lookup(const std::string& text);
-
-// The page-side writer of one element for parse_element_state, as a
-// JavaScript function expression of (element, token); it calls H, the
-// function of js_utf16_hex_function.
-extern const char* const js_element_state_function;
 
 } // namespace ui

@@ -156,4 +156,83 @@ TEST(HeldKeys, WritingToAPeerThatIsGoneFailsWithoutEndingTheProcess)
     sigaction(SIGPIPE, &was, nullptr);
 }
 
+// The line's edges at each read: a message cut short by the line's end, a
+// message begun and then nothing until time is up, a peer that closed with
+// our words unread (the read then fails with ECONNRESET), and nothing at
+// all. None of them passes for an answer, for keys or for their arrival.
+TEST(HeldKeys, TheLinesEdgesAtEveryReadAreNoAnswer)
+{
+    enum class edge { cut, stalled, reset, silent };
+    const edge edges[] = {edge::cut, edge::stalled, edge::reset, edge::silent};
+    for (const edge e : edges) {
+        SCOPED_TRACE(static_cast<int>(e));
+        {
+            // The holding end waits for the answer.
+            line l;
+            if (e == edge::cut || e == edge::stalled) {
+                const char part[] = {'W', 7};
+                ASSERT_EQ(write(l.asking, part, sizeof part), static_cast<ssize_t>(sizeof part));
+            }
+            if (e == edge::reset) {
+                const char unread = 'x';
+                ASSERT_EQ(write(l.holding, &unread, 1), 1);
+            }
+            if (e == edge::cut || e == edge::reset)
+                l.close_asking();
+            std::uint32_t window = 0;
+            EXPECT_EQ(held_keys::read_answer(l.holding, &window, 100), held_keys::answer::lost);
+        }
+        {
+            // The asking end waits for the keys: a count and half a record.
+            line l;
+            if (e == edge::cut || e == edge::stalled) {
+                const std::uint32_t count = 2;
+                ASSERT_EQ(write(l.holding, &count, sizeof count), static_cast<ssize_t>(sizeof count));
+                const char half_record[] = {1, 38};
+                ASSERT_EQ(write(l.holding, half_record, sizeof half_record),
+                          static_cast<ssize_t>(sizeof half_record));
+            }
+            if (e == edge::reset) {
+                ASSERT_TRUE(held_keys::send_window(l.asking, 3));
+            }
+            if (e == edge::cut || e == edge::reset)
+                l.close_holding();
+            EXPECT_FALSE(held_keys::read_keys(l.asking, 100));
+        }
+        {
+            // The holding end waits to hear whether the keys arrived.
+            line l;
+            if (e == edge::reset) {
+                ASSERT_TRUE(held_keys::write_keys(l.holding, {{true, 38, 0, 1}}));
+            }
+            if (e != edge::silent && e != edge::stalled)
+                l.close_asking();
+            EXPECT_FALSE(held_keys::read_delivery(l.holding, 100));
+        }
+    }
+}
+
+TEST(HeldKeys, AnAnswerIsWaitingOnceTheLineCarriesOneOrHasEnded)
+{
+    {
+        line l;
+        EXPECT_FALSE(held_keys::answer_waiting(l.holding, 30));
+        ASSERT_TRUE(held_keys::send_window(l.asking, 1));
+        EXPECT_TRUE(held_keys::answer_waiting(l.holding, 0));
+    }
+    {
+        line l;
+        l.close_asking();
+        EXPECT_TRUE(held_keys::answer_waiting(l.holding, 1000));
+        std::uint32_t window = 0;
+        EXPECT_EQ(held_keys::read_answer(l.holding, &window, 1000), held_keys::answer::lost);
+    }
+    {
+        // A report that the keys did not arrive is no arrival.
+        line l;
+        held_keys::report_delivery(l.asking, false);
+        EXPECT_FALSE(held_keys::read_delivery(l.holding, 1000));
+    }
+}
+
 } // namespace

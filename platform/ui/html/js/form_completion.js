@@ -1,21 +1,24 @@
-#include "text/form_completion_script.h"
-
-namespace ui {
-
-const char* const form_completion_world = "zembra-forms";
-const char* const form_completion_channel = "zembraForms";
-
+// The page side of form auto-complete: the layer runs it in a script world
+// of its own in every page of the HTML dialog (when the dialog asks for
+// auto-complete). It draws the list of earlier entries under the text field
+// being typed in, inside a closed shadow tree so that the page's styles and
+// scripts neither change nor read it, and takes the keys that drive it. It
+// asks the layer for a field's entries and tells it what to forget through
+// the message channel, which exists only in that world, and tells it what
+// each submitted form sends from its text fields (never from a password
+// field or one with autocomplete="off", on itself or on its form).
+// The channel's name is the layer's, filled in where the script reads it.
+//
 // Keys: Down opens the list (highlighting the newest match) or moves down,
 // Up moves up, Return takes the highlighted entry and goes on as Return does
 // in the field (the form is submitted with it), Escape closes the list (and
 // only the list), Delete forgets the highlighted entry, Tab closes the list.
 // A click takes an entry without submitting. Matching ignores case; the
 // newest entries come first.
-const char* const form_completion_script = R"JS(
 (function () {
   "use strict";
   var handlers = window.webkit && window.webkit.messageHandlers;
-  var channel = handlers && handlers.zembraForms;
+  var channel = handlers && handlers["@CHANNEL@"];
   if (!channel) {
     return;
   }
@@ -533,6 +536,3 @@ const char* const form_completion_script = R"JS(
     }
   }, true);
 })();
-)JS";
-
-} // namespace ui

@@ -1,0 +1,17 @@
+// The layer's page scripts, kept as .js files in js/ beside this file (where
+// the linter checks them) and built into the program as a GResource.
+#pragma once
+
+#include "text/script_template.h"
+
+#include <string>
+
+namespace ui {
+
+// The text of js/<name>. A script that is not there, or whose placeholders
+// do not match the values given, is a defect of the build: it stops the
+// program with a message naming the script rather than run half of it.
+std::string page_script(const char* name);
+std::string page_script(const char* name, const script_values& values);
+
+} // namespace ui
