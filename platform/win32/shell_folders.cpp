@@ -11,15 +11,12 @@
 #include <cerrno>
 #include <string>
 
-namespace {
-
-DWORD error_from_errno(int e)
+DWORD win32::error_from_folder_errno(int e)
 {
     switch (e) {
     case EEXIST:
         return ERROR_ALREADY_EXISTS;
     case ENOENT:
-        return ERROR_PATH_NOT_FOUND;
     case ENOTDIR:
         return ERROR_PATH_NOT_FOUND;
     case ENAMETOOLONG:
@@ -30,6 +27,8 @@ DWORD error_from_errno(int e)
         return ERROR_ACCESS_DENIED;
     }
 }
+
+namespace {
 
 // Makes path and the folders above it; the system's errno on failure.
 int make_folders(const std::string& path)
@@ -69,7 +68,7 @@ HRESULT WINAPI SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR pszPath)
     if (csidl & CSIDL_FLAG_CREATE) {
         const int e = make_folders(dir);
         if (e != 0 && e != EEXIST)
-            return HRESULT_FROM_WIN32(error_from_errno(e));
+            return HRESULT_FROM_WIN32(win32::error_from_folder_errno(e));
         return S_OK;
     }
     return g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR) ? S_OK : S_FALSE;
@@ -80,5 +79,5 @@ int WINAPI SHCreateDirectoryExW(HWND, LPCWSTR pszPath, const void*)
     if (!pszPath || !*pszPath)
         return ERROR_PATH_NOT_FOUND;
     const int e = make_folders(win32::wide_to_utf8(pszPath));
-    return e == 0 ? ERROR_SUCCESS : static_cast<int>(error_from_errno(e));
+    return e == 0 ? ERROR_SUCCESS : static_cast<int>(win32::error_from_folder_errno(e));
 }

@@ -14,21 +14,6 @@
 namespace ui {
 namespace {
 
-DWORD error_from_errno(int e)
-{
-    switch (e) {
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case ENAMETOOLONG:
-        return ERROR_FILENAME_EXCED_RANGE;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_ACCESS_DENIED;
-    }
-}
-
 DWORD error_from_gerror(const GError* error)
 {
     if (error && error->domain == G_FILE_ERROR) {
@@ -83,7 +68,7 @@ bool autostart_entry::write(const std::string& program)
     const std::string file = path();
     const win32::gchar_ptr folder(g_path_get_dirname(file.c_str()));
     if (g_mkdir_with_parents(folder.get(), 0700) != 0) {
-        SetLastError(error_from_errno(errno));
+        SetLastError(win32::error_from_folder_errno(errno));
         return false;
     }
     // The keys of the template the install provides, with this program's
@@ -118,7 +103,7 @@ bool autostart_entry::write(const std::string& program)
 bool autostart_entry::remove()
 {
     if (g_unlink(path().c_str()) != 0 && errno != ENOENT) {
-        SetLastError(error_from_errno(errno));
+        SetLastError(win32::error_from_folder_errno(errno));
         return false;
     }
     return true;
