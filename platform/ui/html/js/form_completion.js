@@ -90,6 +90,14 @@
     return null;
   }
 
+  // Styles of ours on an element in the page's tree, where the page's own
+  // style sheets would otherwise win.
+  function pin(el, properties) {
+    Object.keys(properties).forEach(function (name) {
+      el.style.setProperty(name, properties[name], "important");
+    });
+  }
+
   function build() {
     host = document.createElementNS(NS, "div");
     var root = host.attachShadow({ mode: "closed" });
@@ -99,13 +107,10 @@
     list.setAttribute("class", "list");
     root.appendChild(style);
     root.appendChild(list);
-    var s = host.style;
-    s.setProperty("all", "initial", "important");
-    s.setProperty("display", "block", "important");
-    s.setProperty("position", "fixed", "important");
-    s.setProperty("z-index", "2147483647", "important");
-    s.setProperty("margin", "0", "important");
-    s.setProperty("padding", "0", "important");
+    pin(host, {
+      "all": "initial", "display": "block", "position": "fixed", "z-index": "2147483647",
+      "margin": "0", "padding": "0"
+    });
     host.setAttribute("aria-hidden", "true");
     buildTold();
     // A press on the list leaves the caret in the field.
@@ -141,17 +146,11 @@
     told = document.createElementNS(NS, "div");
     told.setAttribute("role", "listbox");
     told.id = stem;
-    var s = told.style;
-    s.setProperty("all", "initial", "important");
-    s.setProperty("display", "block", "important");
-    s.setProperty("position", "fixed", "important");
-    s.setProperty("left", "0", "important");
-    s.setProperty("top", "0", "important");
-    s.setProperty("width", "1px", "important");
-    s.setProperty("height", "1px", "important");
-    s.setProperty("overflow", "hidden", "important");
-    s.setProperty("clip-path", "inset(50%)", "important");
-    s.setProperty("white-space", "nowrap", "important");
+    pin(told, {
+      "all": "initial", "display": "block", "position": "fixed", "left": "0", "top": "0",
+      "width": "1px", "height": "1px", "overflow": "hidden", "clip-path": "inset(50%)",
+      "white-space": "nowrap"
+    });
   }
 
   function tellEntry(index) {
