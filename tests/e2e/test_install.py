@@ -26,6 +26,12 @@ def source_dir():
     return os.environ["ZEMBRA_SOURCE_DIR"]
 
 
+def languages():
+    """The languages the program has catalogues for (po/LINGUAS)."""
+    with open(os.path.join(source_dir(), "po", "LINGUAS"), encoding="utf-8") as f:
+        return [word for line in f for word in line.split("#")[0].split()]
+
+
 def app_id():
     return os.environ["ZEMBRA_APP_ID"]
 
@@ -133,6 +139,7 @@ class Install(Session, unittest.TestCase):
                            desktop_entry(), autostart_entry(),
                            "share/man/man1/zembra.1", metainfo(),
                            icon_path("scalable", "svg")] +
+                          ["share/locale/%s/LC_MESSAGES/zembra.mo" % lang for lang in languages()] +
                           [icon_path(p.split(os.sep)[-3], "png") for p in pngs])
         self.assertEqual(found, expected)
 
