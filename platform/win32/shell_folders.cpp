@@ -2,6 +2,7 @@
 #include <shlobj.h>
 
 #include "platform/win32/glib_ptr.h"
+#include "platform/win32/folder_errors.h"
 #include "platform/win32/user_folders.h"
 #include "platform/win32/wide_text.h"
 

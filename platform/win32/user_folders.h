@@ -2,15 +2,9 @@
 // every part of the layer that keeps something for the user.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 
 namespace win32 {
-
-// The Win32 code for why making, reading or writing something in the user's
-// folders failed (an errno value).
-DWORD error_from_folder_errno(int e);
 
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config (the rules
 // call a relative one invalid; GLib would take it relative to the working

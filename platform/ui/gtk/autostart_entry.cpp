@@ -1,6 +1,7 @@
 #include "gtk/autostart_entry.h"
 
 #include "platform/win32/glib_ptr.h"
+#include "platform/win32/folder_errors.h"
 #include "platform/win32/user_folders.h"
 
 #include <windows.h>
