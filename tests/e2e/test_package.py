@@ -114,15 +114,21 @@ class Installed(Session, unittest.TestCase):
         # probe, and keys typed before it is ready wait for it.
         self.desktop = harness.Desktop()
         self.addCleanup(self.desktop.remove)
+        self.assertEqual(self.search_installed("packaged"),
+                         [{"handler": "web", "argv": ["https://duckduckgo.com/?q=packaged"]}])
+
+    def search_installed(self, phrase):
+        """/usr/bin/zembra on this test's desktop: the phrase typed, Return;
+        what it opened."""
         app = Zembra(self.display, self.desktop, use_build_folder=True)
         app.exe = "/usr/bin/zembra"
         self.addCleanup(app.stop)
         app.start()
         app.focus()
-        app.type("packaged")
+        app.type(phrase)
         app.key("Return")
         self.assertEqual(app.wait_exit(), 0, app.output())
-        self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": ["https://duckduckgo.com/?q=packaged"]}])
+        return self.desktop.records()
 
     def test_a_users_own_page_wins_over_the_installed_default(self):
         with open(CONFFILE, encoding="utf-8") as f:
@@ -135,15 +141,8 @@ class Installed(Session, unittest.TestCase):
         os.makedirs(folder)
         with open(os.path.join(folder, "Zembra.xml"), "w", encoding="utf-8") as f:
             f.write(own)
-        app = Zembra(self.display, self.desktop, use_build_folder=True)
-        app.exe = "/usr/bin/zembra"
-        self.addCleanup(app.stop)
-        app.start()
-        app.focus()
-        app.type("mine")
-        app.key("Return")
-        self.assertEqual(app.wait_exit(), 0, app.output())
-        self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": ["https://search.example/mine?q=mine"]}])
+        self.assertEqual(self.search_installed("mine"),
+                         [{"handler": "web", "argv": ["https://search.example/mine?q=mine"]}])
         with open(CONFFILE, encoding="utf-8") as f:
             self.assertEqual(f.read(), default)
 
