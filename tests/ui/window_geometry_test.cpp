@@ -278,6 +278,41 @@ TEST_F(WindowGeometry, WindowTrackedFromTheStartKnowsItsRectWhenMaximised)
     EXPECT_EQ(got, placed);
 }
 
+// Plays a window manager that maximises in separate steps (a move to the
+// screen's corner, then the screen's size) and announces the state only
+// after both: neither step is the window's normal rectangle.
+TEST_F(WindowGeometry, StepsOfAMaximiseAnnouncedLateAreNotTakenForTheNormalRect)
+{
+    if (has_window_manager() || std::getenv("ZEMBRA_TEST_ANNOUNCE_FRAME_EXTENTS"))
+        GTEST_SKIP() << "the test is the window manager here";
+    const RECT want{150, 100, 650, 420};
+    window = new_dialog_window();
+    ui::set_normal_frame_rect(window, want);
+    ASSERT_NO_FATAL_FAILURE(show_at(want));
+
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window));
+    const Window xid = GDK_WINDOW_XID(gw);
+    Screen* screen = DefaultScreenOfDisplay(xdisplay());
+    const RECT full{0, 0, WidthOfScreen(screen), HeightOfScreen(screen)};
+    const RECT corner{0, 0, want.right - want.left, want.bottom - want.top};
+    RECT seen{};
+    XMoveWindow(xdisplay(), xid, 0, 0);
+    ASSERT_TRUE(pump_until([&] { return x_visible_rect(window, &seen) && seen == corner; })) << seen;
+    zembra_test::drain_pending_events();
+    XResizeWindow(xdisplay(), xid, static_cast<unsigned>(full.right), static_cast<unsigned>(full.bottom));
+    ASSERT_TRUE(pump_until([&] { return x_visible_rect(window, &seen) && seen == full; })) << seen;
+    zembra_test::drain_pending_events();
+
+    Atom states[] = {XInternAtom(xdisplay(), "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                     XInternAtom(xdisplay(), "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+    XChangeProperty(xdisplay(), xid, XInternAtom(xdisplay(), "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(states), 2);
+    ASSERT_TRUE(pump_until([&] { return (gdk_window_get_state(gw) & GDK_WINDOW_STATE_MAXIMIZED) != 0; }));
+    RECT got{};
+    ASSERT_TRUE(ui::get_normal_frame_rect(window, &got));
+    EXPECT_EQ(got, want);
+}
+
 TEST_F(WindowGeometry, ShadowIsNotPartOfTheRectUnderACompositor)
 {
     if (!std::getenv("ZEMBRA_TEST_ANNOUNCE_FRAME_EXTENTS"))

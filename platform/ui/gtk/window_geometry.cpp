@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -14,13 +15,16 @@ bool same_rect(const RECT& a, const RECT& b)
 
 // What we know about one window beyond what X and GTK keep.
 struct tracker {
-    // The last rectangle seen in the normal state, when it was seen, and the
-    // one before it (see on_window_state).
+    // The last rectangle seen in the normal state and when it was seen, and
+    // a few before it, newest last (see on_window_state).
+    struct seen {
+        RECT rect;
+        gint64 at;
+    };
     RECT normal{};
     bool have_normal = false;
     gint64 normal_since = 0;
-    RECT previous{};
-    bool have_previous = false;
+    std::vector<seen> earlier;
 
     // A rectangle asked for by set that the window has not reached yet.
     RECT target{};
@@ -33,6 +37,9 @@ constexpr const char* tracker_key = "zembra-normal-frame-rect";
 // effort, so the result is measured and corrected; a window manager that
 // keeps refusing is given up on after this many tries.
 constexpr int max_corrections = 4;
+// A window manager's maximise takes one or two geometry steps (a move to the
+// corner, then the size); a few more are kept for safety.
+constexpr std::size_t max_earlier = 4;
 
 constexpr GdkWindowState not_normal = static_cast<GdkWindowState>(
     GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_FULLSCREEN
@@ -141,16 +148,21 @@ void remember(tracker* t, const RECT& r)
 {
     if (t->have_normal && same_rect(t->normal, r))
         return;
-    t->previous = t->normal;
-    t->have_previous = t->have_normal;
+    if (t->have_normal) {
+        if (t->earlier.size() == max_earlier)
+            t->earlier.erase(t->earlier.begin());
+        t->earlier.push_back({t->normal, t->normal_since});
+    }
     t->normal = r;
     t->have_normal = true;
     t->normal_since = g_get_monotonic_time();
 }
 
 // How long before a maximise or minimise a geometry may have arrived and
-// still be the window manager's first step of it rather than a normal one.
-constexpr gint64 state_change_window_us = 250 * 1000;
+// still be the window manager's step of it rather than a normal one. Only
+// rectangles at the monitor's corner or of its size count as steps, so the
+// bound can allow for a loaded machine.
+constexpr gint64 state_change_window_us = 1000 * 1000;
 
 // X keeps sizes and positions in 16 bits; a rectangle from anywhere in the
 // 32-bit range is brought into them without overflowing on the way.
@@ -204,9 +216,12 @@ gboolean on_map(GtkWidget* widget, GdkEvent*, gpointer data)
     return on_configure(widget, nullptr, data);
 }
 
-// Whether r is exactly the work area or the whole of the window's monitor,
-// as a maximised or full-screen window is.
-bool covers_its_monitor(GdkWindow* w, const RECT& r)
+// Whether r is a step of the window manager's way to maximising or filling
+// the window's monitor: the work area or the whole monitor itself, or a
+// rectangle already at its corner or already of its size. Managers move and
+// resize the frame and the window in separate requests, and a geometry read
+// between them is neither the old rectangle nor the new one.
+bool on_the_way_to_its_monitor(GdkWindow* w, const RECT& r)
 {
     GdkMonitor* monitor = w ? gdk_display_get_monitor_at_window(gdk_window_get_display(w), w) : nullptr;
     if (!monitor)
@@ -214,9 +229,12 @@ bool covers_its_monitor(GdkWindow* w, const RECT& r)
     GdkRectangle areas[2];
     gdk_monitor_get_workarea(monitor, &areas[0]);
     gdk_monitor_get_geometry(monitor, &areas[1]);
-    for (const GdkRectangle& a : areas)
-        if (same_rect(r, RECT{a.x, a.y, a.x + a.width, a.y + a.height}))
+    for (const GdkRectangle& a : areas) {
+        const bool at_corner = r.left == a.x && r.top == a.y;
+        const bool of_its_size = r.right - r.left == a.width && r.bottom - r.top == a.height;
+        if (at_corner || of_its_size)
             return true;
+    }
     return false;
 }
 
@@ -229,17 +247,21 @@ gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer
         // announced the state; a rectangle set meanwhile is applied now.
         return on_configure(widget, nullptr, data);
     }
+    if (now_normal || !was_normal)
+        return FALSE;
     // Geometry that a window manager sends before it announces a new state
     // is kept out by on_configure, which asks the server for the state, as
     // long as the manager has set that state by then. When it has not, the
-    // maximised geometry was taken for a normal one just before this event:
-    // the rectangle before it is the normal one.
+    // steps of the maximise were taken for normal rectangles just before
+    // this event: the newest rectangle before them is the normal one.
     auto* t = static_cast<tracker*>(data);
-    if (!now_normal && was_normal && t->have_previous &&
-        g_get_monotonic_time() - t->normal_since < state_change_window_us &&
-        covers_its_monitor(gtk_widget_get_window(widget), t->normal)) {
-        t->normal = t->previous;
-        t->have_previous = false;
+    GdkWindow* w = gtk_widget_get_window(widget);
+    const gint64 now = g_get_monotonic_time();
+    while (!t->earlier.empty() && now - t->normal_since < state_change_window_us &&
+           on_the_way_to_its_monitor(w, t->normal)) {
+        t->normal = t->earlier.back().rect;
+        t->normal_since = t->earlier.back().at;
+        t->earlier.pop_back();
     }
     return FALSE;
 }
