@@ -1,8 +1,10 @@
-// The WebKit view behind CDHtmlDialog: loading the page, the navigation
-// policy (held while the dialog reads what was submitted), and the load
-// events that become the dialog's notifications.
+// The WebKit view behind CDHtmlDialog: making it, loading the page, the
+// navigation policy (held while the dialog reads what was submitted), and
+// the load events that become the dialog's notifications. Its keys, its Tab
+// focus, its web process and the check of a broken page have files of their
+// own beside this one (html_view_*.cpp).
 #include "html/html_view.h"
-#include "html/page_scripts.h"
+#include "html/html_view_parts.h"
 #include "gtk/display_backend.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
@@ -17,9 +19,6 @@
 #include <string>
 
 namespace ui {
-
-IWebBrowser2* make_browser_object(std::shared_ptr<page_link> link, html_view* view);
-void detach_browser_object(IWebBrowser2* browser);
 
 namespace {
 
@@ -48,150 +47,6 @@ struct held_decision {
         g_object_unref(decision);
     }
 };
-
-// Tab into the view from the window's other widgets (the title bar's menu
-// button), or around from the page's last stop: WebKit takes the focus
-// without choosing an element, a stop that shows nothing. The page's first
-// (or last) stop takes it instead.
-gboolean on_view_focus(GtkWidget* view, GtkDirectionType direction, gpointer)
-{
-    if (gtk_widget_has_focus(view) || (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD))
-        return FALSE;
-    gtk_widget_grab_focus(view);
-    const std::string script =
-        page_script("focus_tab_end.js", {{"BACKWARD", direction == GTK_DIR_TAB_BACKWARD ? "true" : "false"}});
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), static_cast<gssize>(script.size()),
-                                        "zembra", nullptr, nullptr, nullptr, nullptr);
-    return TRUE;
-}
-
-// WebKit passes a Tab at the page's last stop on twice: it moves the focus
-// out of the view itself, and then gives the window the key as one it did
-// not use, which would move the focus once more, past the next stop. That
-// key is the one the view last received (same time stamp) and comes back
-// when the view no longer has the focus: it has been acted on already.
-constexpr char last_key_time[] = "zembra-last-key-time";
-
-gboolean on_view_key(GtkWidget* view, GdkEventKey* event, gpointer)
-{
-    g_object_set_data(G_OBJECT(view), last_key_time, GUINT_TO_POINTER(event->time));
-    return FALSE;
-}
-
-gboolean on_returned_tab(GtkWidget*, GdkEventKey* event, gpointer data)
-{
-    GtkWidget* view = GTK_WIDGET(data);
-    const bool tab =
-        event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_ISO_Left_Tab || event->keyval == GDK_KEY_KP_Tab;
-    if (!tab || event->time == GDK_CURRENT_TIME || gtk_widget_has_focus(view) ||
-        GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(view), last_key_time)) != event->time)
-        return FALSE;
-    // The view waits to see the key it gave away come back and until then
-    // passes on the next key it gets unread: let it see this one, so that
-    // the user's next key reaches the page.
-    gtk_widget_event(view, reinterpret_cast<GdkEvent*>(event));
-    return TRUE;
-}
-
-// WebKit gives each web view a text view of its own, parented to the view,
-// through which it reads the desktop's key bindings; and it never lets that
-// child go. Every view made and destroyed left it behind with its buffer,
-// styles and signal handlers, about 20 KiB a view, for the process's life:
-// a resident host, which makes a view for every showing, grew by that much
-// each time. The child is noted as it is parented, taken off the view as the
-// view is destroyed, and released with the view.
-constexpr char key_bindings_child[] = "zembra-key-bindings-child";
-
-gboolean on_parent_set(GSignalInvocationHint*, guint, const GValue* params, gpointer)
-{
-    GtkWidget* child = GTK_WIDGET(g_value_get_object(&params[0]));
-    GtkWidget* parent = gtk_widget_get_parent(child);
-    if (GTK_IS_TEXT_VIEW(child) && parent && WEBKIT_IS_WEB_VIEW(parent) &&
-        !g_object_get_data(G_OBJECT(parent), key_bindings_child))
-        g_object_set_data_full(G_OBJECT(parent), key_bindings_child, g_object_ref(child), g_object_unref);
-    return TRUE;
-}
-
-void on_view_destroyed(GtkWidget* view, gpointer)
-{
-    auto* child = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(view), key_bindings_child));
-    // While the view is still there to be left; our reference keeps the
-    // child until the view has been finalized.
-    if (child && gtk_widget_get_parent(child) == view)
-        gtk_widget_unparent(child);
-}
-
-// Before a view is made; the view is destroyed with on_view_destroyed connected.
-void watch_key_bindings_children()
-{
-    static const gulong hook =
-        g_signal_add_emission_hook(g_signal_lookup("parent-set", GTK_TYPE_WIDGET), 0, on_parent_set, nullptr, nullptr);
-    (void)hook;
-}
-
-// A resident host's dialogs share one web process, held by a view of the
-// host's own that never shows: otherwise each dialog starts a web process of
-// its own, and each one discarded leaves behind in this process what WebKit
-// kept for it (an IPC thread, descriptors, memory). The next dialog's view
-// then also finds its process running. The view is made again when its
-// process has died.
-struct process_anchor {
-    WebKitWebView* view = nullptr;
-    bool dead = false;
-};
-
-process_anchor& anchor_state()
-{
-    static process_anchor anchor;
-    return anchor;
-}
-
-// Why a web process ended, for the log.
-const char* termination_text(WebKitWebProcessTerminationReason reason)
-{
-    return reason == WEBKIT_WEB_PROCESS_CRASHED                   ? "crashed"
-           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "over its memory limit"
-                                                                  : "ended";
-}
-
-void on_anchor_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer)
-{
-    g_message("the resident host's web process ended (%s); the next dialog starts another",
-              termination_text(reason));
-    anchor_state().dead = true;
-}
-
-WebKitWebView* shared_process_view()
-{
-    if (!resident_host())
-        return nullptr;
-    process_anchor& anchor = anchor_state();
-    if (anchor.view && anchor.dead) {
-        g_signal_handlers_disconnect_by_func(anchor.view, reinterpret_cast<gpointer>(on_anchor_terminated), nullptr);
-        gtk_widget_destroy(GTK_WIDGET(anchor.view));
-        g_object_unref(anchor.view);
-        anchor.view = nullptr;
-    }
-    anchor.dead = false;
-    if (anchor.view)
-        return anchor.view;
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    g_object_set(settings, "enable-plugins", FALSE, "enable-javascript", FALSE, nullptr);
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    watch_key_bindings_children();
-    anchor.view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr)));
-    g_object_unref(settings);
-    g_signal_connect(anchor.view, "destroy", G_CALLBACK(on_view_destroyed), nullptr);
-    g_signal_connect(anchor.view, "web-process-terminated", G_CALLBACK(on_anchor_terminated), nullptr);
-    // Starts the process the dialogs' views are made to share.
-    webkit_web_view_load_uri(anchor.view, "about:blank");
-    return anchor.view;
-}
-
-// Loads of the page in a row that may each lose their web process before
-// the dialog gives up on it.
-constexpr unsigned max_relaunches = 3;
 
 } // namespace
 
@@ -326,7 +181,7 @@ bool html_view::make_web_view()
     g_object_unref(content);
     if (!view)
         return false;
-    g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroyed), nullptr);
+    release_key_bindings_child_with(view);
     // The view sits directly in the client area: no frame (no 3-D border).
     gtk_box_pack_start(GTK_BOX(client), view, TRUE, TRUE, 0);
     gtk_widget_show(view);
@@ -339,10 +194,7 @@ bool html_view::make_web_view()
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-    g_signal_connect(view, "focus", G_CALLBACK(on_view_focus), nullptr);
-    g_signal_connect(view, "key-press-event", G_CALLBACK(on_view_key), nullptr);
-    if (GtkWidget* top = gtk_widget_get_toplevel(view); GTK_IS_WINDOW(top))
-        g_signal_connect_object(top, "key-press-event", G_CALLBACK(on_returned_tab), view, GConnectFlags(0));
+    connect_tab_focus(view);
     if (m_pendingTarget) {
         const std::wstring target = *m_pendingTarget;
         m_pendingTarget.reset();
@@ -560,111 +412,9 @@ gboolean html_view::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* faili
     return FALSE; // the view shows its error page
 }
 
-gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
-{
-    auto* self = static_cast<html_view*>(data);
-    if ((self->m_ready && !self->awaiting_handed_keys()) || self->m_failed)
-        return FALSE;
-    self->m_typedAhead.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
-    self->hold_keys(true);
-    return TRUE;
-}
-
-void html_view::page_ready()
-{
-    m_ready = true;
-    // Keys another start holds come first; these wait for them.
-    if (awaiting_handed_keys())
-        return;
-    if (m_typedAhead.empty()) {
-        hold_keys(false);
-        return;
-    }
-    // Each key goes through the window as if it had just arrived: the view
-    // passes it on to the page, in turn, and what the page leaves alone
-    // (Escape) comes back to the window as usual.
-    std::vector<GdkEvent*> keys;
-    keys.swap(m_typedAhead);
-    hold_keys(false);
-    const std::shared_ptr<page_link> link = m_link;
-    for (GdkEvent* key : keys) {
-        if (link->view)
-            gtk_main_do_event(key);
-        gdk_event_free(key);
-    }
-}
-
-void html_view::drop_typed_ahead()
-{
-    // Nothing is typed into an error page; Escape still closes the dialog.
-    std::vector<GdkEvent*> keys;
-    keys.swap(m_typedAhead);
-    hold_keys(false);
-    bool escape = false;
-    for (GdkEvent* key : keys) {
-        escape = escape || (key->type == GDK_KEY_PRESS && key->key.keyval == GDK_KEY_Escape);
-        gdk_event_free(key);
-    }
-    if (escape)
-        SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
-}
-
-bool html_view::awaiting_handed_keys() const
-{
-    const window* w = from_handle(m_dialog->m_hWnd);
-    return w && w->awaiting_handed_keys;
-}
-
-void html_view::take_handed_keys(std::vector<GdkEvent*> keys)
-{
-    // Typed before any this window kept meanwhile.
-    m_typedAhead.insert(m_typedAhead.begin(), keys.begin(), keys.end());
-    if (m_failed)
-        drop_typed_ahead();
-    else if (m_ready)
-        page_ready();
-    else
-        hold_keys(!m_typedAhead.empty());
-}
-
-void html_view::hold_keys(bool held)
-{
-    if (window* w = from_handle(m_dialog->m_hWnd))
-        w->keys_held = held;
-}
-
 GtkWidget* html_view::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer)
 {
     return nullptr; // the page opens no windows
-}
-
-void html_view::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
-{
-    auto* self = static_cast<html_view*>(data);
-    window* w = from_handle(self->m_dialog->m_hWnd);
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !w || w->destroying || w->ending)
-        return;
-    // The document went with the process: the view would stay blank and
-    // take no typing. The page is loaded again in a new process; keys typed
-    // meanwhile wait for it.
-    if (self->m_pageText.empty() || ++self->m_relaunches > max_relaunches) {
-        g_warning("the dialog's web process ended %u times in a row; the dialog is closed", self->m_relaunches);
-        note_dialog_failed();
-        // Not from inside the view's own signal: the view is still in use
-        // when this handler returns, and destroying the window frees it.
-        HWND dialog = self->m_dialog->m_hWnd;
-        g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer data) -> gboolean {
-            const HWND dialog = static_cast<HWND>(data);
-            if (IsWindow(dialog))
-                DestroyWindow(dialog);
-            return G_SOURCE_REMOVE;
-        }, dialog, nullptr);
-        return;
-    }
-    g_message("the dialog's web process ended (%s); its page is loaded again", termination_text(reason));
-    self->m_ready = false;
-    self->m_failed = false;
-    self->navigate(self->m_pageText);
 }
 
 void html_view::on_destroy(GtkWidget*, gpointer data)

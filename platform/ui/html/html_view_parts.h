@@ -1,0 +1,23 @@
+// What html_view's sources share among themselves: each group names the
+// file that defines it (private to platform/ui/html).
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace ui {
+
+// html_view_focus.cpp: Tab into, out of and around the page.
+void connect_tab_focus(GtkWidget* view);
+
+// html_view_keys.cpp: the key-bindings child WebKit gives each view.
+// Before a view is made:
+void watch_key_bindings_children();
+// As it is made:
+void release_key_bindings_child_with(GtkWidget* view);
+
+// html_view_web_process.cpp: the web process a resident host's dialogs
+// share (null outside the host), and why a web process ended, for the log.
+WebKitWebView* shared_process_view();
+const char* termination_text(WebKitWebProcessTerminationReason reason);
+
+} // namespace ui
