@@ -36,9 +36,7 @@ private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
-    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
-    static gboolean on_window_key(GtkWidget*, GdkEventKey*, gpointer);
     static gboolean on_window_mapped(GtkWidget*, GdkEvent*, gpointer);
     bool make_web_view();
     // What tells a changed page file from the one loaded (all zero: none).
@@ -59,10 +57,13 @@ private:
     // Whether uri is the page last navigated to, with or without a query or
     // fragment.
     bool is_own_page(const char* uri) const;
-    void page_ready();
     // Shows in the view what is wrong with a page that is empty or did not
-    // parse (html/page_check.cpp); false when the page is sound.
+    // parse (html_view_page_check.cpp); false when the page is sound.
     bool replace_broken_page();
+    // Keys (html_view_keys.cpp).
+    static gboolean on_window_key(GtkWidget*, GdkEventKey*, gpointer);
+    // The page can take keys: those that waited go to it, in order.
+    void page_ready();
     void drop_typed_ahead();
     // Tells the window whether keys typed ahead wait here (an Escape then
     // waits behind them, so that the keys act in the order typed).
@@ -72,6 +73,8 @@ private:
     bool awaiting_handed_keys() const;
     // Those keys, ahead of what waits already; each is then delivered.
     void take_handed_keys(std::vector<GdkEvent*> keys);
+    // A lost web process (html_view_web_process.cpp).
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
 
     CDHtmlDialog* m_dialog;
     std::shared_ptr<page_link> m_link = std::make_shared<page_link>();
