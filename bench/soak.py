@@ -79,8 +79,20 @@ class SoakHost(bench.Host):
     """The bench's host, asked many times, with the next dialog's readiness
     watched rather than waited for by a fixed pause."""
 
+    # A host started at login has run for a while before the first press of
+    # the key. Within its first seconds WebKit's memory-pressure monitor
+    # starts (a thread) and makes its first check 5 s later, opening the
+    # /proc and cgroup files it reads from then on: a one-time cost that
+    # belongs before the first showing, not to the showings.
+    LOGIN_SETTLE = 8.0
+
     def settle(self):
         self.wait_prepared()
+        time.sleep(max(0.0, self.started + self.LOGIN_SETTLE - time.monotonic()))
+
+    def __init__(self, *args, **kwargs):
+        self.started = time.monotonic()
+        super().__init__(*args, **kwargs)
 
     def web_processes(self):
         return [c for c in bench.proc_children(self.pid) if bench.comm(c).startswith("WebKitWebProc")]
