@@ -1,4 +1,5 @@
 // CWinApp, the application object, its profile and the layer's entry point.
+#include "afx/host_change.h"
 #include "gtk/app_profile.h"
 #include "gtk/autostart_entry.h"
 #include "gtk/display_backend.h"
@@ -135,13 +136,7 @@ BOOL CWinApp::WriteProfileInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nValue
     return WriteProfileString(lpszSection, lpszEntry, std::to_wstring(nValue).c_str());
 }
 
-namespace {
-
-// What the end of the running dialog is to do about the resident host.
-enum class host_change { none, start, end };
-host_change g_host_change = host_change::none;
-
-} // namespace
+ui::host_change ui::g_host_change = ui::host_change::none;
 
 BOOL CWinApp::GetHostAutostart() const { return ui::autostart_entry::exists() ? TRUE : FALSE; }
 
@@ -157,12 +152,12 @@ BOOL CWinApp::SetHostAutostart(BOOL bAutostart)
         program.resize(n);
         if (!ui::autostart_entry::write(win32::wide_to_utf8(program)))
             return FALSE;
-        g_host_change = host_change::start;
+        ui::g_host_change = ui::host_change::start;
         return TRUE;
     }
     if (!ui::autostart_entry::remove())
         return FALSE;
-    g_host_change = host_change::end;
+    ui::g_host_change = ui::host_change::end;
     return TRUE;
 }
 
@@ -182,6 +177,9 @@ std::wstring ui::application_title()
 }
 
 namespace {
+
+using ui::g_host_change;
+using ui::host_change;
 
 // What the command line asks for.
 struct command_line {
