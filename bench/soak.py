@@ -55,6 +55,12 @@ def kinds(targets):
     return collections.Counter(t.split(":[")[0] for t in targets)
 
 
+def thread_names(pid):
+    """The host's threads by name (pool workers share one)."""
+    return collections.Counter(proc_read(pid, "task/%s/comm" % t).strip()
+                               for t in os.listdir("/proc/%d/task" % pid))
+
+
 def figures(pid):
     """What the host holds now: threads (and those named ReceiveQueue), open
     descriptors (and anon_inode / memfd ones), PSS and private dirty (KiB),
@@ -191,12 +197,16 @@ def run(display, x, page_text, showings, block, focus_by_hand, out=sys.stdout):
                 mapped, ready = [], []
             if i == 1:
                 first_targets = kinds(descriptor_targets(host.pid))
+                first_threads = thread_names(host.pid)
         # Which descriptors the host holds now and did not after the first
         # showing (a one-time step or growth shows here by name).
-        added = kinds(descriptor_targets(host.pid)) - first_targets
-        print("descriptors added since the first showing: %s" % (
-            ", ".join("%s x%d" % (t, n) if n > 1 else t for t, n in sorted(added.items())) or "none"),
-            file=out, flush=True)
+        def listed(counts):
+            return ", ".join("%s x%d" % (t, n) if n > 1 else t for t, n in sorted(counts.items())) or "none"
+        print("descriptors added since the first showing: %s" % listed(
+            kinds(descriptor_targets(host.pid)) - first_targets), file=out, flush=True)
+        now_threads = thread_names(host.pid)
+        print("threads added since the first showing: %s; gone: %s" % (
+            listed(now_threads - first_threads), listed(first_threads - now_threads)), file=out, flush=True)
     finally:
         host.stop()
     return rows
