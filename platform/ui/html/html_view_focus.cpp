@@ -1,6 +1,7 @@
 // Tab into, out of and around the page: WebKit's own handling of the Tab
 // order at the page's ends leaves the focus on nothing or moves it twice.
 #include "html/html_view_parts.h"
+#include "gtk/accessible_focus.h"
 #include "html/page_scripts.h"
 
 #include <string>
@@ -57,6 +58,7 @@ gboolean on_returned_tab(GtkWidget*, GdkEventKey* event, gpointer data)
 
 void connect_tab_focus(GtkWidget* view)
 {
+    mark_as_page_wrapper(view);
     g_signal_connect(view, "focus", G_CALLBACK(on_view_focus), nullptr);
     g_signal_connect(view, "key-press-event", G_CALLBACK(on_view_key), nullptr);
     if (GtkWidget* top = gtk_widget_get_toplevel(view); GTK_IS_WINDOW(top))

@@ -3,6 +3,7 @@
 // the Menu key as GTK applications open their main menus (window managers
 // often keep Alt+Space for their own menu). Choosing an item sends
 // WM_SYSCOMMAND with its id to the window, once the menu has closed.
+#include "gtk/accessible_focus.h"
 #include "text/accelerator.h"
 #include "text/mnemonic.h"
 #include "win/window_object.h"
@@ -180,6 +181,7 @@ void add_system_menu_button(window* w)
     const char* name = win32::translate(N_("Window menu"));
     gtk_widget_set_tooltip_text(w->menu_button, name);
     atk_object_set_name(gtk_widget_get_accessible(w->menu_button), name);
+    report_focus_once(w->menu_button);
     gtk_style_context_add_class(gtk_widget_get_style_context(w->menu_button), "titlebutton");
     g_signal_connect(w->menu_button, "clicked", G_CALLBACK(on_menu_button_clicked), w);
     g_signal_connect_swapped(w->menu_button, "notify::scale-factor", G_CALLBACK(+[](window* w) {
