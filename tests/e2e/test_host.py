@@ -11,7 +11,7 @@ import unittest
 
 from harness import (START_BOUND, STEP_BOUND, Desktop, Keyboard, Session, SessionBus, Zembra, default_page,
                      poll, probed_page, stop_process, zembra_executable)
-from test_placement import FILL_PAGE, Placement, text_of
+from placement import FILL_PAGE, Placement, text_of
 from window_menu import WindowMenu
 
 DDG = "https://duckduckgo.com/?q="
