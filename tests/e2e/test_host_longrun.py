@@ -11,7 +11,7 @@ import time
 import unittest
 
 from harness import START_BOUND, STEP_BOUND, SideBySide, default_page, poll, probed_page, stop_process
-from test_host import DDG, HostSession
+from resident_host import DDG, HostSession
 
 # Growth allowed from the 10th showing to the 100th: the host's own threads
 # and descriptors, counted, not timed.
