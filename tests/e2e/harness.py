@@ -214,6 +214,66 @@ class Display:
                        timeout=STEP_BOUND)
 
 
+# The X server's dummy video driver: outputs DUMMY0, DUMMY1, ... that RandR
+# reports as real monitors once they have a mode.
+DUMMY_CONFIG = """Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual %d %d
+  EndSubSection
+EndSection
+"""
+
+
+class SideBySide(Display):
+    """Two monitors side by side, left (primary) and right, each with an
+    output of its own as the desktop's display settings make them. (Xvfb
+    has one output only, and monitors without one are not shown to GTK.)"""
+
+    MONITOR = (1024, 768)
+
+    def __init__(self):
+        w, h = self.MONITOR
+        super().__init__(size=(2 * w, h))
+        self.folder = tempfile.mkdtemp(prefix="zembra-xorg-")
+
+    def server_command(self, displayfd):
+        config = os.path.join(self.folder, "xorg.conf")
+        with open(config, "w") as f:
+            f.write(DUMMY_CONFIG % self.size)
+        return ["Xorg", "-displayfd", str(displayfd), "-noreset", "-nolisten", "tcp", "-config", config,
+                "-logfile", os.path.join(self.folder, "Xorg.log")]
+
+    def start(self):
+        super().start()
+        mode = "%dx%d" % self.MONITOR
+        for args in (["--addmode", "DUMMY1", mode],
+                     ["--output", "DUMMY1", "--mode", mode, "--right-of", "DUMMY0"]):
+            subprocess.run(["xrandr"] + args, env=self.env(), check=True, capture_output=True)
+        poll(lambda: subprocess.run(["xrandr", "--listmonitors"], env=self.env(), capture_output=True,
+                                    text=True).stdout.startswith("Monitors: 2"),
+             STEP_BOUND, "the X server to have two monitors")
+        return self
+
+    def stop(self):
+        super().stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
 class Keyboard:
     """Whether some client holds the display's keyboard: a grab of ours is
     refused then (and let go at once when it is not)."""

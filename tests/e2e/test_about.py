@@ -10,8 +10,8 @@ import subprocess
 import unittest
 
 import harness
+from desktop_setups import dark, no_caret_blink
 from harness import Session, poll, STEP_BOUND
-from test_looks import dark, no_caret_blink
 from window_menu import WindowMenu
 
 MAKER = "http://www.example.com/?zembra"

@@ -5,7 +5,7 @@ a resident host shows its dialog with them as well."""
 import unittest
 
 from harness import Session, Zembra, default_page
-from test_host import HostSession
+from resident_host import HostSession
 
 DDG = "https://duckduckgo.com/?q="
 

@@ -18,7 +18,7 @@ import urllib.error
 import urllib.request
 
 from harness import Session, START_BOUND, STEP_BOUND, default_page, poll
-from test_phrase import LONG_PHRASE, enter_and_submit, escape_as_expected
+from phrases import LONG_PHRASE, enter_and_submit, escape_as_expected
 
 CHROMIUM = "/usr/bin/chromium"
 PAGE_PREFIX = "https://duckduckgo.com/?q="

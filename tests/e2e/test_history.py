@@ -9,7 +9,7 @@ import subprocess
 import unittest
 
 from harness import ATSPI_PROBE, ATSPI_PYTHON, STEP_BOUND, AccessibilityBus, ScreenReader, Session, Zembra, default_page, poll
-from test_phrase import TOO_LONG_PHRASE, close_the_refusal
+from phrases import TOO_LONG_PHRASE, close_the_refusal
 
 DDG = "https://duckduckgo.com/?q="
 WIKIPEDIA = "https://en.wikipedia.org/wiki/Special:Search?search="

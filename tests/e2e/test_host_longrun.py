@@ -10,9 +10,8 @@ import threading
 import time
 import unittest
 
-from harness import START_BOUND, STEP_BOUND, default_page, poll, probed_page, stop_process
-from test_host import DDG, HostSession
-from test_placement import SideBySide
+from harness import START_BOUND, STEP_BOUND, SideBySide, default_page, poll, probed_page, stop_process
+from resident_host import DDG, HostSession
 
 # Growth allowed from the 10th showing to the 100th: the host's own threads
 # and descriptors, counted, not timed.

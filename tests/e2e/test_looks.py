@@ -8,6 +8,7 @@ import time
 import unittest
 
 import harness
+from desktop_setups import dark, no_caret_blink
 from harness import Session, poll, STEP_BOUND
 
 ACCENT_LIGHT = (0x1F, 0x5F, 0xA8)  # the page's Search button and focus ring
@@ -21,20 +22,6 @@ def settled(display, bound=STEP_BOUND):
         second = display.screenshot()
         return second if first.data == second.data else None
     return poll(same, bound, "the screen to settle")
-
-
-def no_caret_blink(desktop):
-    # A blinking caret would keep the screen from ever settling.
-    folder = os.path.join(desktop.config, "gtk-3.0")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "settings.ini"), "w") as f:
-        f.write("[Settings]\ngtk-cursor-blink=false\n")
-
-
-def dark(desktop):
-    no_caret_blink(desktop)
-    env = desktop.env
-    desktop.env = lambda: dict(env(), GTK_THEME="Adwaita:dark")
 
 
 class Looks(Session, unittest.TestCase):

@@ -7,17 +7,9 @@ import unittest
 from unittest import mock
 
 from harness import Session
+from phrases import LONG_PHRASE, TOO_LONG_PHRASE, close_the_refusal, enter_and_submit, escape_as_expected
 
 DDG = "https://duckduckgo.com/?q="
-
-# A phrase of 3,000 characters with every kind of character the escaping
-# treats specially; its escaped form is far beyond 2,048 characters.
-LONG_PIECE = "c# tutorial? a=b&c=d/e\\f 100% 東京 "
-LONG_PHRASE = (LONG_PIECE * (3000 // len(LONG_PIECE) + 1))[:3000]
-
-# 44,000 "#" escape to 132,000 bytes: more than the kernel passes to a
-# program as one argument (131,072 bytes with the terminator).
-TOO_LONG_PHRASE = "#" * 44000
 
 # phrase -> what the engine receives after its prefix
 PHRASES = [
@@ -30,46 +22,6 @@ PHRASES = [
     ("a b%c", "a%20b%25c"),
     ("Grüße? 東京#", "Gr%C3%BC%C3%9Fe%3F%20%E6%9D%B1%E4%BA%AC%23"),
 ]
-
-
-def escape_as_expected(phrase):
-    """Percent-encoding of every UTF-8 byte but ASCII letters, digits and
-    - . _ ~ (written here independently of the program)."""
-    keep = set(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~")
-    return "".join(chr(b) if b in keep else "%%%02X" % b for b in phrase.encode("utf-8"))
-
-
-def check_newwin_and_submit(app):
-    # Phrase box -> engine group -> the check box; Space ticks it.
-    app.key("Tab", "Tab", "space", "shift+Tab", "shift+Tab", "Return")
-
-
-def enter_and_submit(app, phrase, new_window, paste=False):
-    """Types the phrase (or pastes it) into the ready page and submits it,
-    with "Open in a new window" ticked when asked."""
-    app.wait_ready()
-    if paste:
-        app.paste(phrase)
-    else:
-        app.type(phrase)
-    if new_window:
-        check_newwin_and_submit(app)
-    else:
-        app.key("Return")
-
-
-def close_the_refusal(test, app):
-    """Checks that a refused launch showed one message box captioned with the
-    program's title, closes it as a person would, and waits for the page to
-    be back with the dialog still open."""
-    boxes = app.poll_message_boxes()
-    test.assertEqual(len(boxes), 1)
-    test.assertEqual(app.name_of(boxes[0]), "Zembra")
-    app.focus(boxes[0])
-    app.key("Return")
-    app.wait_message_boxes_gone()
-    app.wait_ready(reloaded=True)
-    test.assertTrue(app.running())
 
 
 class PhraseArrivesWhole(Session, unittest.TestCase):

@@ -15,7 +15,7 @@ import time
 import unittest
 
 from harness import START_BOUND, STEP_BOUND, Desktop, Keyboard, child_pids, default_page, poll, stop_process
-from test_host import DDG, Host, HostSession
+from resident_host import DDG, Host, HostSession
 
 # The longest zembra-start may hold the keyboard is a few seconds (the
 # answer, then a cold start); this is how long a test waits for it to be free

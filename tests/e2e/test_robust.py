@@ -7,8 +7,8 @@ import time
 import unittest
 
 from harness import MARKS, STEP_BOUND, Session, SessionBus, poll, stop_process
+from small_page import ONE, page
 from window_menu import WindowMenu
-from test_pages import ONE, page
 
 SILENT_NAME = "org.zembra.SilentBrowser"
 

@@ -15,7 +15,7 @@ import unittest
 from urllib.parse import unquote, urlparse
 
 from harness import PROBE, START_BOUND, STEP_BOUND, Session, SessionBus, default_page, poll, probed_page
-from test_host import DDG, HostSession
+from resident_host import DDG, HostSession
 from window_menu import WindowMenu
 
 ADDED = "https://added.example/find?q="
