@@ -1,7 +1,7 @@
-"""The dialog's Tab order as a screen reader hears it over AT-SPI: each
-stop announced once as it takes the focus, by its name, and nothing else
-taking the focus on the way (the web view's own wrapper, a second report of
-the title bar's button)."""
+"""The Tab order of the dialog and of its About box as a screen reader
+hears it over AT-SPI: each stop announced once as it takes the focus, by
+its name, and nothing else taking the focus on the way (the web view's own
+wrapper, a second report of a button)."""
 
 import time
 import unittest
@@ -21,35 +21,60 @@ STOPS = [PHRASE_BOX,
 LATE_REPORT = 0.4
 
 
+OK = {"role": "push button", "name": "OK"}
+LINK = {"role": "link", "name": "\u00a9 2026 Varnholt Software"}
+
+
+def gains(stop):
+    return lambda e: e["type"] == FOCUSED and e["detail1"] == 1 and e["source"] == stop
+
+
 class TabStops(Session, unittest.TestCase):
     window_manager = True
 
-    def test_each_tab_stop_is_announced_once_by_name_around_the_cycle_and_back(self):
+    def setUp(self):
         bus = AccessibilityBus(self.display)
         self.addCleanup(bus.stop)
-        reader = ScreenReader(self.display, bus, [FOCUSED])
-        self.addCleanup(reader.stop)
-        app = self.open(bus_address=bus.address, env=bus.program_env())
-        app.wait_ready()
-
-        def gains(stop):
-            return lambda e: e["type"] == FOCUSED and e["detail1"] == 1 and e["source"] == stop
-        reader.wait_for("the phrase box's focus", gains(PHRASE_BOX))
+        self.reader = ScreenReader(self.display, bus, [FOCUSED])
+        self.addCleanup(self.reader.stop)
+        self.app = self.open(bus_address=bus.address, env=bus.program_env())
+        self.app.wait_ready()
+        self.reader.wait_for("the phrase box's focus", gains(PHRASE_BOX))
         time.sleep(LATE_REPORT)
 
-        forward = STOPS[1:] + STOPS + STOPS[:1]  # twice around, from the phrase box
-        backward = list(reversed(STOPS))  # from the phrase box back to it
-        heard_from = len(reader.events())
-        for key, stops in (("Tab", forward), ("shift+Tab", backward)):
-            for stop in stops:
-                app.key(key)
-                reader.wait_for("%s to %s" % (key, stop["name"]), gains(stop))
-                time.sleep(LATE_REPORT)
+    def tab_through(self, key, stops):
+        """Each key, then its stop's report; gives every stop that reported
+        taking the focus meanwhile."""
+        heard_from = len(self.reader.events())
+        for stop in stops:
+            self.app.key(key)
+            self.reader.wait_for("%s to %s" % (key, stop["name"]), gains(stop))
+            time.sleep(LATE_REPORT)
+        return [e["source"] for e in self.reader.events()[heard_from:] if e["type"] == FOCUSED and e["detail1"] == 1]
 
-        gained = [e["source"] for e in reader.events()[heard_from:] if e["type"] == FOCUSED and e["detail1"] == 1]
-        self.assertEqual(gained, forward + backward)
-        app.key("Escape")
-        self.assertEqual(app.wait_exit(), 0, app.output())
+    def test_each_tab_stop_is_announced_once_by_name_around_the_cycle_and_back(self):
+        forward = STOPS[1:] + STOPS + STOPS[:1]  # twice around, from the phrase box
+        self.assertEqual(self.tab_through("Tab", forward), forward)
+        backward = list(reversed(STOPS))  # from the phrase box back to it
+        self.assertEqual(self.tab_through("shift+Tab", backward), backward)
+        self.app.key("Escape")
+        self.assertEqual(self.app.wait_exit(), 0, self.app.output())
+
+    def test_the_about_boxs_ok_and_link_are_each_announced_once(self):
+        # F10 opens the window menu (the window manager keeps Alt+Space).
+        self.app.key("F10")
+        self.reader.wait_for("the window menu's first item", gains({"role": "menu item", "name": "Close"}))
+        heard_from = len(self.reader.events())
+        self.app.key("a")
+        self.reader.wait_for("the About box's OK", gains(OK))
+        time.sleep(LATE_REPORT)
+        opened = [e["source"] for e in self.reader.events()[heard_from:] if e["type"] == FOCUSED and e["detail1"] == 1]
+        self.assertEqual(opened, [OK])
+        stops = [LINK, OK, LINK, OK]
+        self.assertEqual(self.tab_through("Tab", stops), stops)
+        self.app.key("Escape")
+        self.app.key("Escape")
+        self.assertEqual(self.app.wait_exit(), 0, self.app.output())
 
 
 if __name__ == "__main__":

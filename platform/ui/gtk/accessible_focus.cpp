@@ -2,15 +2,36 @@
 
 namespace ui {
 
+namespace {
+
+constexpr char reports_once[] = "zembra-reports-focus-once";
+
+// The widget's own report is the class handler of its accessible's
+// "focus-event", which runs after the handlers connected to that signal.
+void stop_own_report(AtkObject* accessible, gboolean, gpointer)
+{
+    g_signal_stop_emission_by_name(accessible, "focus-event");
+}
+
+// Before GTK turns the focus change into "focus-event": the accessible is
+// the widget's current one (a control may change its accessible when it
+// becomes a link).
+gboolean on_focus_change(GtkWidget* widget, GdkEvent*, gpointer)
+{
+    AtkObject* accessible = gtk_widget_get_accessible(widget);
+    if (accessible && !g_object_get_data(G_OBJECT(accessible), reports_once)) {
+        g_object_set_data(G_OBJECT(accessible), reports_once, GINT_TO_POINTER(1));
+        g_signal_connect(accessible, "focus-event", G_CALLBACK(stop_own_report), nullptr);
+    }
+    return FALSE;
+}
+
+} // namespace
+
 void report_focus_once(GtkWidget* widget)
 {
-    // The widget's own report is the class handler of "focus-event", which
-    // runs after the handlers connected here.
-    g_signal_connect(gtk_widget_get_accessible(widget), "focus-event",
-                     G_CALLBACK(+[](AtkObject* accessible, gboolean, gpointer) {
-                         g_signal_stop_emission_by_name(accessible, "focus-event");
-                     }),
-                     nullptr);
+    g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_change), nullptr);
+    g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_change), nullptr);
 }
 
 void mark_as_page_wrapper(GtkWidget* view)

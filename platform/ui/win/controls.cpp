@@ -2,6 +2,7 @@
 // drawn by the layer, push buttons as GTK buttons. Each control is an HWND
 // with its id, text, style and font; its mouse, keyboard and focus events
 // become the messages a Windows control gets.
+#include "gtk/accessible_focus.h"
 #include "gtk/dialog_units.h"
 #include "text/mnemonic.h"
 #include "win/static_widget.h"
@@ -211,6 +212,7 @@ window* make_control(window* dialog, const dialog_item_template& item, const bas
     }
     g_signal_connect(w->client, "focus-in-event", G_CALLBACK(on_control_focus), w);
     g_signal_connect(w->client, "focus-out-event", G_CALLBACK(on_control_focus), w);
+    report_focus_once(w->client);
     gtk_widget_set_size_request(w->client, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
     gtk_fixed_put(GTK_FIXED(dialog->fixed), w->client, w->rect.left, w->rect.top);
     if (item.style & WS_VISIBLE)
