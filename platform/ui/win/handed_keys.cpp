@@ -52,7 +52,7 @@ void stop_awaiting()
         g_source_remove(s.bound);
     s.bound = 0;
     if (window* w = s.window ? window_of(s.window) : nullptr)
-        w->awaiting_handed_keys = false;
+        w->handed.awaiting = false;
     g_clear_object(&s.window);
 }
 
@@ -75,12 +75,12 @@ void deliver(GtkWidget* top, const std::vector<typed_key>& keys)
             if (GdkEvent* event = key_event_for(gdk, key))
                 events.push_back(event);
     window* w = window_of(top);
-    if (w && w->take_handed_keys) {
-        w->take_handed_keys(std::move(events));
+    if (w && w->handed.take) {
+        w->handed.take(std::move(events));
         return;
     }
     if (w)
-        w->keys_held = false;
+        w->keys.held = false;
     for (GdkEvent* event : events) {
         if (gtk_widget_get_realized(top))
             gtk_main_do_event(event);
@@ -114,8 +114,8 @@ std::uint32_t await_handed_keys(GtkWidget* top)
     g_clear_object(&s.late);
     s.window = GTK_WIDGET(g_object_ref(top));
     if (window* w = window_of(top)) {
-        w->awaiting_handed_keys = true;
-        w->keys_held = true;
+        w->handed.awaiting = true;
+        w->keys.held = true;
     }
     s.bound = g_timeout_add(handover::dialog_awaits_keys_ms, on_bound, nullptr);
     GdkWindow* gdk = gtk_widget_get_window(top);
@@ -171,6 +171,11 @@ bool take_handed_keys(const std::vector<typed_key>& keys)
         return true;
     }
     return keys.empty();
+}
+
+void on_handed_keys(window* w, std::function<void(std::vector<GdkEvent*> keys)> take)
+{
+    w->handed.take = std::move(take);
 }
 
 void adopt_start_keys(int line) { state().start_line = line; }

@@ -71,7 +71,7 @@ bool hold_until_asked(window* w)
         s.startup_id.clear();
         return false;
     }
-    w->held_hidden = true;
+    w->held.hidden = true;
     // Once the prepared page has loaded, what the process freed making it
     // goes back to the system: a host sits idle far longer than it works.
     g_timeout_add_seconds(idle_trim_after_s, +[](gpointer) {
@@ -104,7 +104,7 @@ void realize_tree(GtkWidget* widget, gpointer)
 
 void realize_held_window(window* w)
 {
-    if (!w->toplevel || !w->held_hidden || gtk_widget_get_realized(w->toplevel))
+    if (!w->toplevel || !w->held.hidden || gtk_widget_get_realized(w->toplevel))
         return;
     // Realizing the top level gives the tree its size; the rest realizes
     // each widget under it.
@@ -112,7 +112,7 @@ void realize_held_window(window* w)
     gtk_container_forall(GTK_CONTAINER(w->toplevel), realize_tree, nullptr);
 }
 
-void on_held_showing(window* w, std::function<void()> before) { w->before_held_showing = std::move(before); }
+void on_held_showing(window* w, std::function<void()> before) { w->held.before_showing = std::move(before); }
 
 namespace {
 
@@ -150,7 +150,7 @@ bool request_showing(const std::string& startup_id, const std::wstring& phrase, 
             await_next_window(std::exchange(window_known, nullptr), reply_by);
     };
     for (window* w : live_windows()) {
-        if (!w->held_hidden || !w->toplevel)
+        if (!w->held.hidden || !w->toplevel)
             continue;
         const HWND h = to_handle(w);
         if (!phrase.empty() && AfxGetApp() && dynamic_cast<CDialog*>(w->wnd)) {
@@ -164,10 +164,10 @@ bool request_showing(const std::string& startup_id, const std::wstring& phrase, 
             known(0);
             return true;
         }
-        w->held_hidden = false;
+        w->held.hidden = false;
         ++state().shown;
-        if (auto before = std::move(w->before_held_showing)) {
-            w->before_held_showing = nullptr;
+        if (auto before = std::move(w->held.before_showing)) {
+            w->held.before_showing = nullptr;
             before();
         }
         // The first showing: the window hears WM_SHOWWINDOW as a dialog shown
