@@ -33,7 +33,8 @@ constexpr guint idle_trim_after_s = 2;
 // next dialog is tried. A second in a row is not.
 constexpr unsigned failures_to_end = 2;
 
-host_state& state()
+// This process as a resident host (or not: resident is false).
+host_state& the_host()
 {
     static host_state s;
     return s;
@@ -52,13 +53,13 @@ GtkWindow* shown_dialog()
 
 } // namespace
 
-void set_resident_host(bool resident) { state().resident = resident; }
+void set_resident_host(bool resident) { the_host().resident = resident; }
 
-bool resident_host() { return state().resident; }
+bool resident_host() { return the_host().resident; }
 
 bool hold_until_asked(window* w)
 {
-    host_state& s = state();
+    host_state& s = the_host();
     CWnd* main = AfxGetMainWnd();
     if (!s.resident || !main || !w->wnd || w->wnd != main || w->parent)
         return false;
@@ -78,8 +79,8 @@ bool hold_until_asked(window* w)
         // The desktop's handler for web links is looked up once while idle:
         // GIO then keeps its desktop entries (and a watch on their folders)
         // for the host's life, and the first search does not pay for them.
-        if (!state().launcher_known) {
-            state().launcher_known = true;
+        if (!the_host().launcher_known) {
+            the_host().launcher_known = true;
             if (GAppInfo* app = g_app_info_get_default_for_type("x-scheme-handler/https", FALSE))
                 g_object_unref(app);
         }
@@ -157,15 +158,15 @@ bool request_showing(const std::string& startup_id, const std::wstring& phrase, 
             // The prepared dialog holds no phrase: it goes unseen, and the
             // application makes the next one, with the phrase, at once.
             AfxGetApp()->SetCommandLine(phrase);
-            state().requested = true;
-            state().startup_id = startup_id;
+            the_host().requested = true;
+            the_host().startup_id = startup_id;
             known_when_shown();
             static_cast<CDialog*>(w->wnd)->EndDialog(IDCANCEL);
             known(0);
             return true;
         }
         w->held.hidden = false;
-        ++state().shown;
+        ++the_host().shown;
         if (auto before = std::move(w->held.before_showing)) {
             w->held.before_showing = nullptr;
             before();
@@ -191,25 +192,25 @@ bool request_showing(const std::string& startup_id, const std::wstring& phrase, 
         known(0);
         return true;
     }
-    if (!state().resident || state().ending)
+    if (!the_host().resident || the_host().ending)
         return false;
     if (!phrase.empty() && AfxGetApp())
         AfxGetApp()->SetCommandLine(phrase);
-    state().requested = true;
-    state().startup_id = startup_id;
+    the_host().requested = true;
+    the_host().startup_id = startup_id;
     // The host is between two dialogs.
     known_when_shown();
     known(0);
     return true;
 }
 
-bool showing_requested() { return state().requested; }
+bool showing_requested() { return the_host().requested; }
 
-unsigned long dialogs_shown() { return state().shown; }
+unsigned long dialogs_shown() { return the_host().shown; }
 
 void end_resident_host()
 {
-    state().ending = true;
+    the_host().ending = true;
     // Message boxes run their own loops; answering them ends those first.
     GList* tops = gtk_window_list_toplevels();
     for (GList* l = tops; l; l = l->next)
@@ -228,14 +229,14 @@ void end_resident_host()
             static_cast<CDialog*>(w->wnd)->EndDialog(IDCANCEL);
 }
 
-bool resident_host_ending() { return state().ending; }
+bool resident_host_ending() { return the_host().ending; }
 
-void note_dialog_failed() { ++state().failures; }
+void note_dialog_failed() { ++the_host().failures; }
 
-void note_dialog_loaded() { state().failures = 0; }
+void note_dialog_loaded() { the_host().failures = 0; }
 
-unsigned dialog_failures() { return state().failures; }
+unsigned dialog_failures() { return the_host().failures; }
 
-bool host_broken() { return state().resident && state().failures >= failures_to_end; }
+bool host_broken() { return the_host().resident && the_host().failures >= failures_to_end; }
 
 } // namespace ui
