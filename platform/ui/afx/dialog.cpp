@@ -65,7 +65,7 @@ INT_PTR CDialog::DoModal()
         if (default_focus)
             ui::focus_first_tabstop(w);
         ended = w->ending || (held && ui::resident_host_ending());
-        if (!ended && !w->held_hidden) {
+        if (!ended && !w->held.hidden) {
             ShowWindow(SW_SHOWNORMAL);
             w = ui::from_handle(self);
             ended = !w || w->ending;
@@ -93,8 +93,8 @@ void CDialog::EndDialog(int nResult)
     m_nModalResult = nResult;
     if (ui::window* w = ui::from_handle(m_hWnd)) {
         w->ending = true;
-        if (auto told = std::move(w->on_end_dialog)) {
-            w->on_end_dialog = nullptr;
+        if (auto told = std::move(w->completion.on_end_dialog)) {
+            w->completion.on_end_dialog = nullptr;
             told(nResult);
         }
     }

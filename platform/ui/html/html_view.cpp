@@ -6,6 +6,7 @@
 #include "html/html_view.h"
 #include "html/html_view_parts.h"
 #include "gtk/display_backend.h"
+#include "win/handed_keys.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
 
@@ -55,9 +56,9 @@ html_view::html_view(CDHtmlDialog* dialog) : m_dialog(dialog) {}
 html_view::~html_view()
 {
     if (window* w = from_handle(m_dialog->m_hWnd)) {
-        w->before_held_showing = nullptr;
-        w->take_handed_keys = nullptr;
-        w->on_end_dialog = nullptr;
+        on_held_showing(w, nullptr);
+        on_handed_keys(w, nullptr);
+        w->completion.on_end_dialog = nullptr;
     }
     if (m_startSource)
         g_source_remove(m_startSource);
@@ -84,7 +85,7 @@ bool html_view::create(GtkWidget* client)
     // Only a dialog that ended accepted (the search launched) searched what
     // its form sent.
     if (window* w = from_handle(m_dialog->m_hWnd))
-        w->on_end_dialog = [this](int result) {
+        w->completion.on_end_dialog = [this](int result) {
             if (m_completion)
                 m_completion->settle_submission(result == IDOK);
         };
@@ -99,8 +100,8 @@ bool html_view::create(GtkWidget* client)
     g_signal_connect(m_toplevel, "key-press-event", G_CALLBACK(on_window_key), this);
     g_signal_connect(m_toplevel, "key-release-event", G_CALLBACK(on_window_key), this);
     if (window* w = from_handle(m_dialog->m_hWnd))
-        w->take_handed_keys = [this](std::vector<GdkEvent*> keys) { take_handed_keys(std::move(keys)); };
-    if (window* w = from_handle(m_dialog->m_hWnd); w && w->held_hidden) {
+        on_handed_keys(w, [this](std::vector<GdkEvent*> keys) { take_handed_keys(std::move(keys)); });
+    if (window* w = from_handle(m_dialog->m_hWnd); w && w->held.hidden) {
         // Prepared while hidden: the page is loaded now, and looked at again
         // when the dialog is asked for.
         on_held_showing(w, [this] { reload_if_changed(); });
@@ -169,7 +170,7 @@ bool html_view::make_web_view()
             // list, not the dialog.
             m_completion->on_list_open = [hwnd = m_dialog->m_hWnd](bool open) {
                 if (window* w = from_handle(hwnd))
-                    w->escape_to_page = open;
+                    w->completion.list_open = open;
             };
         }
     }
@@ -365,7 +366,7 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         return;
     }
     if (event == WEBKIT_LOAD_COMMITTED)
-        w->escape_to_page = false; // the old document's list went with it
+        w->completion.list_open = false; // the old document's list went with it
     const char* uri = webkit_web_view_get_uri(view);
     const std::wstring url = self->reported_url(uri);
     const std::shared_ptr<page_link> link = self->m_link;

@@ -106,7 +106,7 @@ void html_view::drop_typed_ahead()
 bool html_view::awaiting_handed_keys() const
 {
     const window* w = from_handle(m_dialog->m_hWnd);
-    return w && w->awaiting_handed_keys;
+    return w && w->handed.awaiting;
 }
 
 void html_view::take_handed_keys(std::vector<GdkEvent*> keys)
@@ -124,7 +124,7 @@ void html_view::take_handed_keys(std::vector<GdkEvent*> keys)
 void html_view::hold_keys(bool held)
 {
     if (window* w = from_handle(m_dialog->m_hWnd))
-        w->keys_held = held;
+        w->keys.held = held;
 }
 
 } // namespace ui

@@ -18,7 +18,8 @@ struct busy_state {
     std::vector<GdkWindow*> covers; // input-only, carrying the wait cursor
 };
 
-busy_state& state()
+// The process's launch wait; waits within it only count in its depth.
+busy_state& the_launch_wait()
 {
     static busy_state s;
     return s;
@@ -87,7 +88,7 @@ HWND innermost_modal()
 
 void begin_wait()
 {
-    busy_state& s = state();
+    busy_state& s = the_launch_wait();
     if (s.depth++ > 0)
         return;
     s.asking = innermost_modal();
@@ -106,7 +107,7 @@ void begin_wait()
 
 void end_wait()
 {
-    busy_state& s = state();
+    busy_state& s = the_launch_wait();
     if (s.depth == 0 || --s.depth > 0)
         return;
     gdk_event_handler_set(pass_event, nullptr, nullptr);
@@ -118,7 +119,7 @@ void end_wait()
 
 bool wait_given_up()
 {
-    const HWND asking = state().asking;
+    const HWND asking = the_launch_wait().asking;
     if (!asking)
         return false;
     const window* w = from_handle(asking);

@@ -31,7 +31,8 @@ struct awaiting_state {
     std::optional<std::vector<typed_key>> early; // keys that came before it showed
 };
 
-awaiting_state& state()
+// The one wait for handed keys in the process.
+awaiting_state& the_key_wait()
 {
     static awaiting_state s;
     return s;
@@ -47,18 +48,18 @@ window* window_of(GtkWidget* top)
 
 void stop_awaiting()
 {
-    awaiting_state& s = state();
+    awaiting_state& s = the_key_wait();
     if (s.bound)
         g_source_remove(s.bound);
     s.bound = 0;
     if (window* w = s.window ? window_of(s.window) : nullptr)
-        w->awaiting_handed_keys = false;
+        w->handed.awaiting = false;
     g_clear_object(&s.window);
 }
 
 void stop_awaiting_next()
 {
-    awaiting_state& s = state();
+    awaiting_state& s = the_key_wait();
     s.next = false;
     for (guint* source : {&s.next_reply, &s.next_bound})
         if (*source)
@@ -75,12 +76,12 @@ void deliver(GtkWidget* top, const std::vector<typed_key>& keys)
             if (GdkEvent* event = key_event_for(gdk, key))
                 events.push_back(event);
     window* w = window_of(top);
-    if (w && w->take_handed_keys) {
-        w->take_handed_keys(std::move(events));
+    if (w && w->handed.take) {
+        w->handed.take(std::move(events));
         return;
     }
     if (w)
-        w->keys_held = false;
+        w->keys.held = false;
     for (GdkEvent* event : events) {
         if (gtk_widget_get_realized(top))
             gtk_main_do_event(event);
@@ -92,7 +93,7 @@ void deliver(GtkWidget* top, const std::vector<typed_key>& keys)
 // takes them if they come later.
 gboolean on_bound(gpointer)
 {
-    awaiting_state& s = state();
+    awaiting_state& s = the_key_wait();
     s.bound = 0;
     GtkWidget* top = s.window ? GTK_WIDGET(g_object_ref(s.window)) : nullptr;
     stop_awaiting();
@@ -110,12 +111,12 @@ gboolean on_bound(gpointer)
 std::uint32_t await_handed_keys(GtkWidget* top)
 {
     stop_awaiting();
-    awaiting_state& s = state();
+    awaiting_state& s = the_key_wait();
     g_clear_object(&s.late);
     s.window = GTK_WIDGET(g_object_ref(top));
     if (window* w = window_of(top)) {
-        w->awaiting_handed_keys = true;
-        w->keys_held = true;
+        w->handed.awaiting = true;
+        w->keys.held = true;
     }
     s.bound = g_timeout_add(handover::dialog_awaits_keys_ms, on_bound, nullptr);
     GdkWindow* gdk = gtk_widget_get_window(top);
@@ -125,7 +126,7 @@ std::uint32_t await_handed_keys(GtkWidget* top)
 void await_next_window(std::function<void(std::uint32_t)> window_known, std::int64_t reply_by)
 {
     stop_awaiting_next();
-    awaiting_state& s = state();
+    awaiting_state& s = the_key_wait();
     s.next = true;
     s.early.reset();
     s.next_known = std::move(window_known);
@@ -133,14 +134,14 @@ void await_next_window(std::function<void(std::uint32_t)> window_known, std::int
     // lets the keyboard go at once, and the keys wait here for the window.
     const gint64 left_us = std::max<gint64>(reply_by - g_get_monotonic_time(), 0);
     s.next_reply = g_timeout_add(static_cast<guint>(left_us / 1000), +[](gpointer) {
-        awaiting_state& s = state();
+        awaiting_state& s = the_key_wait();
         s.next_reply = 0;
         if (auto known = std::exchange(s.next_known, nullptr))
             known(0);
         return G_SOURCE_REMOVE;
     }, nullptr);
     s.next_bound = g_timeout_add(handover::dialog_awaits_keys_ms + handover::ask_ms, +[](gpointer) {
-        awaiting_state& s = state();
+        awaiting_state& s = the_key_wait();
         s.next_bound = 0;
         if (s.early && !s.early->empty())
             g_warning("%zu keys typed while the dialog was being made found no window", s.early->size());
@@ -152,7 +153,7 @@ void await_next_window(std::function<void(std::uint32_t)> window_known, std::int
 
 bool take_handed_keys(const std::vector<typed_key>& keys)
 {
-    awaiting_state& s = state();
+    awaiting_state& s = the_key_wait();
     if (s.window) {
         GtkWidget* top = GTK_WIDGET(g_object_ref(s.window));
         stop_awaiting();
@@ -173,11 +174,16 @@ bool take_handed_keys(const std::vector<typed_key>& keys)
     return keys.empty();
 }
 
-void adopt_start_keys(int line) { state().start_line = line; }
+void on_handed_keys(window* w, std::function<void(std::vector<GdkEvent*> keys)> take)
+{
+    w->handed.take = std::move(take);
+}
+
+void adopt_start_keys(int line) { the_key_wait().start_line = line; }
 
 void offer_start_keys(GtkWidget* top)
 {
-    awaiting_state& s = state();
+    awaiting_state& s = the_key_wait();
     if (s.next) {
         // The window a request was answered for while it was being made.
         std::function<void(std::uint32_t)> known = std::move(s.next_known);

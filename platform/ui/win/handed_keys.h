@@ -16,6 +16,8 @@
 
 namespace ui {
 
+struct window;
+
 // The window that shows for the holder keeps what reaches it until the
 // holder's keys have come (or a bound has passed); gives its X window, 0
 // when it is none.
@@ -29,6 +31,10 @@ void await_next_window(std::function<void(std::uint32_t)> window_known, std::int
 // any it kept meanwhile; a window whose wait ran out still takes them while
 // it shows. False when no window is there for them.
 bool take_handed_keys(const std::vector<handover::typed_key>& keys);
+
+// The view that keeps w's typed-ahead keys takes the handed keys through
+// take (null: nothing takes them; they are typed into the window).
+void on_handed_keys(window* w, std::function<void(std::vector<GdkEvent*> keys)> take);
 
 // Called once as the program starts with the line zembra-start left, when
 // it still holds the keyboard for this program (else -1).

@@ -33,7 +33,8 @@ constexpr guint idle_trim_after_s = 2;
 // next dialog is tried. A second in a row is not.
 constexpr unsigned failures_to_end = 2;
 
-host_state& state()
+// This process as a resident host (or not: resident is false).
+host_state& the_host()
 {
     static host_state s;
     return s;
@@ -52,13 +53,13 @@ GtkWindow* shown_dialog()
 
 } // namespace
 
-void set_resident_host(bool resident) { state().resident = resident; }
+void set_resident_host(bool resident) { the_host().resident = resident; }
 
-bool resident_host() { return state().resident; }
+bool resident_host() { return the_host().resident; }
 
 bool hold_until_asked(window* w)
 {
-    host_state& s = state();
+    host_state& s = the_host();
     CWnd* main = AfxGetMainWnd();
     if (!s.resident || !main || !w->wnd || w->wnd != main || w->parent)
         return false;
@@ -71,15 +72,15 @@ bool hold_until_asked(window* w)
         s.startup_id.clear();
         return false;
     }
-    w->held_hidden = true;
+    w->held.hidden = true;
     // Once the prepared page has loaded, what the process freed making it
     // goes back to the system: a host sits idle far longer than it works.
     g_timeout_add_seconds(idle_trim_after_s, +[](gpointer) {
         // The desktop's handler for web links is looked up once while idle:
         // GIO then keeps its desktop entries (and a watch on their folders)
         // for the host's life, and the first search does not pay for them.
-        if (!state().launcher_known) {
-            state().launcher_known = true;
+        if (!the_host().launcher_known) {
+            the_host().launcher_known = true;
             if (GAppInfo* app = g_app_info_get_default_for_type("x-scheme-handler/https", FALSE))
                 g_object_unref(app);
         }
@@ -104,7 +105,7 @@ void realize_tree(GtkWidget* widget, gpointer)
 
 void realize_held_window(window* w)
 {
-    if (!w->toplevel || !w->held_hidden || gtk_widget_get_realized(w->toplevel))
+    if (!w->toplevel || !w->held.hidden || gtk_widget_get_realized(w->toplevel))
         return;
     // Realizing the top level gives the tree its size; the rest realizes
     // each widget under it.
@@ -112,7 +113,7 @@ void realize_held_window(window* w)
     gtk_container_forall(GTK_CONTAINER(w->toplevel), realize_tree, nullptr);
 }
 
-void on_held_showing(window* w, std::function<void()> before) { w->before_held_showing = std::move(before); }
+void on_held_showing(window* w, std::function<void()> before) { w->held.before_showing = std::move(before); }
 
 namespace {
 
@@ -150,24 +151,24 @@ bool request_showing(const std::string& startup_id, const std::wstring& phrase, 
             await_next_window(std::exchange(window_known, nullptr), reply_by);
     };
     for (window* w : live_windows()) {
-        if (!w->held_hidden || !w->toplevel)
+        if (!w->held.hidden || !w->toplevel)
             continue;
         const HWND h = to_handle(w);
         if (!phrase.empty() && AfxGetApp() && dynamic_cast<CDialog*>(w->wnd)) {
             // The prepared dialog holds no phrase: it goes unseen, and the
             // application makes the next one, with the phrase, at once.
             AfxGetApp()->SetCommandLine(phrase);
-            state().requested = true;
-            state().startup_id = startup_id;
+            the_host().requested = true;
+            the_host().startup_id = startup_id;
             known_when_shown();
             static_cast<CDialog*>(w->wnd)->EndDialog(IDCANCEL);
             known(0);
             return true;
         }
-        w->held_hidden = false;
-        ++state().shown;
-        if (auto before = std::move(w->before_held_showing)) {
-            w->before_held_showing = nullptr;
+        w->held.hidden = false;
+        ++the_host().shown;
+        if (auto before = std::move(w->held.before_showing)) {
+            w->held.before_showing = nullptr;
             before();
         }
         // The first showing: the window hears WM_SHOWWINDOW as a dialog shown
@@ -191,25 +192,25 @@ bool request_showing(const std::string& startup_id, const std::wstring& phrase, 
         known(0);
         return true;
     }
-    if (!state().resident || state().ending)
+    if (!the_host().resident || the_host().ending)
         return false;
     if (!phrase.empty() && AfxGetApp())
         AfxGetApp()->SetCommandLine(phrase);
-    state().requested = true;
-    state().startup_id = startup_id;
+    the_host().requested = true;
+    the_host().startup_id = startup_id;
     // The host is between two dialogs.
     known_when_shown();
     known(0);
     return true;
 }
 
-bool showing_requested() { return state().requested; }
+bool showing_requested() { return the_host().requested; }
 
-unsigned long dialogs_shown() { return state().shown; }
+unsigned long dialogs_shown() { return the_host().shown; }
 
 void end_resident_host()
 {
-    state().ending = true;
+    the_host().ending = true;
     // Message boxes run their own loops; answering them ends those first.
     GList* tops = gtk_window_list_toplevels();
     for (GList* l = tops; l; l = l->next)
@@ -228,14 +229,14 @@ void end_resident_host()
             static_cast<CDialog*>(w->wnd)->EndDialog(IDCANCEL);
 }
 
-bool resident_host_ending() { return state().ending; }
+bool resident_host_ending() { return the_host().ending; }
 
-void note_dialog_failed() { ++state().failures; }
+void note_dialog_failed() { ++the_host().failures; }
 
-void note_dialog_loaded() { state().failures = 0; }
+void note_dialog_loaded() { the_host().failures = 0; }
 
-unsigned dialog_failures() { return state().failures; }
+unsigned dialog_failures() { return the_host().failures; }
 
-bool host_broken() { return state().resident && state().failures >= failures_to_end; }
+bool host_broken() { return the_host().resident && the_host().failures >= failures_to_end; }
 
 } // namespace ui

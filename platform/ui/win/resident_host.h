@@ -17,7 +17,7 @@ bool resident_host();
 
 // For a dialog being made: true when it is the application's main dialog in
 // a host that has not been asked to show one yet. Such a window stays hidden
-// (w->held_hidden) until request_showing(); an earlier request makes it show at once.
+// (w->held.hidden) until request_showing(); an earlier request makes it show at once.
 bool hold_until_asked(window* w);
 // Does for a held window, while it is hidden, all that showing it would do
 // but the mapping itself (styles, sizes, every widget's window), so that the

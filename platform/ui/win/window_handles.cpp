@@ -45,7 +45,7 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
     // first, in the order they were typed, and the list of earlier entries
     // under a field closes first when it is open.
     const window* w = static_cast<window*>(data);
-    if (event->keyval == GDK_KEY_Escape && !w->keys_held && !w->escape_to_page) {
+    if (event->keyval == GDK_KEY_Escape && !w->keys.held && !w->completion.list_open) {
         SendMessageW(to_handle(static_cast<window*>(data)), WM_COMMAND, IDCANCEL, 0);
         return TRUE;
     }

@@ -38,26 +38,56 @@ struct window {
     GtkWidget* client = nullptr;
     CWnd* wnd = nullptr; // attached object, if any
     DWORD style = 0;
-    std::map<UINT_PTR, timer_entry> timers;
+    std::map<UINT_PTR, timer_entry> timers; // win/timers.cpp
+    std::shared_ptr<hold_offer_state> offered_hold; // win/timers.cpp (see win/timers.h)
     cairo_t* paint_cr = nullptr; // set while WM_PAINT is being handled
     HICON big_icon = nullptr;
     HICON small_icon = nullptr;
-    bool shown = false; // WM_SHOWWINDOW sent
-    bool ending = false; // a modal loop on it is ending
-    bool destroying = false;
-    // Made by a resident host and kept hidden until another start asks for
-    // it (see win/resident_host.h); what is to be done right before then.
-    bool held_hidden = false;
-    std::function<void()> before_held_showing;
-    std::shared_ptr<hold_offer_state> offered_hold; // see win/timers.h
-    bool keys_held = false; // keys typed ahead wait for the page (html/html_view.cpp)
-    // A start that asked for the window holds keys typed meanwhile and hands
-    // them over (win/resident_host.h); those that reach the window first wait
-    // behind them. The view that keeps typed-ahead keys takes them here.
-    bool awaiting_handed_keys = false;
-    std::function<void(std::vector<GdkEvent*> keys)> take_handed_keys;
-    bool escape_to_page = false; // the page's list of earlier entries is open (html/form_completion.h)
-    std::function<void(int result)> on_end_dialog; // told of EndDialog's result (html/html_view.cpp)
+    bool shown = false; // WM_SHOWWINDOW sent (win/placement.cpp)
+    bool ending = false; // a modal loop on it is ending (afx/dialog.cpp, EndDialog)
+    bool destroying = false; // win/window_handles.cpp
+
+    // What single features keep on the window, each part owned by the file
+    // named with it: that file sets it; others read it, or set it through
+    // the owner's function named beside the field.
+
+    // win/resident_host.cpp: a window made by a resident host is kept hidden
+    // until another start asks for it (win/resident_host.h).
+    struct held_part {
+        bool hidden = false; // read by afx/dialog.cpp and html/html_view.cpp
+        // Done right before it first shows; set through on_held_showing().
+        std::function<void()> before_showing;
+    } held;
+
+    // win/handed_keys.cpp: a start that asked for the window holds keys
+    // typed meanwhile and hands them over (win/handed_keys.h); those that
+    // reach the window first wait behind them.
+    struct handed_part {
+        bool awaiting = false; // read by html/html_view_keys.cpp
+        // The view that keeps typed-ahead keys takes them here; set through
+        // on_handed_keys().
+        std::function<void(std::vector<GdkEvent*> keys)> take;
+    } handed;
+
+    // html/html_view_keys.cpp: keys typed ahead wait for the page, and
+    // Escape waits behind them (win/window_handles.cpp reads it).
+    struct typed_keys_part {
+        // win/handed_keys.cpp sets it too: held from the start of a wait
+        // for handed keys, let go when no view takes them. It lies below
+        // html/, so it cannot ask the view.
+        bool held = false;
+    } keys;
+
+    // html/html_view.cpp: the page's list of earlier entries under a field
+    // (html/form_completion.h).
+    struct completion_part {
+        // While open, Escape closes the list, not the dialog
+        // (win/window_handles.cpp).
+        bool list_open = false;
+        // Told of EndDialog's result, which settles what the form sent;
+        // afx/dialog.cpp calls it once and clears it.
+        std::function<void(int result)> on_end_dialog;
+    } completion;
 
     std::wstring text; // caption, or a control's text
     HFONT font = nullptr; // WM_GETFONT; a dialog owns the font of its template
