@@ -22,6 +22,7 @@ import bench
 import harness
 
 SEARCH_EVERY = 10
+IDLE = 16.0  # s: longer than GLib's thread pools (15 s) and JavaScriptCore's helpers (10 s) wait for work
 LETTERS = "zem"
 
 
@@ -174,6 +175,11 @@ def run(display, x, page_text, showings, block, focus_by_hand, out=sys.stdout):
     try:
         def row(done, mapped, ready):
             f = figures(host.pid)
+            # Pool threads (GLib's, JavaScriptCore's collector helpers) end
+            # after some seconds of idleness; the host spends most of its life
+            # idle between showings, and that is when these are counted.
+            time.sleep(IDLE)
+            f["threads_idle"] = len(os.listdir("/proc/%d/task" % host.pid))
             f["done"] = done
             f["web_pids"] = len(web_pids)
             f["mapped"] = statistics.median(mapped) if mapped else None
@@ -215,6 +221,7 @@ def run(display, x, page_text, showings, block, focus_by_hand, out=sys.stdout):
 COLUMNS = [
     ("done", "showings", "%8d"),
     ("threads", "threads", "%7d"),
+    ("threads_idle", "idle", "%4d"),
     ("recvq", "RecvQ", "%5d"),
     ("fds", "fds", "%4d"),
     ("anon_inode", "anon", "%4d"),
