@@ -369,7 +369,7 @@ class AboutForAssistiveTechnology(AboutSession, unittest.TestCase):
         self.assertEqual(self.desktop.records(), [self.web(MAKER)])
         self.assertTrue(self.about(app), "the About box stays open")
 
-    def test_the_link_reads_at_4_5_to_1_in_the_light_and_the_dark_theme(self):
+    def test_the_link_reads_at_4_5_to_1_in_the_light_and_the_dark_theme_visited_or_not(self):
         for theme, setup in (("light", no_caret_blink), ("dark", dark)):
             with self.subTest(theme=theme):
                 bus = self.reader_bus()
@@ -377,24 +377,34 @@ class AboutForAssistiveTechnology(AboutSession, unittest.TestCase):
                 x, y, w, h = self.link_of(self.about_node(bus))["extents"]
                 ax, ay, aw, ah = app.geometry(about)
 
-                def drawn():
-                    shot = app.display.screenshot()
-                    ground = collections.Counter(shot.pixel(px, py) for py in range(ay, ay + ah, 2)
-                                                 for px in range(ax, ax + aw, 2)).most_common(1)[0][0]
-                    ink = collections.Counter(shot.pixel(px, py) for py in range(y, y + h) for px in range(x, x + w))
-                    # The link's own colour: the most distinct colour that
-                    # is more than a few anti-aliased pixels.
-                    solid = [c for c, n in ink.items() if n >= 8 and c != ground]
-                    return (shot, ground, max(solid, key=lambda c: contrast(c, ground))) if solid else None
-                shot, ground, ink = poll(drawn, STEP_BOUND, "the link drawn")
+                def drawn(hue):
+                    def found():
+                        shot = app.display.screenshot()
+                        ground = collections.Counter(shot.pixel(px, py) for py in range(ay, ay + ah, 2)
+                                                     for px in range(ax, ax + aw, 2)).most_common(1)[0][0]
+                        ink = collections.Counter(shot.pixel(px, py) for py in range(y, y + h)
+                                                  for px in range(x, x + w))
+                        # The link's own colour: the most distinct colour
+                        # that is more than a few anti-aliased pixels.
+                        solid = [c for c, n in ink.items() if n >= 8 and c != ground]
+                        best = max(solid, key=lambda c: contrast(c, ground)) if solid else None
+                        return (ground, best) if best and hue(best) else None
+                    return found
+                # Link-coloured, not text-coloured: a blue, not a grey; once
+                # followed, a purple.
+                blue = lambda c: c[2] - max(c[0], c[1]) > 40
+                purple = lambda c: min(c[0], c[2]) - c[1] > 40
+                ground, ink = poll(drawn(blue), STEP_BOUND, "the link drawn")
                 if SHOTS:
                     os.makedirs(SHOTS, exist_ok=True)
                     app.display.save_screenshot(os.path.join(SHOTS, "about-box-%s.png" % theme))
                 self.assertTrue(luminance(ground) < 0.1 if theme == "dark" else luminance(ground) > 0.5,
                                 "the %s theme's background: %s" % (theme, ground))
                 self.assertGreaterEqual(contrast(ink, ground), 4.5, "link %s on %s" % (ink, ground))
-                # Link-coloured, not text-coloured: a blue, not a grey.
-                self.assertGreater(ink[2] - max(ink[0], ink[1]), 40, ink)
+
+                self.assertEqual(self.probe(bus, "activate", "zembra", OWNERSHIP, "link"), {"done": True})
+                ground, ink = poll(drawn(purple), STEP_BOUND, "the followed link drawn")
+                self.assertGreaterEqual(contrast(ink, ground), 4.5, "followed link %s on %s" % (ink, ground))
                 app.key("Escape")
                 self.wait_about_gone(app)
                 app.stop()

@@ -6,6 +6,7 @@
 #include "gtk/dialog_units.h"
 #include "text/mnemonic.h"
 #include "win/static_widget.h"
+#include "win/sys_colors.h"
 #include "win/window_object.h"
 #include "platform/win32/translation.h"
 #include "platform/win32/wide_text.h"
@@ -52,6 +53,11 @@ gboolean on_static_draw(GtkWidget* widget, cairo_t* cr, gpointer data)
     if (!brush) {
         dc.font = w->font;
         dc.text_color = theme_text_color(widget);
+    } else if (dc.bk_mode == TRANSPARENT) {
+        // A colour the program chose for the light dialog face of Windows
+        // (a visited link's purple) can be unreadable on a dark theme's: it
+        // is moved towards the theme's text until it reads at 4.5:1.
+        dc.text_color = readable_on(dc.text_color, GetSysColor(COLOR_BTNFACE), 4.5);
     }
     if (kind == SS_ICON) {
         if (w->image)
