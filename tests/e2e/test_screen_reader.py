@@ -3,10 +3,12 @@ hears it over AT-SPI: each stop announced once as it takes the focus, by
 its name, and nothing else taking the focus on the way (the web view's own
 wrapper, a second report of a button)."""
 
+import json
+import subprocess
 import time
 import unittest
 
-from harness import AccessibilityBus, ScreenReader, Session
+from harness import ATSPI_PROBE, ATSPI_PYTHON, STEP_BOUND, AccessibilityBus, ScreenReader, Session, poll
 
 FOCUSED = "object:state-changed:focused"
 PHRASE_BOX = {"role": "combo box", "name": "Search for:"}
@@ -39,7 +41,20 @@ class TabStops(Session, unittest.TestCase):
         self.addCleanup(self.reader.stop)
         self.app = self.open(bus_address=bus.address, env=bus.program_env())
         self.app.wait_ready()
-        self.reader.wait_for("the phrase box's focus", gains(PHRASE_BOX))
+
+        # The page's first focus may come before its accessibles are on the
+        # bus (a loaded machine): the start is the phrase box seen focused.
+        def phrase_box_focused():
+            out = subprocess.run([ATSPI_PYTHON, ATSPI_PROBE, "tree", "zembra"], env=bus.reader_env(self.display),
+                                 capture_output=True, text=True, timeout=STEP_BOUND)
+            stack = [json.loads(out.stdout or "null") or {}]
+            while stack:
+                node = stack.pop()
+                stack += node.get("children", [])
+                if {"role": node.get("role"), "name": node.get("name")} == PHRASE_BOX:
+                    return "focused" in node.get("states", [])
+            return False
+        poll(phrase_box_focused, STEP_BOUND, "the phrase box focused over AT-SPI")
         time.sleep(LATE_REPORT)
 
     def tab_through(self, key, stops):
