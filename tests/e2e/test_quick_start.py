@@ -219,9 +219,13 @@ class QuickStartFaults(HostSession, unittest.TestCase):
         self.assertTrue(self.keyboard.grab(), "the keyboard is held already")
         try:
             own = self.start(host)
-            # The first 200 ms of the start (a cold start's window takes
-            # longer than that to show, even on a quiet machine).
-            time.sleep(0.2)
+            # The first 50 ms of the start: zembra-start asks for the
+            # keyboard again and again meanwhile, and the full program it
+            # becomes takes longer than that only to load its libraries
+            # (bench: --version, exec to exit), so its window cannot have
+            # the keyboard yet. (After 200 ms a fast machine's window had it
+            # already, and then nothing needs to hold the keyboard.)
+            time.sleep(0.05)
         finally:
             self.keyboard.release()
         self.wait_held(own)
