@@ -45,6 +45,10 @@ constexpr int bus_connect_ms = 400 * slowness;
 // The request to show (and every other call of a start): a stopped or hung
 // Zembra gives way to a dialog of the start's own.
 constexpr int ask_ms = 600 * slowness;
+// Asking the running Zembra to end (--quit, or Keep Ready unchecked): no
+// keyboard is held meanwhile, so a host that is busy for a moment (woken
+// from a stop, or on a loaded machine) is given seconds to answer.
+constexpr int quit_ms = 5000 * slowness;
 // A request older than this when the running Zembra takes it up is refused:
 // its asker gives up about then and goes its own way. Below ask_ms, so that
 // a refusal still reaches the asker.

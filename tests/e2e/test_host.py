@@ -5,6 +5,7 @@ A host that does not answer never keeps `zembra` from showing a dialog."""
 
 import os
 import signal
+import threading
 import subprocess
 import time
 import unittest
@@ -62,6 +63,21 @@ class ResidentHost(HostSession, unittest.TestCase):
         again = host.run("--quit")
         self.assertEqual(again.returncode, 0)
         self.assertIn("no Zembra is running in the background", again.stderr)
+
+    def test_quit_waits_for_a_host_busy_for_a_moment(self):
+        # Stopped for a second (as a loaded machine or a debugger would keep
+        # it): --quit holds no keyboard, and its request is answered once
+        # the host goes on.
+        host = self.host()
+        os.kill(host.proc.pid, signal.SIGSTOP)
+        self.addCleanup(lambda: host.proc.poll() is None and os.kill(host.proc.pid, signal.SIGCONT))
+        timer = threading.Timer(1.0, os.kill, (host.proc.pid, signal.SIGCONT))
+        timer.start()
+        self.addCleanup(timer.cancel)
+        ended = host.run("--quit")
+        self.assertEqual(ended.returncode, 0, ended.stderr)
+        self.assertEqual(host.wait_exit(), 0, host.output())
+        self.assertFalse(host.name_owned())
 
     def test_sigterm_and_sigint_end_the_host_with_status_0(self):
         for sig, shown in ((signal.SIGTERM, False), (signal.SIGTERM, True), (signal.SIGINT, True)):

@@ -273,7 +273,7 @@ bool serve_show_requests(GDBusConnection* bus, const char* app_id, show_handler 
 }
 
 instance_answer ask_running_instance(GDBusConnection* bus, const char* app_id, const char* action,
-                                     GVariant* parameter, const std::string& startup_id)
+                                     GVariant* parameter, const std::string& startup_id, int timeout_ms)
 {
     GVariantBuilder parameters;
     g_variant_builder_init(&parameters, G_VARIANT_TYPE("av"));
@@ -289,7 +289,7 @@ instance_answer ask_running_instance(GDBusConnection* bus, const char* app_id, c
         bus, app_id, object_path(app_id).c_str(), "org.gtk.Actions", "Activate",
         g_variant_new("(sava{sv})", action, &parameters, &platform), nullptr,
         // Nothing is started for the name: only a running instance answers.
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, ask_ms, nullptr, &error);
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_ms, nullptr, &error);
     if (reply) {
         g_variant_unref(reply);
         return instance_answer::done;

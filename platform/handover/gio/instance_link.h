@@ -70,11 +70,11 @@ using keys_handler = std::function<bool(const std::vector<typed_key>& keys)>;
 bool serve_show_requests(GDBusConnection* bus, const char* app_id, show_handler show, keys_handler keys);
 
 // Runs the action (with its parameter, which the call consumes if floating)
-// in the instance owning app_id on the bus; the start-up id, when there is
-// one, goes with it so that the window manager lets its window take the
-// keyboard.
+// in the instance owning app_id on the bus, waiting for its answer at most
+// timeout_ms; the start-up id, when there is one, goes with it so that the
+// window manager lets its window take the keyboard.
 instance_answer ask_running_instance(GDBusConnection* bus, const char* app_id, const char* action,
-                                     GVariant* parameter, const std::string& startup_id);
+                                     GVariant* parameter, const std::string& startup_id, int timeout_ms);
 
 // The phrase that the words [first, last) of a command line give: joined by
 // spaces, the first "--" (which ends the options) left out, and made valid

@@ -142,7 +142,7 @@ void add_action(GtkApplication* app, const char* name, const GVariantType* param
 int quit_host(GDBusConnection* bus)
 {
     const handover::instance_answer answer =
-        bus ? handover::ask_running_instance(bus, ZEMBRA_APP_ID, "quit", nullptr, "") : handover::instance_answer::none;
+        bus ? handover::ask_running_instance(bus, ZEMBRA_APP_ID, "quit", nullptr, "", handover::quit_ms) : handover::instance_answer::none;
     if (answer == handover::instance_answer::none) {
         std::fprintf(stderr, win32::translate(N_("%s: no Zembra is running in the background\n")), g_get_prgname());
         return 0;
