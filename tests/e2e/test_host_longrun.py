@@ -17,6 +17,11 @@ from resident_host import DDG, HostSession
 # and descriptors, counted, not timed.
 THREAD_BOUND = 3
 DESCRIPTOR_BOUND = 3
+# Longer than the pools' threads wait for work before they end (GLib's 15 s).
+POOLS_IDLE = 40
+# By when a host's WebKit memory-pressure monitor has made its first check
+# (its first check comes seconds after the web process started).
+MONITOR_STARTED = 8
 
 
 def children(pid):
@@ -114,6 +119,7 @@ class Flat(LongLivedHost, unittest.TestCase):
 
     def test_a_hundred_showings_leave_threads_and_descriptors_flat(self):
         host = self.host()
+        started = time.monotonic()
         at_tenth = None
         for i in range(1, 101):
             host.ask()
@@ -128,8 +134,25 @@ class Flat(LongLivedHost, unittest.TestCase):
                 host.key("Escape")
             host.wait_dialog_gone()
             if i == 10:
+                # WebKit's memory-pressure monitor makes its first check some
+                # seconds after the host's web process started and keeps the
+                # files it read open from then on: once, however many
+                # showings came first (a host started at login has long done
+                # it by its first showing).
+                time.sleep(max(0.0, started + MONITOR_STARTED - time.monotonic()))
                 at_tenth = self.settled_counts(host)
-        at_hundredth = self.settled_counts(host)
+        # Pool threads (GLib's workers, JavaScriptCore's garbage-collection
+        # helpers, one for each of the machine's cores) start while there is
+        # work and end some seconds after it; what a showing keeps for good
+        # never goes. So the counts may take a while to come down.
+        def within_bounds():
+            now = self.settled_counts(host)
+            return now if (now[0] - at_tenth[0] <= THREAD_BOUND and
+                           now[1] - at_tenth[1] <= DESCRIPTOR_BOUND) else None
+        try:
+            at_hundredth = poll(within_bounds, POOLS_IDLE, "the host's pool threads to end", cadence=1)
+        except AssertionError:
+            at_hundredth = self.settled_counts(host)
         self.assertEqual([r["argv"][0] for r in self.desktop.records()],
                          [DDG + "soak%%20%d" % i for i in range(10, 101, 10)])
         self.assertLessEqual(at_hundredth[0] - at_tenth[0], THREAD_BOUND,
