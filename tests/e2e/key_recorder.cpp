@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -22,23 +24,38 @@ int main(int argc, char** argv)
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 200, 100, 0, 0, 0xffffff);
     XStoreName(display, window, "key recorder");
     XSelectInput(display, window, KeyPressMask | FocusChangeMask | ExposureMask | StructureNotifyMask);
+    // Mapped by the server itself, not through the window manager: a loaded
+    // manager was seen to leave a new window unmapped for a minute. Focus
+    // asked for before the window is viewable fails (BadMatch), so it is
+    // asked again until the window has it; and a person's window keeps it,
+    // so it is taken back from any change but a grab's (the quick start's
+    // hold).
+    XSetWindowAttributes unmanaged{};
+    unmanaged.override_redirect = True;
+    XChangeWindowAttributes(display, window, CWOverrideRedirect, &unmanaged);
     XMapWindow(display, window);
-    for (XEvent e;;) {
-        XNextEvent(display, &e);
-        if (e.type == MapNotify)
-            break;
-    }
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XSync(display, False);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     bool ready = false;
-    for (XEvent e;;) {
+    for (;;) {
+        while (!ready && !XPending(display)) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+                XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XSync(display, False);
+            if (!XPending(display))
+                usleep(20 * 1000);
+        }
+        XEvent e;
         XNextEvent(display, &e);
-        if (e.type == FocusIn && !ready) {
+        if (e.type == FocusIn && e.xfocus.mode == NotifyNormal && !ready) {
             if (std::FILE* f = std::fopen(argv[2], "w")) {
                 std::fputs("ready\n", f);
                 std::fclose(f);
             }
             ready = true;
+        } else if (e.type == FocusOut && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior) {
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XSync(display, False);
         } else if (e.type == KeyPress) {
             char text[16] = {};
             KeySym sym = NoSymbol;

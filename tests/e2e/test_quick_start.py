@@ -254,8 +254,11 @@ class QuickStartFaults(HostSession, unittest.TestCase):
                 self.wait_free()
                 out, _ = own.communicate(timeout=STEP_BOUND)
                 self.assertEqual((own.returncode, out), (3, ""))
-                poll(lambda: recorder.typed() == "given back", STEP_BOUND,
-                     "the keys in the window that had the focus")
+                try:
+                    poll(lambda: recorder.typed() == "given back", STEP_BOUND,
+                         "the keys in the window that had the focus")
+                except AssertionError as e:
+                    raise AssertionError("%s; it has %r" % (e, recorder.typed())) from None
                 recorder.stop()
 
 
