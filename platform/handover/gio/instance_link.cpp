@@ -273,7 +273,8 @@ bool serve_show_requests(GDBusConnection* bus, const char* app_id, show_handler 
 }
 
 instance_answer ask_running_instance(GDBusConnection* bus, const char* app_id, const char* action,
-                                     GVariant* parameter, const std::string& startup_id, int timeout_ms)
+                                     GVariant* parameter, const std::string& startup_id, int timeout_ms,
+                                     std::string* reason)
 {
     GVariantBuilder parameters;
     g_variant_builder_init(&parameters, G_VARIANT_TYPE("av"));
@@ -298,6 +299,8 @@ instance_answer ask_running_instance(GDBusConnection* bus, const char* app_id, c
     // none that could do it.
     const instance_answer answer = no_instance(error) ? instance_answer::none : instance_answer::silent;
     g_debug("the running instance did not take '%s': %s", action, error ? error->message : "");
+    if (reason)
+        *reason = error ? error->message : "";
     g_clear_error(&error);
     return answer;
 }

@@ -73,8 +73,10 @@ bool serve_show_requests(GDBusConnection* bus, const char* app_id, show_handler 
 // in the instance owning app_id on the bus, waiting for its answer at most
 // timeout_ms; the start-up id, when there is one, goes with it so that the
 // window manager lets its window take the keyboard.
+// When it is not done, reason (if given) gets the bus's own words for why.
 instance_answer ask_running_instance(GDBusConnection* bus, const char* app_id, const char* action,
-                                     GVariant* parameter, const std::string& startup_id, int timeout_ms);
+                                     GVariant* parameter, const std::string& startup_id, int timeout_ms,
+                                     std::string* reason = nullptr);
 
 // The phrase that the words [first, last) of a command line give: joined by
 // spaces, the first "--" (which ends the options) left out, and made valid

@@ -141,15 +141,26 @@ void add_action(GtkApplication* app, const char* name, const GVariantType* param
 // Asks a running host to end and waits, a little, until it has.
 int quit_host(GDBusConnection* bus)
 {
+    std::string reason;
     const handover::instance_answer answer =
-        bus ? handover::ask_running_instance(bus, ZEMBRA_APP_ID, "quit", nullptr, "", handover::quit_ms) : handover::instance_answer::none;
+        bus ? handover::ask_running_instance(bus, ZEMBRA_APP_ID, "quit", nullptr, "", handover::quit_ms, &reason)
+            : handover::instance_answer::none;
     if (answer == handover::instance_answer::none) {
         std::fprintf(stderr, win32::translate(N_("%s: no Zembra is running in the background\n")), g_get_prgname());
         return 0;
     }
     if (answer == handover::instance_answer::silent) {
+        // A host that ended as asked, but whose answer was lost as it went,
+        // has done what was asked.
+        const gint64 gone_by = g_get_monotonic_time() + G_USEC_PER_SEC;
+        while (handover::instance_running(bus, ZEMBRA_APP_ID) && g_get_monotonic_time() < gone_by)
+            g_usleep(20 * 1000);
+        if (!handover::instance_running(bus, ZEMBRA_APP_ID))
+            return 0;
         std::fprintf(stderr, win32::translate(N_("%s: the Zembra running in the background did not answer\n")),
                      g_get_prgname());
+        if (!reason.empty())
+            std::fprintf(stderr, "  (%s)\n", reason.c_str());
         return 1;
     }
     // So that a start right after this one finds the name free.
@@ -381,6 +392,11 @@ int AfxWinMain(int argc, char** argv)
     }
     if (unique)
         g_object_unref(unique);
+    // Answers still on their way (the one to the --quit that ended the
+    // host) go out before the process ends; without this, its asker could
+    // hear the connection close instead and report no answer.
+    if (bus)
+        g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
     if (!wanted.background && bus)
         change_host_after_dialog(bus.get());
     return status;
