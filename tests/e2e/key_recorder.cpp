@@ -28,8 +28,9 @@ int main(int argc, char** argv)
     // manager was seen to leave a new window unmapped for a minute. Focus
     // asked for before the window is viewable fails (BadMatch), so it is
     // asked again until the window has it; and a person's window keeps it,
-    // so it is taken back from any change but a grab's (the quick start's
-    // hold).
+    // so it is taken back from any change but a grab's own (the quick
+    // start's hold), also from one made while the keyboard is held (the
+    // window manager's focus fallback, late after an earlier window went).
     XSetWindowAttributes unmanaged{};
     unmanaged.override_redirect = True;
     XChangeWindowAttributes(display, window, CWOverrideRedirect, &unmanaged);
@@ -53,7 +54,8 @@ int main(int argc, char** argv)
                 std::fclose(f);
             }
             ready = true;
-        } else if (e.type == FocusOut && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior) {
+        } else if (e.type == FocusOut && (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) &&
+                   e.xfocus.detail != NotifyInferior) {
             XSetInputFocus(display, window, RevertToParent, CurrentTime);
             XSync(display, False);
         } else if (e.type == KeyPress) {
