@@ -252,7 +252,7 @@ class WaylandSession(unittest.TestCase):
             self.weston.outer.xdotool("mousemove", "--sync", x, y)
             out = subprocess.run(["xdotool", "getmouselocation"], env=self.weston.x_env(),
                                  capture_output=True, text=True).stdout
-            return re.match(r"x:(-?\d+) y:(-?\d+)", out or "") and out.startswith("x:%d y:%d " % (x, y))
+            return out.startswith("x:%d y:%d " % (x, y))
         try:
             return poll(seen, 5, "the pointer on XWayland")
         except AssertionError:

@@ -138,6 +138,20 @@ void add_action(GtkApplication* app, const char* name, const GVariantType* param
     g_object_unref(action);
 }
 
+// Whether the running host's name is free on the bus, asked until it is or
+// the time (in microseconds) has passed.
+bool gone_within(GDBusConnection* bus, gint64 us)
+{
+    const gint64 until = g_get_monotonic_time() + us;
+    for (;;) {
+        if (!handover::instance_running(bus, ZEMBRA_APP_ID))
+            return true;
+        if (g_get_monotonic_time() >= until)
+            return false;
+        g_usleep(20 * 1000);
+    }
+}
+
 // Asks a running host to end and waits, a little, until it has.
 int quit_host(GDBusConnection* bus)
 {
@@ -152,10 +166,7 @@ int quit_host(GDBusConnection* bus)
     if (answer == handover::instance_answer::silent) {
         // A host that ended as asked, but whose answer was lost as it went,
         // has done what was asked.
-        const gint64 gone_by = g_get_monotonic_time() + G_USEC_PER_SEC;
-        while (handover::instance_running(bus, ZEMBRA_APP_ID) && g_get_monotonic_time() < gone_by)
-            g_usleep(20 * 1000);
-        if (!handover::instance_running(bus, ZEMBRA_APP_ID))
+        if (gone_within(bus, G_USEC_PER_SEC))
             return 0;
         std::fprintf(stderr, win32::translate(N_("%s: the Zembra running in the background did not answer\n")),
                      g_get_prgname());
@@ -164,9 +175,7 @@ int quit_host(GDBusConnection* bus)
         return 1;
     }
     // So that a start right after this one finds the name free.
-    const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (handover::instance_running(bus, ZEMBRA_APP_ID) && g_get_monotonic_time() < until)
-        g_usleep(20 * 1000);
+    gone_within(bus, 5 * G_USEC_PER_SEC);
     return 0;
 }
 
@@ -390,13 +399,13 @@ int AfxWinMain(int argc, char** argv)
         else
             status = app->InitInstance() ? app->Run() : app->ExitInstance();
     }
-    if (unique)
+    if (unique) {
         g_object_unref(unique);
-    // Answers still on their way (the one to the --quit that ended the
-    // host) go out before the process ends; without this, its asker could
-    // hear the connection close instead and report no answer.
-    if (bus)
+        // Answers still on their way (the one to the --quit that ended the
+        // host) go out before the process ends; without this, its asker
+        // could hear the connection close instead and report no answer.
         g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
+    }
     if (!wanted.background && bus)
         change_host_after_dialog(bus.get());
     return status;
