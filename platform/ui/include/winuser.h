@@ -50,6 +50,9 @@
 #define WM_CTLCOLORDLG 0x0136
 #define WM_CTLCOLORSCROLLBAR 0x0137
 #define WM_CTLCOLORSTATIC 0x0138
+// A registered hot key was pressed: wParam is its id, lParam the modifiers
+// (low word) and the key (high word, its low 16 bits).
+#define WM_HOTKEY 0x0312
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -273,6 +276,26 @@ UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
 // been given a check mark shows as a check item from then on, unchecked or
 // not.
 DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
+
+// ---- Hot keys -------------------------------------------------------------
+
+#define MOD_ALT 0x0001
+#define MOD_CONTROL 0x0002
+#define MOD_SHIFT 0x0004
+#define MOD_WIN 0x0008 // the Super key
+#define MOD_NOREPEAT 0x4000
+
+// A key for the whole desktop: while it is registered, its press (with
+// exactly these modifiers, whatever Num Lock, Caps Lock and Scroll Lock are)
+// reaches no other window and sends WM_HOTKEY to hWnd. Virtual-key codes
+// are X11 keysyms here, which equal the Windows codes for space, the digits
+// and the capital letters (a letter's lower-case keysym means the same key).
+// A key another program holds fails with ERROR_HOTKEY_ALREADY_REGISTERED,
+// one the keyboard has no key for with ERROR_INVALID_PARAMETER; on a
+// window system without keys for the whole desktop (a native Wayland
+// window: the desktop's settings bind them there) with ERROR_NOT_SUPPORTED.
+BOOL WINAPI RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk);
+BOOL WINAPI UnregisterHotKey(HWND hWnd, int id);
 
 // ---- Cursors --------------------------------------------------------------
 

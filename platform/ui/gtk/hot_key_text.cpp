@@ -1,0 +1,129 @@
+#include "gtk/hot_key_text.h"
+
+#include "platform/win32/wide_text.h"
+
+#include <winuser.h>
+
+#include <gdk/gdk.h>
+
+#include <array>
+#include <cwctype>
+
+namespace ui {
+namespace {
+
+struct modifier_name {
+    unsigned flag;
+    const wchar_t* name;
+};
+
+// In the order they are written.
+constexpr std::array<modifier_name, 4> modifier_names{{
+    {MOD_CONTROL, L"Ctrl"},
+    {MOD_ALT, L"Alt"},
+    {MOD_SHIFT, L"Shift"},
+    {MOD_WIN, L"Super"},
+}};
+
+std::wstring trimmed(const std::wstring& text)
+{
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && std::iswspace(text[begin]))
+        ++begin;
+    while (end > begin && std::iswspace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+bool equal_ignoring_case(const std::wstring& a, const std::wstring& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::towlower(a[i]) != std::towlower(b[i]))
+            return false;
+    return true;
+}
+
+// GDK's table is case-sensitive ("Return", "F12", "Page_Up"); a name written
+// in another case is looked up among every named keysym.
+unsigned keysym_from_name(const std::wstring& name)
+{
+    const std::string utf8 = win32::wide_to_utf8(name);
+    if (const guint keysym = gdk_keyval_from_name(utf8.c_str()); keysym != GDK_KEY_VoidSymbol && keysym != 0)
+        return keysym;
+    const gchar* folded = nullptr;
+    auto matches = [&](guint keysym) {
+        folded = gdk_keyval_name(keysym);
+        return folded && g_ascii_strcasecmp(folded, utf8.c_str()) == 0;
+    };
+    // Latin-1, the special keys, and the vendor keys (media, brightness).
+    for (guint keysym = 0x20; keysym <= 0xFFFF; ++keysym)
+        if (matches(keysym))
+            return keysym;
+    for (guint keysym = 0x1008FF00; keysym <= 0x1008FFFF; ++keysym)
+        if (matches(keysym))
+            return keysym;
+    return 0;
+}
+
+} // namespace
+
+bool is_modifier_keysym(unsigned keysym)
+{
+    return (keysym >= GDK_KEY_Shift_L && keysym <= GDK_KEY_Hyper_R) ||
+           (keysym >= GDK_KEY_ISO_Lock && keysym <= GDK_KEY_ISO_Last_Group_Lock) || keysym == GDK_KEY_Mode_switch ||
+           keysym == GDK_KEY_Num_Lock || keysym == GDK_KEY_Scroll_Lock;
+}
+
+hot_key normal_hot_key(hot_key key)
+{
+    key.keysym = gdk_keyval_to_lower(key.keysym);
+    key.modifiers &= MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN;
+    return key;
+}
+
+std::wstring hot_key_text(const hot_key& key)
+{
+    if (!key.keysym)
+        return {};
+    const gchar* name = gdk_keyval_name(normal_hot_key(key).keysym);
+    if (!name)
+        return {};
+    std::wstring text;
+    for (const modifier_name& m : modifier_names)
+        if (key.modifiers & m.flag)
+            text += std::wstring(m.name) + L"+";
+    return text + win32::utf8_to_wide(name);
+}
+
+std::optional<hot_key> parse_hot_key_text(const std::wstring& text)
+{
+    hot_key key;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t plus = text.find(L'+', begin);
+        // The last part is the key; "Ctrl++" would name the plus key, but
+        // its keysym name is "plus".
+        if (plus == std::wstring::npos)
+            break;
+        const std::wstring part = trimmed(text.substr(begin, plus - begin));
+        unsigned flag = 0;
+        for (const modifier_name& m : modifier_names)
+            if (equal_ignoring_case(part, m.name))
+                flag = m.flag;
+        if (!flag || (key.modifiers & flag))
+            return std::nullopt;
+        key.modifiers |= flag;
+        begin = plus + 1;
+    }
+    const std::wstring name = trimmed(text.substr(begin));
+    if (name.empty())
+        return std::nullopt;
+    key.keysym = keysym_from_name(name);
+    if (!key.keysym || is_modifier_keysym(key.keysym))
+        return std::nullopt;
+    return normal_hot_key(key);
+}
+
+} // namespace ui

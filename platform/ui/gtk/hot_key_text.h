@@ -1,0 +1,31 @@
+// The readable form of a key for the whole desktop, as the profile keeps
+// it: the modifiers among Ctrl, Alt, Shift and Super, in that order, each
+// followed by "+", then the key's X11 keysym name ("Ctrl+Alt+space",
+// "Super+F12"). Keysym names come from GDK's table, so no display is needed.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace ui {
+
+struct hot_key {
+    unsigned keysym = 0; // 0: no key
+    unsigned modifiers = 0; // MOD_ALT, MOD_CONTROL, MOD_SHIFT, MOD_WIN
+
+    bool operator==(const hot_key&) const = default;
+};
+
+// A letter is the same key in either case: its lower-case keysym stands for
+// it, so that a key reads back as it was written.
+hot_key normal_hot_key(hot_key key);
+// Empty for no key, or one without a keysym name.
+std::wstring hot_key_text(const hot_key& key);
+// Case is ignored, and blanks around the parts. Nothing for a text that
+// names no key, an unknown name or modifier, a modifier twice, or a
+// modifier key as the key.
+std::optional<hot_key> parse_hot_key_text(const std::wstring& text);
+// Shift, Ctrl, Alt, Super and the other keys that only modify others.
+bool is_modifier_keysym(unsigned keysym);
+
+} // namespace ui
