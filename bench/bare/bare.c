@@ -7,9 +7,10 @@
  * With --resident it stays: the window is made hidden with the page loaded,
  * Ctrl+Alt+space is grabbed on the X root window (with the lock keys'
  * variants), and a press of it shows the window with the press's time. A
- * search or Escape hides it again and loads the page afresh for the next
- * press. No spawn, no bus, no keyboard held: the floor under a resident
- * host that owns a key.
+ * search or Escape puts it away and prepares a new hidden window and view
+ * for the next press (sharing the web process), so that no frame of the one
+ * before is shown. No spawn, no bus, no keyboard held: the floor under a
+ * resident host that owns a key.
  *
  * Not part of the product. Build: bench/bare/build.sh <out-dir>. */
 #include <string.h>
@@ -27,12 +28,24 @@ static WebKitWebView* view;
 static Window root;
 static KeyCode host_key;
 
-/* Resident: hidden again, with the page loaded anew so that the next
- * showing starts as fresh as a cold one. */
+static GMainLoop* loop;
+static void make_window(WebKitWebView* related);
+
+static gboolean destroy_later(gpointer widget)
+{
+    gtk_widget_destroy(GTK_WIDGET(widget));
+    return G_SOURCE_REMOVE;
+}
+
+/* Resident: the window shown goes, and the next is made hidden at once
+ * with the page loading, as a host prepares its next dialog. It is
+ * destroyed once the signal that put it away has returned. */
 static void put_away(void)
 {
-    gtk_widget_hide(window);
-    webkit_web_view_load_uri(view, page_uri);
+    GtkWidget* shown = window;
+    gtk_widget_hide(shown);
+    make_window(view);
+    g_idle_add(destroy_later, shown);
 }
 
 static void done(gpointer data)
@@ -176,6 +189,33 @@ static gboolean own_host_key(void)
     return TRUE;
 }
 
+/* A window with a view loading the page; related, the view shares that
+ * view's web process. Resident, it stays hidden until the key's press. */
+static void make_window(WebKitWebView* related)
+{
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Zembra");
+    gtk_window_set_default_size(GTK_WINDOW(window), 400, 220);
+    if (related) {
+        view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(related));
+    } else {
+        WebKitSettings* settings = webkit_settings_new();
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_settings(settings));
+        g_object_unref(settings);
+    }
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    g_signal_connect(view, "decide-policy", G_CALLBACK(decide), loop);
+    g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), NULL);
+    if (resident) {
+        g_signal_connect(window, "key-press-event", G_CALLBACK(key_pressed), NULL);
+        g_signal_connect(window, "delete-event", G_CALLBACK(close_box), NULL);
+        gtk_widget_show(GTK_WIDGET(view));
+        gtk_widget_realize(window);
+    }
+    webkit_web_view_load_uri(view, page_uri);
+}
+
 int main(int argc, char** argv)
 {
     gtk_init(&argc, &argv);
@@ -187,26 +227,12 @@ int main(int argc, char** argv)
     if (resident && !own_host_key())
         return 1;
 
-    GMainLoop* loop = g_main_loop_new(NULL, FALSE);
-    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "Zembra");
-    gtk_window_set_default_size(GTK_WINDOW(window), 400, 220);
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_settings(settings));
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    g_signal_connect(view, "decide-policy", G_CALLBACK(decide), loop);
-    g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), NULL);
-    if (resident) {
-        g_signal_connect(window, "key-press-event", G_CALLBACK(key_pressed), NULL);
-        g_signal_connect(window, "delete-event", G_CALLBACK(close_box), NULL);
-        gtk_widget_show(GTK_WIDGET(view));
-        gtk_widget_realize(window);
-    } else {
+    loop = g_main_loop_new(NULL, FALSE);
+    make_window(NULL);
+    if (!resident) {
         g_signal_connect_swapped(window, "destroy", G_CALLBACK(g_main_loop_quit), loop);
         gtk_widget_show_all(window);
     }
-    webkit_web_view_load_uri(view, page_uri);
     g_main_loop_run(loop);
     return 0;
 }
