@@ -35,7 +35,6 @@ END = "|"          # typed once the page is ready, so that a launch follows even
 HOST_KEY = "Ctrl+Alt+space"
 HOST_KEY_PRESS = (xwatch.XK_CONTROL_L, xwatch.XK_ALT_L, xwatch.XK_SPACE)
 XK_ESCAPE = 0xFF1B
-KEY_PAUSE = 1.0    # s between a prepared dialog and the next press, as a person's presses come
 
 class Program(harness.Zembra):
     """The harness's run of the program, without its slow xdotool search."""
@@ -536,7 +535,7 @@ class Host:
         and -> ready for typing, then closes the dialog with Escape. With
         typing, types LOSS_PHRASE from the press and, once ready, END and
         Return, and gives the keys lost instead. Either way it then waits
-        for the next dialog to be prepared."""
+        for the next dialog to be prepared, and at least SETTLE seconds."""
         x = self.x
         t0 = time.monotonic()
         x.press_keys(HOST_KEY_PRESS)
@@ -570,12 +569,15 @@ class Host:
                 x.press_keys((XK_ESCAPE,))
                 result = {"key_mapped": t_mapped - t0, "key_ready": t_ready - t0}
             harness.poll(lambda: not x.viewable(window), harness.STEP_BOUND, "the dialog to go")
+            t_gone = time.monotonic()
         finally:
             if keys is not None and keys.poll() is None:
                 keys.kill()
                 keys.wait()
+        # As long a pause as a request's (settle()), and never before the
+        # next dialog is prepared.
         wait_prepared(x, self.pid, self.app.assert_running)
-        time.sleep(KEY_PAUSE)
+        time.sleep(max(0.0, t_gone + self.SETTLE - time.monotonic()))
         return result
 
     def press_keys(self, presses):
