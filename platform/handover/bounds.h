@@ -73,6 +73,11 @@ constexpr int keys_on_line_ms = focus_ms + 300 * slowness;
 constexpr int cold_start_ms = 3000 * slowness;
 // How often a keyboard another client holds is asked for again.
 constexpr int grab_retry_ms = 5;
+// The host's own key (hot_key_grab.h): from its press the host holds the
+// keyboard, and says within this long which window is to have the keys;
+// then that window has focus_ms to take the keyboard and hand_over_ms to take
+// the keys, as for a start.
+constexpr int hot_key_answer_ms = ask_ms;
 // The longest the keyboard is ever held: the answer, then a cold start.
 constexpr int longest_hold_ms = answer_ms + cold_start_ms + focus_ms;
 // The dialog keeps what reaches it directly behind the keys to come for

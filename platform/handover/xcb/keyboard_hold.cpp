@@ -38,6 +38,18 @@ keyboard_hold::keyboard_hold()
     }
 }
 
+keyboard_hold::keyboard_hold(xcb_connection_t* connection, std::uint32_t root, std::uint8_t pressed_key)
+    : m_connection(connection), m_owns_connection(false), m_pressed_key(pressed_key)
+{
+    m_root = root;
+    grab();
+    if (xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)) {
+        m_focus_before = focus->focus;
+        std::free(focus);
+    }
+}
+
 bool keyboard_hold::grab()
 {
     if (m_held || !m_root)
@@ -54,8 +66,10 @@ bool keyboard_hold::grab()
 
 keyboard_hold::~keyboard_hold()
 {
-    if (m_connection)
+    if (m_connection && m_owns_connection)
         xcb_disconnect(m_connection); // which ends a grab still held
+    else if (m_held)
+        release();
 }
 
 bool keyboard_hold::take_events(std::uint32_t focus_window)
@@ -63,7 +77,7 @@ bool keyboard_hold::take_events(std::uint32_t focus_window)
     bool focused = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         const std::uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+        if ((type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) && typed(reinterpret_cast<xcb_key_press_event_t*>(event), type == XCB_KEY_PRESS)) {
             const auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
             const bool press = type == XCB_KEY_PRESS;
             const auto down = std::find(m_down.begin(), m_down.end(), key->detail);
@@ -85,6 +99,25 @@ bool keyboard_hold::take_events(std::uint32_t focus_window)
         std::free(event);
     }
     return focused;
+}
+
+bool keyboard_hold::typed(const xcb_key_press_event_t* key, bool press)
+{
+    if (!m_pressed_key || key->detail != m_pressed_key)
+        return true;
+    // The server repeats a held key as a release and a press at the same
+    // time; a press at another time is the key pressed again.
+    if (!press) {
+        m_pressed_release_time = key->time;
+        m_pressed_down = false;
+        return false;
+    }
+    if (m_pressed_release_time && key->time != m_pressed_release_time) {
+        m_pressed_key = 0;
+        return true;
+    }
+    m_pressed_down = true;
+    return false;
 }
 
 bool keyboard_hold::focus_within(std::uint32_t window)

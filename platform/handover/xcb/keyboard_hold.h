@@ -11,6 +11,7 @@
 #include <vector>
 
 struct xcb_connection_t;
+struct xcb_key_press_event_t;
 
 namespace handover {
 
@@ -19,6 +20,11 @@ public:
     // Connects to the X display in DISPLAY and grabs its keyboard; held()
     // says whether that worked.
     keyboard_hold();
+    // Grabs the keyboard on a connection the caller keeps (one that already
+    // holds it through a passive grab, whose press this continues). Events
+    // of the key that pressed it are not typed keys until it is let go:
+    // auto-repeat would type it again and again.
+    keyboard_hold(xcb_connection_t* connection, std::uint32_t root, std::uint8_t pressed_key);
     ~keyboard_hold();
     keyboard_hold(const keyboard_hold&) = delete;
     keyboard_hold& operator=(const keyboard_hold&) = delete;
@@ -36,6 +42,16 @@ public:
     // Lets the keyboard go and gives the keys typed while it was held, in
     // order: presses, and the releases of those presses.
     std::vector<typed_key> release();
+    // Takes the keys that have come so far, for a caller that waits on the
+    // connection itself.
+    void take_keys() { take_events(); }
+    // Whether the key that pressed the grab is still held down (repeating),
+    // and when the server last said it went up (a repeat comes at the same
+    // time).
+    // The window that had the focus when the keyboard was taken.
+    std::uint32_t focus_before() const { return m_focus_before; }
+    bool pressed_key_down() const { return m_pressed_key && m_pressed_down; }
+    std::uint32_t pressed_key_release_time() const { return m_pressed_release_time; }
     // Types keys, as given by release(), into whatever has the focus now
     // (the window that had it before, unless another took it since); false
     // when the display cannot.
@@ -48,7 +64,14 @@ private:
     bool focus_within(std::uint32_t window);
     bool wait_for_focus_to_move(int bound_ms);
 
+    // False for a repeat of the key that pressed the grab, or its release.
+    bool typed(const xcb_key_press_event_t* key, bool press);
+
     xcb_connection_t* m_connection = nullptr;
+    bool m_owns_connection = true;
+    std::uint8_t m_pressed_key = 0; // still down since it pressed the grab; 0 when none
+    bool m_pressed_down = true;
+    std::uint32_t m_pressed_release_time = 0; // its last release, which a repeat follows at once
     std::uint32_t m_root = 0;
     std::uint32_t m_focus_before = 0; // where the focus was when the keyboard was taken
     bool m_held = false;

@@ -5,6 +5,7 @@
 #include <winuser.h>
 
 #include <gdk/gdk.h>
+#include <X11/Xlib.h>
 
 #include <array>
 #include <cwctype>
@@ -45,17 +46,32 @@ bool equal_ignoring_case(const std::wstring& a, const std::wstring& b)
     return true;
 }
 
-// GDK's table is case-sensitive ("Return", "F12", "Page_Up"); a name written
-// in another case is looked up among every named keysym.
+// The X11 names (Xlib's table, which needs no display: GDK's drops the
+// "XF86" of the vendor keys). It is case-sensitive ("Return", "F12",
+// "Page_Up"); a name written in another case is looked up among every named
+// keysym.
 unsigned keysym_from_name(const std::wstring& name)
 {
     const std::string utf8 = win32::wide_to_utf8(name);
-    if (const guint keysym = gdk_keyval_from_name(utf8.c_str()); keysym != GDK_KEY_VoidSymbol && keysym != 0)
-        return keysym;
-    const gchar* folded = nullptr;
+    if (const KeySym keysym = XStringToKeysym(utf8.c_str()); keysym != NoSymbol)
+        return static_cast<unsigned>(keysym);
+    // The usual spellings of the names each is known by: "page_up" is
+    // "Page_Up", "kp_enter" "KP_Enter", but the table knows it as "Prior".
+    std::string title = utf8, upper_first = utf8;
+    bool start = true, first_part = true;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        title[i] = start ? g_ascii_toupper(c) : g_ascii_tolower(c);
+        upper_first[i] = first_part ? g_ascii_toupper(c) : title[i];
+        start = c == '_';
+        first_part = first_part && c != '_';
+    }
+    for (const std::string& spelling : {title, upper_first})
+        if (const KeySym keysym = XStringToKeysym(spelling.c_str()); keysym != NoSymbol)
+            return static_cast<unsigned>(keysym);
     auto matches = [&](guint keysym) {
-        folded = gdk_keyval_name(keysym);
-        return folded && g_ascii_strcasecmp(folded, utf8.c_str()) == 0;
+        const char* named = XKeysymToString(keysym);
+        return named && g_ascii_strcasecmp(named, utf8.c_str()) == 0;
     };
     // Latin-1, the special keys, and the vendor keys (media, brightness).
     for (guint keysym = 0x20; keysym <= 0xFFFF; ++keysym)
@@ -87,7 +103,12 @@ std::wstring hot_key_text(const hot_key& key)
 {
     if (!key.keysym)
         return {};
-    const gchar* name = gdk_keyval_name(normal_hot_key(key).keysym);
+    // GDK's names are the familiar ones ("Page_Up" where X11's table says
+    // "Prior"), but for the vendor keys it drops X11's "XF86".
+    const unsigned keysym = normal_hot_key(key).keysym;
+    const char* name = gdk_keyval_name(keysym);
+    if (!name || XStringToKeysym(name) != keysym)
+        name = XKeysymToString(keysym);
     if (!name)
         return {};
     std::wstring text;

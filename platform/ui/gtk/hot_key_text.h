@@ -1,7 +1,7 @@
 // The readable form of a key for the whole desktop, as the profile keeps
 // it: the modifiers among Ctrl, Alt, Shift and Super, in that order, each
 // followed by "+", then the key's X11 keysym name ("Ctrl+Alt+space",
-// "Super+F12"). Keysym names come from GDK's table, so no display is needed.
+// "Super+F12"). Names and letter cases need no display.
 #pragma once
 
 #include <optional>

@@ -2,6 +2,7 @@
 // the host ends.
 #include "win/resident_host.h"
 #include "win/handed_keys.h"
+#include "win/host_hot_key.h"
 #include "win/window_object.h"
 
 #include <gdk/gdkx.h>
@@ -73,6 +74,9 @@ bool hold_until_asked(window* w)
         return false;
     }
     w->held.hidden = true;
+    // The profile is the application's by now; a key written into it by
+    // hand since the last dialog is taken up.
+    register_host_hot_key();
     // Once the prepared page has loaded, what the process freed making it
     // goes back to the system: a host sits idle far longer than it works.
     g_timeout_add_seconds(idle_trim_after_s, +[](gpointer) {

@@ -1,0 +1,192 @@
+#include "win/host_hot_key.h"
+#include "win/hot_keys.h"
+#include "win/resident_host.h"
+#include "win/window_object.h"
+#include "handover/bounds.h"
+#include "platform/win32/wide_text.h"
+
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
+
+#include <afxdlg.h>
+#include <afxwinapp.h>
+
+#include <cstdio>
+#include <string>
+
+namespace ui {
+namespace {
+
+// The host's key is registered without a window: its dialogs come and go.
+constexpr int host_key_id = 1;
+constexpr int probe_key_id = 2;
+
+struct host_key_state {
+    hot_key registered; // none while none is
+    hot_key refused; // the stored key that could not be had, said once
+    bool suspended = false;
+    bool listening = false;
+};
+
+host_key_state& the_host_key()
+{
+    static host_key_state s;
+    return s;
+}
+
+// The window of this program that had the keyboard at the press, or null.
+// The focus may be on a window of the toolkit's inside the top level.
+GtkWindow* focused_at_press()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return nullptr;
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    GList* tops = gtk_window_list_toplevels();
+    GtkWindow* found = nullptr;
+    ::Window at = press_focus();
+    for (int depth = 0; depth < 4 && at != None && at != PointerRoot && !found; ++depth) {
+        for (GList* l = tops; l && !found; l = l->next) {
+            GtkWidget* top = GTK_WIDGET(l->data);
+            GdkWindow* gdk = gtk_widget_get_window(top);
+            if (gtk_widget_get_visible(top) && gdk && GDK_IS_X11_WINDOW(gdk) && gdk_x11_window_get_xid(gdk) == at)
+                found = GTK_WINDOW(top);
+        }
+        ::Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        gdk_x11_display_error_trap_push(display); // the window may be gone
+        const Status listed = XQueryTree(x, at, &root, &parent, &children, &count);
+        gdk_x11_display_error_trap_pop_ignored(display);
+        if (children)
+            XFree(children);
+        at = listed && parent != root ? parent : None;
+    }
+    g_list_free(tops);
+    return found;
+}
+
+// Escape, for whichever of the program's windows has the keyboard: a
+// message box is answered as closed, a dialog of the layer cancelled.
+void cancel(GtkWindow* top)
+{
+    if (GTK_IS_DIALOG(top)) {
+        gtk_dialog_response(GTK_DIALOG(top), GTK_RESPONSE_DELETE_EVENT);
+        return;
+    }
+    for (window* w : live_windows())
+        if (w->toplevel == GTK_WIDGET(top)) {
+            SendMessageW(to_handle(w), WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
+}
+
+void on_host_key(int)
+{
+    g_debug("the host's key was pressed; the focus was in X window 0x%x", press_focus());
+    if (GtkWindow* top = focused_at_press()) {
+        // The keys typed since go back to where the focus goes next.
+        take_pressed_keys()(0);
+        cancel(top);
+        return;
+    }
+    auto keys_to = take_pressed_keys();
+    // The press's time lets the window manager give the keyboard to the
+    // window it shows, as a start-up id's would.
+    const std::string startup_id = "zembra-key_TIME" + std::to_string(press_time());
+    const bool shown = request_showing(startup_id, L"", true, keys_to,
+                                       g_get_monotonic_time() + 1000LL * handover::show_reply_ms);
+    if (!shown)
+        keys_to(0);
+}
+
+bool can_register(const hot_key& key, int id)
+{
+    return RegisterHotKey(nullptr, id, key.modifiers | MOD_NOREPEAT, key.keysym) != FALSE;
+}
+
+} // namespace
+
+hot_key stored_host_hot_key()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return {};
+    const CString text = app->GetProfileString(L"Settings", L"HotKey", L"");
+    return parse_hot_key_text(text.GetString()).value_or(hot_key{});
+}
+
+void register_host_hot_key()
+{
+    host_key_state& s = the_host_key();
+    if (!resident_host() || !hot_keys_supported() || s.suspended)
+        return;
+    if (!s.listening) {
+        s.listening = true;
+        on_thread_hot_key(on_host_key);
+    }
+    const hot_key stored = stored_host_hot_key();
+    if (stored == s.registered)
+        return;
+    if (s.registered.keysym)
+        UnregisterHotKey(nullptr, host_key_id);
+    s.registered = {};
+    if (!stored.keysym)
+        return;
+    if (can_register(stored, host_key_id)) {
+        s.registered = stored;
+        s.refused = {};
+        return;
+    }
+    if (stored == s.refused)
+        return;
+    s.refused = stored;
+    const DWORD error = GetLastError();
+    std::fprintf(stderr, "%s: the key %s cannot be had (%s); the desktop's own binding of zembra still works\n",
+                 g_get_prgname(), win32::wide_to_utf8(hot_key_text(stored)).c_str(),
+                 error == ERROR_HOTKEY_ALREADY_REGISTERED ? "another program holds it" : "no such key here");
+}
+
+bool change_host_hot_key(const hot_key& wanted)
+{
+    const hot_key key = normal_hot_key(wanted);
+    if (!hot_keys_supported()) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
+    if (key.keysym && (is_modifier_keysym(key.keysym) || hot_key_text(key).empty())) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    host_key_state& s = the_host_key();
+    const bool host = resident_host();
+    if (key.keysym && !(host && key == s.registered)) {
+        // A host holds the key from now on; elsewhere it is only tried.
+        if (!can_register(key, probe_key_id))
+            return false;
+        UnregisterHotKey(nullptr, probe_key_id);
+    }
+    CWinApp* app = AfxGetApp();
+    if (!app || !app->WriteProfileString(L"Settings", L"HotKey", hot_key_text(key).c_str())) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (host && !s.suspended)
+        register_host_hot_key();
+    return true;
+}
+
+void suspend_host_hot_key(bool suspended)
+{
+    host_key_state& s = the_host_key();
+    if (s.suspended == suspended)
+        return;
+    s.suspended = suspended;
+    if (suspended && s.registered.keysym) {
+        UnregisterHotKey(nullptr, host_key_id);
+        s.registered = {};
+    } else if (!suspended) {
+        register_host_hot_key();
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,192 @@
+// RegisterHotKey and UnregisterHotKey on X11: passive grabs on the root
+// window, held by a connection and thread of their own so that a press
+// takes the keyboard at once, whatever the main loop is doing.
+#include "win/hot_keys.h"
+#include "win/handed_keys.h"
+#include "win/window_object.h"
+#include "handover/bounds.h"
+#include "handover/xcb/hot_key_grab.h"
+
+#include <gdk/gdkx.h>
+
+#include <chrono>
+#include <future>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace ui {
+namespace {
+
+static_assert(MOD_ALT == handover::hot_key_modifier::alt && MOD_CONTROL == handover::hot_key_modifier::control &&
+              MOD_SHIFT == handover::hot_key_modifier::shift && MOD_WIN == handover::hot_key_modifier::super);
+
+struct registration {
+    HWND window = nullptr;
+    int id = 0;
+    UINT modifiers = 0;
+    UINT keysym = 0;
+};
+
+struct hot_key_state {
+    std::unique_ptr<handover::hot_key_grab> grab;
+    std::map<int, registration> keys; // by the grab's id
+    int next_id = 1;
+    std::function<void(int)> thread_handler;
+    bool press_open = false; // the press being handled has not been taken over
+    std::uint32_t press_time = 0;
+    std::uint32_t press_focus = 0;
+};
+
+hot_key_state& the_hot_keys()
+{
+    static hot_key_state s;
+    return s;
+}
+
+// On the grab's thread: the main loop answers, or time runs out and the
+// keys are typed back.
+bool deliver_on_main_loop(const std::vector<handover::typed_key>& keys)
+{
+    auto promise = std::make_shared<std::promise<bool>>();
+    std::future<bool> arrived = promise->get_future();
+    auto* job = new std::pair<std::vector<handover::typed_key>, std::shared_ptr<std::promise<bool>>>(keys, promise);
+    g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
+        std::unique_ptr<std::pair<std::vector<handover::typed_key>, std::shared_ptr<std::promise<bool>>>> job(
+            static_cast<std::pair<std::vector<handover::typed_key>, std::shared_ptr<std::promise<bool>>>*>(data));
+        job->second->set_value(take_handed_keys(job->first));
+        return G_SOURCE_REMOVE;
+    }, job);
+    return arrived.wait_for(std::chrono::milliseconds(handover::hand_over_ms)) == std::future_status::ready &&
+           arrived.get();
+}
+
+void serve_press(const handover::hot_key_grab::press& press)
+{
+    hot_key_state& s = the_hot_keys();
+    const auto it = s.keys.find(press.id);
+    if (it == s.keys.end()) {
+        s.grab->give_back();
+        return;
+    }
+    const registration r = it->second;
+    s.press_open = true;
+    s.press_time = press.time;
+    s.press_focus = press.focus;
+    const LPARAM lParam = MAKELPARAM(r.modifiers, r.keysym & 0xFFFF);
+    if (!r.window) {
+        if (s.thread_handler)
+            s.thread_handler(r.id);
+    } else if (from_handle(r.window)) {
+        SendMessageW(r.window, WM_HOTKEY, static_cast<WPARAM>(r.id), lParam);
+    }
+    if (std::exchange(s.press_open, false) && s.grab)
+        s.grab->give_back();
+}
+
+handover::hot_key_grab* grab()
+{
+    hot_key_state& s = the_hot_keys();
+    if (!s.grab) {
+        GdkDisplay* display = gdk_display_get_default();
+        s.grab = std::make_unique<handover::hot_key_grab>(gdk_display_get_name(display), [](handover::hot_key_grab::press press) {
+            auto* copy = new handover::hot_key_grab::press(press);
+            g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
+                std::unique_ptr<handover::hot_key_grab::press> press(static_cast<handover::hot_key_grab::press*>(data));
+                serve_press(*press);
+                return G_SOURCE_REMOVE;
+            }, copy);
+        });
+    }
+    return s.grab.get();
+}
+
+} // namespace
+
+bool hot_keys_supported()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    return display && GDK_IS_X11_DISPLAY(display);
+}
+
+std::function<void(std::uint32_t)> take_pressed_keys()
+{
+    hot_key_state& s = the_hot_keys();
+    if (!std::exchange(s.press_open, false) || !s.grab)
+        return [](std::uint32_t) {};
+    return [](std::uint32_t window) {
+        handover::hot_key_grab* g = the_hot_keys().grab.get();
+        if (!g)
+            return;
+        if (window)
+            g->hand_to(window, deliver_on_main_loop);
+        else
+            g->give_back();
+    };
+}
+
+std::uint32_t press_time() { return the_hot_keys().press_time; }
+
+std::uint32_t press_focus() { return the_hot_keys().press_focus; }
+
+void on_thread_hot_key(std::function<void(int id)> handler) { the_hot_keys().thread_handler = std::move(handler); }
+
+} // namespace ui
+
+BOOL WINAPI RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk)
+{
+    if (hWnd && !ui::from_handle(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (!ui::hot_keys_supported()) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    const UINT modifiers = fsModifiers & (MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN);
+    ui::hot_key_state& s = ui::the_hot_keys();
+    int grab_id = 0;
+    for (const auto& [key, r] : s.keys) {
+        if (r.window == hWnd && r.id == id)
+            grab_id = key;
+        else if (r.modifiers == modifiers && gdk_keyval_to_lower(r.keysym) == gdk_keyval_to_lower(vk)) {
+            SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
+            return FALSE;
+        }
+    }
+    // Windows refuses an id the window has registered already.
+    if (grab_id) {
+        SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
+        return FALSE;
+    }
+    grab_id = s.next_id++;
+    switch (ui::grab()->add(grab_id, gdk_keyval_to_lower(vk), modifiers)) {
+    case handover::hot_key_grab::outcome::grabbed:
+        s.keys[grab_id] = ui::registration{hWnd, id, modifiers, vk};
+        return TRUE;
+    case handover::hot_key_grab::outcome::taken:
+        SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
+        return FALSE;
+    case handover::hot_key_grab::outcome::no_such_key:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    case handover::hot_key_grab::outcome::no_display:
+        break;
+    }
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+}
+
+BOOL WINAPI UnregisterHotKey(HWND hWnd, int id)
+{
+    ui::hot_key_state& s = ui::the_hot_keys();
+    for (auto it = s.keys.begin(); it != s.keys.end(); ++it)
+        if (it->second.window == hWnd && it->second.id == id) {
+            if (s.grab)
+                s.grab->remove(it->first);
+            s.keys.erase(it);
+            return TRUE;
+        }
+    SetLastError(ERROR_HOTKEY_NOT_REGISTERED);
+    return FALSE;
+}

@@ -1,0 +1,31 @@
+// Keys of the whole desktop behind RegisterHotKey (private to platform/ui).
+// A press holds the keyboard from that moment (handover/xcb/hot_key_grab.h)
+// until whoever answers WM_HOTKEY says which window is to have what was
+// typed since: the keys are then handed to it (win/handed_keys.h) once it
+// has the keyboard, or typed back where the focus is.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace ui {
+
+// Whether this display has such keys: X11 (natively or through XWayland).
+bool hot_keys_supported();
+
+// While WM_HOTKEY is handled (or the thread's handler runs): takes over the
+// keys typed since the press. The function given is called once, maybe
+// later, with the X window that shows for them (0: none; they are typed
+// back once the focus has moved). A press nobody takes over gives its keys
+// back when its handler returns.
+std::function<void(std::uint32_t window)> take_pressed_keys();
+// The server's time of the press being handled, and the X window that had
+// the focus then (the toolkit sees it go as the press takes the keyboard).
+std::uint32_t press_time();
+std::uint32_t press_focus();
+
+// Where WM_HOTKEY goes for keys registered without a window (the thread's
+// queue on Windows): the id.
+void on_thread_hot_key(std::function<void(int id)> handler);
+
+} // namespace ui

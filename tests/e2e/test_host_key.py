@@ -1,0 +1,134 @@
+"""The resident host's own key: with a key stored in the profile, the host
+holds it for the whole desktop; its press (XTEST, as a keyboard sends it)
+shows the prepared dialog from inside the host, with what is typed at once
+kept for it, and a second press closes a dialog that has the keyboard."""
+
+import ctypes
+import os
+import unittest
+
+from harness import STEP_BOUND, Keyboard, poll
+from resident_host import DDG, HostSession
+
+KEY = "Ctrl+Alt+space"
+PRESS = "ctrl+alt+space"
+
+
+def store_key(desktop, text):
+    folder = os.path.join(desktop.config, "Varnholt Software")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "Zembra.conf"), "w", encoding="utf-8") as f:
+        f.write("[Settings]\nHotKey=%s\n" % text)
+
+
+def stored_key(desktop):
+    path = os.path.join(desktop.config, "Varnholt Software", "Zembra.conf")
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("HotKey="):
+                return line[len("HotKey="):].strip()
+    return None
+
+
+class KeyGrab:
+    """Another client's passive grab of a key on the root window, as a
+    desktop's own shortcut daemon holds its keys."""
+
+    def __init__(self, display_name, keysym_name, modifiers):
+        x = self.x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
+                               ctypes.c_int, ctypes.c_int]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = x.XOpenDisplay(display_name.encode())
+        assert self.display, "cannot open display %s" % display_name
+        root = x.XDefaultRootWindow(self.display)
+        code = x.XKeysymToKeycode(self.display, x.XStringToKeysym(keysym_name.encode()))
+        assert code, keysym_name
+        grab_mode_async = 1
+        x.XGrabKey(self.display, code, modifiers, root, 0, grab_mode_async, grab_mode_async)
+        x.XSync(self.display, 0)
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+
+CONTROL_MASK, MOD1_MASK = 1 << 2, 1 << 3
+
+
+class HostKey(HostSession, unittest.TestCase):
+
+    def host_with_key(self, text=KEY):
+        store_key(self.desktop, text)
+        host = self.host()
+        host.wait_host_answers()
+        return host
+
+    def press_and_type(self, host, *typing):
+        """The key, then at once what a person types, in one go."""
+        host.display.xdotool("key", "--delay", "5", PRESS, *typing)
+
+    def launch_from_a_press(self, lock=None):
+        host = self.host_with_key()
+        if lock:
+            # On for this test only: the display is the class's.
+            host.display.xdotool("key", lock)
+            self.addCleanup(host.display.xdotool, "key", lock)
+        self.assertEqual(host.windows(), [])
+        self.press_and_type(host, "type", "--delay", "20", "hello world")
+        host.display.xdotool("key", "Return")
+        host.wait_dialog_gone()
+        poll(lambda: self.desktop.records(), STEP_BOUND, "the search to open")
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "hello%20world")])
+        self.assertTrue(host.running(), host.output())
+
+    def test_a_press_shows_the_dialog_and_text_typed_at_once_launches(self):
+        self.launch_from_a_press()
+
+    def test_with_num_lock_on_as_well(self):
+        self.launch_from_a_press("Num_Lock")
+
+    def test_a_second_press_closes_a_focused_dialog_without_a_launch(self):
+        host = self.host_with_key()
+        self.press_and_type(host)
+        window = host.find_dialog()
+        host.wait_ready()
+        poll(lambda: host.display.xdotool("getwindowfocus", check=False).strip() == str(window),
+             STEP_BOUND, "the dialog to have the keyboard")
+        host.type("not this")
+        self.press_and_type(host)
+        host.wait_dialog_gone()
+        self.assertEqual(self.desktop.records(), [])
+        self.assertTrue(host.running(), host.output())
+        # The next press shows the next dialog, empty.
+        host.wait_host_answers()
+        self.press_and_type(host, "type", "--delay", "20", "next")
+        host.display.xdotool("key", "Return")
+        host.wait_dialog_gone()
+        poll(lambda: self.desktop.records(), STEP_BOUND, "the search to open")
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "next")])
+
+    def test_a_key_another_client_holds_is_left_to_it(self):
+        grab = KeyGrab(self.display.name, "space", CONTROL_MASK | MOD1_MASK)
+        self.addCleanup(grab.close)
+        host = self.host_with_key()
+        poll(lambda: "Ctrl+Alt+space" in host.output(), STEP_BOUND, "the host to say it cannot have the key")
+        self.press_and_type(host)
+        # Nothing shows: the press was the other client's.
+        host.wait_host_answers()
+        self.assertEqual(host.windows(), [])
+        self.assertTrue(host.running(), host.output())
+
+
+if __name__ == "__main__":
+    unittest.main()

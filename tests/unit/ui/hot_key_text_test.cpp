@@ -1,0 +1,84 @@
+// The key of the whole desktop as the profile keeps it, read and written.
+#include "gtk/hot_key_text.h"
+
+#include <winuser.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// X11 keysyms.
+constexpr unsigned keysym_space = 0x20, keysym_plus = 0x2b, keysym_A = 0x41, keysym_a = 0x61;
+constexpr unsigned keysym_Return = 0xff0d, keysym_Page_Up = 0xff55, keysym_Page_Down = 0xff56;
+constexpr unsigned keysym_F9 = 0xffc6, keysym_F12 = 0xffc9, keysym_AudioPlay = 0x1008ff14;
+
+TEST(HotKeyText, ReadsWhatAPersonWrites)
+{
+    struct row {
+        std::wstring text;
+        bool readable;
+        ui::hot_key key;
+    };
+    const row rows[] = {
+        {L"Ctrl+Alt+space", true, {keysym_space, MOD_CONTROL | MOD_ALT}},
+        {L"Super+F12", true, {keysym_F12, MOD_WIN}},
+        {L"F9", true, {keysym_F9, 0}},
+        // Case is ignored, in modifiers and in key names alike.
+        {L"ctrl+ALT+SPACE", true, {keysym_space, MOD_CONTROL | MOD_ALT}},
+        {L"super+f12", true, {keysym_F12, MOD_WIN}},
+        {L"Ctrl+page_up", true, {keysym_Page_Up, MOD_CONTROL}},
+        {L"alt+xf86audioplay", true, {keysym_AudioPlay, MOD_ALT}},
+        // A letter is one key in either case.
+        {L"Ctrl+Shift+A", true, {keysym_a, MOD_CONTROL | MOD_SHIFT}},
+        {L"Ctrl+a", true, {keysym_a, MOD_CONTROL}},
+        // The order of the modifiers is free; blanks around the parts are not
+        // part of them.
+        {L"Shift + Super + Ctrl + Alt + Return", true,
+         {keysym_Return, MOD_SHIFT | MOD_WIN | MOD_CONTROL | MOD_ALT}},
+        {L"Ctrl+plus", true, {keysym_plus, MOD_CONTROL}},
+        // What names no key.
+        {L"", false, {}},
+        {L"   ", false, {}},
+        {L"Ctrl+", false, {}},
+        {L"Ctrl+Alt", false, {}}, // a modifier as the key
+        {L"Ctrl+Control_L", false, {}},
+        {L"Ctrl+Ctrl+space", false, {}},
+        {L"Hyper+space", false, {}},
+        {L"Ctrl+NoSuchKey", false, {}},
+        {L"Ctrl++", false, {}},
+        {L"+space", false, {}},
+    };
+    for (const row& r : rows) {
+        const auto key = ui::parse_hot_key_text(r.text);
+        ASSERT_EQ(key.has_value(), r.readable) << ::testing::PrintToString(r.text);
+        if (key) {
+            EXPECT_EQ(key->keysym, r.key.keysym) << ::testing::PrintToString(r.text);
+            EXPECT_EQ(key->modifiers, r.key.modifiers) << ::testing::PrintToString(r.text);
+        }
+    }
+}
+
+TEST(HotKeyText, WritesModifiersInOneOrderAndReadsBackTheSameKey)
+{
+    struct row {
+        ui::hot_key key;
+        std::wstring text;
+    };
+    const row rows[] = {
+        {{keysym_space, MOD_ALT | MOD_CONTROL}, L"Ctrl+Alt+space"},
+        {{keysym_F12, MOD_WIN}, L"Super+F12"},
+        {{keysym_A, MOD_SHIFT | MOD_WIN | MOD_ALT | MOD_CONTROL}, L"Ctrl+Alt+Shift+Super+a"},
+        {{keysym_Page_Down, MOD_CONTROL | MOD_NOREPEAT}, L"Ctrl+Page_Down"},
+        {{0, MOD_CONTROL}, L""}, // no key
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(ui::hot_key_text(r.key), r.text);
+        if (r.text.empty())
+            continue;
+        const auto back = ui::parse_hot_key_text(r.text);
+        ASSERT_TRUE(back.has_value()) << ::testing::PrintToString(r.text);
+        EXPECT_EQ(*back, ui::normal_hot_key(r.key));
+    }
+}
+
+} // namespace
