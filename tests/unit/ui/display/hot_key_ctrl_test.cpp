@@ -158,8 +158,8 @@ const typed_case typed_cases[] = {
     {"F5", 1, ctrl_alt_space, MAKELONG(GDK_KEY_F5, 0), L"F5", then::stays},
     {"Pause", 1, 0, MAKELONG(GDK_KEY_Pause, 0), L"Pause", then::stays},
     {"Print", 1, 0, MAKELONG(GDK_KEY_Print, 0), L"Print", then::stays},
-    // A vendor key, by GDK's name for it.
-    {"XF86AudioPlay", 1, 0, MAKELONG(GDK_KEY_AudioPlay & 0xFFFF, HOTKEYF_XF86), L"AudioPlay", then::stays},
+    // A vendor key.
+    {"XF86AudioPlay", 1, 0, MAKELONG(GDK_KEY_AudioPlay & 0xFFFF, HOTKEYF_XF86), L"XF86AudioPlay", then::stays},
     // Refused: what is typed into text, and modifiers alone.
     {"a", 1, ctrl_alt_space, ctrl_alt_space, L"Ctrl+Alt+space", then::stays},
     {"shift+a", 2, ctrl_alt_space, ctrl_alt_space, L"Ctrl+Alt+space", then::stays},
@@ -233,7 +233,7 @@ const set_case set_cases[] = {
      "Alt+Home"},
     // A vendor key is carried with its flag and comes back whole.
     {GDK_KEY_AudioMute, HOTKEYF_SHIFT, MAKELONG(GDK_KEY_AudioMute & 0xFFFF, HOTKEYF_SHIFT | HOTKEYF_XF86),
-     GDK_KEY_AudioMute, HOTKEYF_SHIFT, "Shift+AudioMute"},
+     GDK_KEY_AudioMute, HOTKEYF_SHIFT, "Shift+XF86AudioMute"},
     // What the control cannot keep is none.
     {0, HOTKEYF_CONTROL, 0, 0, 0, "None"},
     {GDK_KEY_Control_L, HOTKEYF_CONTROL, 0, 0, 0, "None"},
