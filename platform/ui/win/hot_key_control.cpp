@@ -4,6 +4,7 @@
 // are combinations, not the window menu or a button's mnemonic.
 #include "gtk/hot_key_text.h"
 #include "text/mnemonic.h"
+#include "win/host_hot_key.h"
 #include "win/window_object.h"
 #include "platform/win32/translation.h"
 #include "platform/win32/wide_text.h"
@@ -147,6 +148,28 @@ void on_labelled_destroy(GtkWidget* widget, gpointer data)
     delete m;
 }
 
+// The host's own key, held by its grab, would never reach the control: it
+// is let go while a control has the keyboard, so that it can be pressed
+// again (or kept) like any other.
+void hold_host_key_back(GtkWidget* control, bool hold)
+{
+    static GtkWidget* holder = nullptr;
+    if (hold) {
+        if (!holder)
+            suspend_host_hot_key(true);
+        holder = control;
+    } else if (holder == control) {
+        holder = nullptr;
+        suspend_host_hot_key(false);
+    }
+}
+
+gboolean on_focus_change(GtkWidget* widget, GdkEventFocus* event, gpointer)
+{
+    hold_host_key_back(widget, event->in != FALSE);
+    return FALSE;
+}
+
 } // namespace
 
 bool is_hot_key_control(const window* w) { return w->class_name == HOTKEY_CLASS; }
@@ -188,6 +211,10 @@ GtkWidget* hot_key_widget_new(window* w)
     gtk_editable_set_editable(GTK_EDITABLE(entry), FALSE);
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 1); // the template gives the width
     gtk_widget_set_can_focus(entry, TRUE);
+    g_signal_connect(entry, "focus-in-event", G_CALLBACK(on_focus_change), nullptr);
+    g_signal_connect(entry, "focus-out-event", G_CALLBACK(on_focus_change), nullptr);
+    g_signal_connect(entry, "destroy",
+                     G_CALLBACK(+[](GtkWidget* widget, gpointer) { hold_host_key_back(widget, false); }), nullptr);
     w->client = entry;
     show_combination(w);
     return entry;
