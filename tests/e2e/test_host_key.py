@@ -120,6 +120,22 @@ class HostKey(HostSession, unittest.TestCase):
         poll(lambda: self.desktop.records(), STEP_BOUND, "the search to open")
         self.assertEqual(self.desktop.records(), [self.web(DDG + "next")])
 
+    def test_a_press_brings_an_open_dialog_without_the_keyboard_to_the_front(self):
+        host = self.host_with_key()
+        self.press_and_type(host, "type", "--delay", "20", "kept")
+        host.find_dialog()
+        host.wait_ready()
+        # Another window takes the keyboard; the dialog stays open behind it.
+        recorder = KeyRecorder(self.display, self.desktop.root)
+        self.addCleanup(recorder.stop)
+        self.press_and_type(host, "type", "--delay", "20", " and more")
+        host.display.xdotool("key", "Return")
+        host.wait_dialog_gone()
+        poll(lambda: self.desktop.records(), STEP_BOUND, "the search to open")
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "kept%20and%20more")])
+        self.assertEqual(host.windows(), [])
+        self.assertNotIn("more", recorder.typed())
+
     def test_a_stopped_host_holds_the_keyboard_only_while_the_key_is_down(self):
         host = self.host_with_key()
         recorder = KeyRecorder(self.display, self.desktop.root)
