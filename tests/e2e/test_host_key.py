@@ -5,9 +5,11 @@ kept for it, and a second press closes a dialog that has the keyboard."""
 
 import ctypes
 import os
+import signal
 import unittest
 
 from harness import STEP_BOUND, Keyboard, poll
+from key_recorder import KeyRecorder
 from resident_host import DDG, HostSession
 
 KEY = "Ctrl+Alt+space"
@@ -117,6 +119,38 @@ class HostKey(HostSession, unittest.TestCase):
         host.wait_dialog_gone()
         poll(lambda: self.desktop.records(), STEP_BOUND, "the search to open")
         self.assertEqual(self.desktop.records(), [self.web(DDG + "next")])
+
+    def test_a_press_brings_an_open_dialog_without_the_keyboard_to_the_front(self):
+        host = self.host_with_key()
+        self.press_and_type(host, "type", "--delay", "20", "kept")
+        host.find_dialog()
+        host.wait_ready()
+        # Another window takes the keyboard; the dialog stays open behind it.
+        recorder = KeyRecorder(self.display, self.desktop.root)
+        self.addCleanup(recorder.stop)
+        self.press_and_type(host, "type", "--delay", "20", " and more")
+        host.display.xdotool("key", "Return")
+        host.wait_dialog_gone()
+        poll(lambda: self.desktop.records(), STEP_BOUND, "the search to open")
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "kept%20and%20more")])
+        self.assertEqual(host.windows(), [])
+        self.assertNotIn("more", recorder.typed())
+
+    def test_a_stopped_host_holds_the_keyboard_only_while_the_key_is_down(self):
+        host = self.host_with_key()
+        recorder = KeyRecorder(self.display, self.desktop.root)
+        self.addCleanup(recorder.stop)
+        os.kill(host.proc.pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, host.proc.pid, signal.SIGCONT)
+        self.press_and_type(host, "type", "--delay", "20", "still mine")
+        # What was typed after the key went up reached the window that had
+        # the focus (as did the modifiers, pressed before the key), and
+        # nothing holds the keyboard.
+        poll(lambda: recorder.typed().endswith("still mine"), STEP_BOUND, "the keys to reach the window typed in")
+        self.assertEqual(recorder.typed(), "<Control_L><Alt_L>still mine")
+        keyboard = Keyboard(self.display.name)
+        self.addCleanup(keyboard.close)
+        self.assertTrue(keyboard.free())
 
     def test_a_key_another_client_holds_is_left_to_it(self):
         grab = KeyGrab(self.display.name, "space", CONTROL_MASK | MOD1_MASK)
