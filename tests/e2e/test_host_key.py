@@ -208,6 +208,9 @@ class ShortcutDialog(WindowMenu, HostSession, unittest.TestCase):
         host.window = host.find_dialog()
         host.wait_ready()
         box = self.shortcut_dialog(host)
+        # The host lets its key go while the control has the keyboard: the
+        # key goes into the control instead of closing the dialog.
+        host.key(PRESS)
         # Alt+N would be a combination for the control: Tab reaches None,
         # which gives the keyboard back to the control, where Enter confirms.
         host.key("Tab", "space", "Return")
