@@ -376,10 +376,7 @@ public:
         if (!current())
             return no_longer_shown();
         const std::wstring id(name.bstrVal ? name.bstrVal : L"", SysStringLen(name.bstrVal));
-        return lookup("var N=" + js_string_literal(id) +
-                          ";var r=[],a=document.getElementsByTagName('*');for(var i=0;i<a.length;i++){var "
-                          "e=a[i];if(e.id===N||e.getAttribute('name')===N)r.push(e);}",
-                      integer(index), pdisp);
+        return lookup("var r=A(" + js_string_literal(id) + ");", integer(index), pdisp);
     }
 
 private:
