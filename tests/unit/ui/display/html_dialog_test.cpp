@@ -55,6 +55,9 @@ public:
     std::vector<std::wstring> navigations;
     std::function<void()> on_armed_tick; // runs inside the arm timer's tick
     int documents_completed = 0;
+    // The layer's scripts run from the last document's commit to the
+    // dialog's hearing that it has loaded.
+    unsigned long scripts_before_complete = 0;
     bool arm_on_navigation = false;
     std::wstring armed_by;
 
@@ -74,8 +77,14 @@ protected:
         }
         stepping_dialog::OnBeforeNavigate(pDisp, szUrl);
     }
+    void OnNavigateComplete(LPDISPATCH pDisp, LPCWSTR szUrl) override
+    {
+        m_scriptsAtCommit = ui::script_evaluations();
+        stepping_dialog::OnNavigateComplete(pDisp, szUrl);
+    }
     void OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl) override
     {
+        scripts_before_complete = ui::script_evaluations() - m_scriptsAtCommit;
         ++documents_completed;
         stepping_dialog::OnDocumentComplete(pDisp, szUrl);
     }
@@ -87,6 +96,9 @@ protected:
         if (on_armed_tick)
             on_armed_tick();
     }
+
+private:
+    unsigned long m_scriptsAtCommit = 0;
 };
 
 std::wstring element_value(CDHtmlDialog& dlg, const wchar_t* id)
@@ -216,6 +228,46 @@ TEST(HtmlDialog, IdentifiersNameElementsOrCollectionsInDocumentOrder)
         },
     };
     ASSERT_EQ(dlg.DoModal(), IDOK);
+}
+
+TEST(HtmlDialog, ASoundPageIsToldAsLoadedWithoutBeingAskedAndABrokenOneIsNotTold)
+{
+    struct row {
+        const char* what;
+        const char* name;
+        const char* text;
+        bool told;
+    };
+    const row rows[] = {
+        {"a form", "form.html", form_page, true},
+        {"XHTML read as XML", "page.xml",
+         "<html xmlns='http://www.w3.org/1999/xhtml'><body><input id='p'/></body></html>", true},
+        {"a page its own load handler fills", "filled.html",
+         "<!DOCTYPE html><html><body><script>addEventListener('load', function () {"
+         " document.body.appendChild(document.createElement('input')); });</script></body></html>",
+         true},
+        {"a page its own load handler empties", "emptied.html",
+         "<!DOCTYPE html><html><body><input id='p'/><script>addEventListener('load', function () {"
+         " document.body.textContent = ''; });</script></body></html>",
+         false},
+        {"an empty page", "empty.html", "", false},
+        {"markup that does not parse", "broken.xml",
+         "<html xmlns='http://www.w3.org/1999/xhtml'><body><p>a & b</p></body></html>", false},
+    };
+    for (const row& r : rows) {
+        PageFolder folder;
+        StepDialog dlg;
+        dlg.page = folder.write(r.name, r.text);
+        // A page the dialog is not told of shows what is wrong with it; a
+        // while is given for a wrong notification to come.
+        int ticks = 0;
+        dlg.steps = {[&] { return dlg.documents_completed > 0 || ++ticks > 50; }};
+        ASSERT_EQ(dlg.DoModal(), IDOK) << r.what;
+        EXPECT_EQ(dlg.documents_completed, r.told ? 1 : 0) << r.what;
+        if (r.told) {
+            EXPECT_EQ(dlg.scripts_before_complete, 0u) << r.what;
+        }
+    }
 }
 
 // A dialog that exchanges its members with the page the way the search
