@@ -3,6 +3,7 @@
 #include "resource.h"
 
 #include "AboutDlg.h"
+#include "HotKeyDlg.h"
 #include "page_files.h"
 
 #include <shellapi.h>
@@ -89,14 +90,17 @@ BOOL CSearchDlg::OnInitDialog()
 
     // The page and the host have their commands; About goes at the end.
     if (CMenu* pSysMenu = CMenu::FromHandle(::GetSystemMenu(m_hWnd, FALSE))) {
-        CString strEditMenu, strReadyMenu;
+        CString strEditMenu, strReadyMenu, strHotKeyMenu;
         strEditMenu.LoadString(IDS_EDIT_PAGE);
         strReadyMenu.LoadString(IDS_KEEP_READY);
+        strHotKeyMenu.LoadString(IDS_HOTKEY);
         if (!strEditMenu.IsEmpty() && !strReadyMenu.IsEmpty()) {
             pSysMenu->AppendMenu(MF_SEPARATOR);
             pSysMenu->AppendMenu(MF_STRING, IDM_EDITPAGE, strEditMenu);
             pSysMenu->AppendMenu(MF_STRING, IDM_KEEPREADY, strReadyMenu);
             pSysMenu->CheckMenuItem(IDM_KEEPREADY, MF_BYCOMMAND | MF_UNCHECKED);
+            if (!strHotKeyMenu.IsEmpty())
+                pSysMenu->AppendMenu(MF_STRING, IDM_HOTKEY, strHotKeyMenu);
         }
         CString strAboutMenu;
         strAboutMenu.LoadString(IDS_ABOUTBOX);
@@ -200,6 +204,21 @@ void CSearchDlg::OnSysCommand(UINT nID, LPARAM)
             strText.LoadString(IDS_NO_AUTOSTART);
             AfxMessageBox((strText + zeph::system_error_text(dwError).c_str()).GetString(), MB_OK);
         }
+        return;
+    }
+    if ((nID & 0xFFF0) == IDM_HOTKEY) {
+        // Where the desktop binds keys itself, the user is sent there.
+        UINT nVirtKey = 0;
+        WORD wModifiers = 0;
+        CWinApp* pApp = AfxGetApp();
+        if (pApp && !pApp->GetHostHotKey(nVirtKey, wModifiers) && GetLastError() == ERROR_NOT_SUPPORTED) {
+            CString strText;
+            strText.LoadString(IDS_HOTKEY_BY_DESKTOP);
+            AfxMessageBox(strText.GetString(), MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        CHotKeyDlg dlgHotKey(this);
+        dlgHotKey.DoModal();
         return;
     }
     Default();

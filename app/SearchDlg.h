@@ -33,7 +33,7 @@ protected:
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     // The window menu's commands: About, editing the page, keeping the
-    // host ready.
+    // host ready and its key.
     void OnSysCommand(UINT nID, LPARAM lParam);
     // Brings the check mark of "Keep Ready in the Background" up to date.
     void OnInitMenu(CMenu* pMenu);

@@ -1,10 +1,11 @@
-// The program's resources as data: the search dialog's template, the string
+// The program's resources as data: the dialog templates, the string
 // table and the application icon (whose images the build embeds; they
 // register themselves when the program starts).
 #include "resource.h"
 
 #include <platform/win32/string_resources.h>
 #include <platform/win32/translation.h>
+#include <commctrl.h>
 #include <ui_resources.h>
 #include <winuser.h>
 
@@ -20,6 +21,18 @@ const ui::dialog_item_template about_items[] = {
     {L"Static", N_(L"\u00A9 2026 Varnholt Software"), IDC_LINK, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 0, 40, 25, 138,
      8},
     {L"Button", N_(L"OK"), IDOK, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 188, 7, 50, 16},
+};
+
+// The host's key: what it is for, the key itself, and a way to have none.
+const ui::dialog_item_template hotkey_items[] = {
+    {L"Static", N_(L"Press the keys that should bring up Zembra from anywhere on the desktop. They work while "
+                   "Zembra is kept ready in the background."),
+     static_cast<UINT>(IDC_STATIC), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7, 7, 218, 26},
+    {L"Static", N_(L"&Shortcut:"), static_cast<UINT>(IDC_STATIC), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7, 42, 50, 8},
+    {HOTKEY_CLASS, L"", IDC_HOTKEY, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 60, 39, 110, 14},
+    {L"Button", N_(L"&None"), IDC_HOTKEY_NONE, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 175, 39, 50, 14},
+    {L"Button", N_(L"OK"), IDOK, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 121, 66, 50, 14},
+    {L"Button", N_(L"Cancel"), IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 175, 66, 50, 14},
 };
 
 const ui::dialog_template dialog_templates[] = {
@@ -41,6 +54,15 @@ const ui::dialog_template dialog_templates[] = {
         L"MS Shell Dlg", 8, 0, false, 1,
         about_items, std::size(about_items),
     },
+    {
+        IDD_HOTKEY,
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS,
+        0,
+        0, 0, 232, 87,
+        N_(L"Keyboard Shortcut"),
+        L"MS Shell Dlg", 8, 0, false, 1,
+        hotkey_items, std::size(hotkey_items),
+    },
 };
 
 const win32::string_resource string_table[] = {
@@ -61,6 +83,14 @@ const win32::string_resource string_table[] = {
     {IDS_NO_EDITOR, N_(L"Your page could not be opened in an editor. You can open it yourself:\n\n")},
     {IDS_NO_AUTOSTART, N_(L"Zembra could not change whether it is kept ready in the background when you log "
                           "in:\n\n")},
+    {IDS_HOTKEY, N_(L"Keyboard &Shortcut...")},
+    // TRANSLATORS: %1 is the key, as in "Ctrl+Alt+space".
+    {IDS_HOTKEY_IN_USE, N_(L"%1 is already used by another program. Choose another shortcut.")},
+    // TRANSLATORS: %1 is the key, as in "Ctrl+Alt+space"; the system's reason follows.
+    {IDS_HOTKEY_NOT_SET, N_(L"The shortcut %1 could not be set:\n\n")},
+    {IDS_HOTKEY_BY_DESKTOP, N_(L"On this desktop, keyboard shortcuts are set in the desktop's own settings. "
+                               "Bind the command zembra to a key there (in GNOME: Settings, Keyboard, View and "
+                               "Customise Shortcuts, Custom Shortcuts).")},
 };
 
 struct registration {

@@ -5,10 +5,13 @@ kept for it, and a second press closes a dialog that has the keyboard."""
 
 import ctypes
 import os
+import signal
 import unittest
 
 from harness import STEP_BOUND, Keyboard, poll
+from key_recorder import KeyRecorder
 from resident_host import DDG, HostSession
+from window_menu import WindowMenu, message_text
 
 KEY = "Ctrl+Alt+space"
 PRESS = "ctrl+alt+space"
@@ -66,7 +69,7 @@ class KeyGrab:
 CONTROL_MASK, MOD1_MASK = 1 << 2, 1 << 3
 
 
-class HostKey(HostSession, unittest.TestCase):
+class HostKey(WindowMenu, HostSession, unittest.TestCase):
 
     def host_with_key(self, text=KEY):
         store_key(self.desktop, text)
@@ -118,6 +121,38 @@ class HostKey(HostSession, unittest.TestCase):
         poll(lambda: self.desktop.records(), STEP_BOUND, "the search to open")
         self.assertEqual(self.desktop.records(), [self.web(DDG + "next")])
 
+    def test_a_press_brings_an_open_dialog_without_the_keyboard_to_the_front(self):
+        host = self.host_with_key()
+        self.press_and_type(host, "type", "--delay", "20", "kept")
+        host.find_dialog()
+        host.wait_ready()
+        # Another window takes the keyboard; the dialog stays open behind it.
+        recorder = KeyRecorder(self.display, self.desktop.root)
+        self.addCleanup(recorder.stop)
+        self.press_and_type(host, "type", "--delay", "20", " and more")
+        host.display.xdotool("key", "Return")
+        host.wait_dialog_gone()
+        poll(lambda: self.desktop.records(), STEP_BOUND, "the search to open")
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "kept%20and%20more")])
+        self.assertEqual(host.windows(), [])
+        self.assertNotIn("more", recorder.typed())
+
+    def test_a_stopped_host_holds_the_keyboard_only_while_the_key_is_down(self):
+        host = self.host_with_key()
+        recorder = KeyRecorder(self.display, self.desktop.root)
+        self.addCleanup(recorder.stop)
+        os.kill(host.proc.pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, host.proc.pid, signal.SIGCONT)
+        self.press_and_type(host, "type", "--delay", "20", "still mine")
+        # What was typed after the key went up reached the window that had
+        # the focus (as did the modifiers, pressed before the key), and
+        # nothing holds the keyboard.
+        poll(lambda: recorder.typed().endswith("still mine"), STEP_BOUND, "the keys to reach the window typed in")
+        self.assertEqual(recorder.typed(), "<Control_L><Alt_L>still mine")
+        keyboard = Keyboard(self.display.name)
+        self.addCleanup(keyboard.close)
+        self.assertTrue(keyboard.free())
+
     def test_a_key_another_client_holds_is_left_to_it(self):
         grab = KeyGrab(self.display.name, "space", CONTROL_MASK | MOD1_MASK)
         self.addCleanup(grab.close)
@@ -128,6 +163,89 @@ class HostKey(HostSession, unittest.TestCase):
         host.wait_host_answers()
         self.assertEqual(host.windows(), [])
         self.assertTrue(host.running(), host.output())
+
+
+class ShortcutDialog(WindowMenu, HostSession, unittest.TestCase):
+    """The host's key chosen in "Keyboard Shortcut..." by keyboard alone."""
+
+    def shortcut_dialog(self, host):
+        before = self.visible(host)
+        host.focus()
+        host.key("F10")
+        menu = self.menu_open(host, before)
+        poll(lambda: self.highlighted(host, menu), STEP_BOUND, "the menu's first item selected")
+        host.key("s")
+
+        def opened():
+            host.assert_running()
+            boxes = [w for w in host.message_boxes() if host.name_of(w) == "Keyboard Shortcut"]
+            return boxes[0] if boxes else None
+        return poll(opened, STEP_BOUND, "the Keyboard Shortcut dialog")
+
+    def host_dialog(self):
+        host = self.host()
+        host.ask()
+        host.wait_ready()
+        return host
+
+    def close_dialog(self, host):
+        host.focus()
+        host.key("Escape")
+        host.wait_dialog_gone()
+        host.wait_host_answers()
+
+    def test_a_key_pressed_and_confirmed_is_stored_and_held_and_none_removes_it(self):
+        host = self.host_dialog()
+        box = self.shortcut_dialog(host)
+        # The control has the keyboard: the key goes into it, Enter confirms.
+        host.key(PRESS)
+        host.key("Return")
+        poll(lambda: box not in host.windows(), STEP_BOUND, "the Keyboard Shortcut dialog to close")
+        self.assertEqual(stored_key(self.desktop), KEY)
+        self.close_dialog(host)
+        # The host holds it now: its press shows the next dialog.
+        host.display.xdotool("key", PRESS)
+        host.window = host.find_dialog()
+        host.wait_ready()
+        box = self.shortcut_dialog(host)
+        # The host lets its key go while the control has the keyboard: the
+        # key goes into the control instead of closing the dialog.
+        host.key(PRESS)
+        # Alt+N would be a combination for the control: Tab reaches None,
+        # which gives the keyboard back to the control, where Enter confirms.
+        host.key("Tab", "space", "Return")
+        poll(lambda: box not in host.windows(), STEP_BOUND, "the Keyboard Shortcut dialog to close")
+        self.assertEqual(stored_key(self.desktop), "")
+        self.close_dialog(host)
+        # Nobody holds it any more: the press shows nothing.
+        host.display.xdotool("key", PRESS)
+        host.wait_host_answers()
+        self.assertEqual(host.windows(), [])
+        keyboard = Keyboard(self.display.name)
+        self.addCleanup(keyboard.close)
+        self.assertTrue(keyboard.free())
+
+    def test_a_key_another_program_took_meanwhile_is_named_and_not_stored(self):
+        host = self.host_dialog()
+        box = self.shortcut_dialog(host)
+        host.key(PRESS)
+        # Another program takes the key before the choice is confirmed.
+        grab = KeyGrab(self.display.name, "space", CONTROL_MASK | MOD1_MASK)
+        self.addCleanup(grab.close)
+        host.key("Return")
+
+        def refusal():
+            host.assert_running()
+            boxes = [w for w in host.message_boxes() if w != box and host.name_of(w) == "Zembra"]
+            return boxes[0] if boxes else None
+        message = poll(refusal, STEP_BOUND, "the refusal")
+        self.assertIn(KEY, message_text(host, message))
+        self.assertIsNone(stored_key(self.desktop))
+        # The key stays in the dialog, which stays open for another choice.
+        host.focus(message)
+        host.key("Return")
+        poll(lambda: message not in host.windows(), STEP_BOUND, "the refusal to close")
+        self.assertIn(box, host.windows())
 
 
 if __name__ == "__main__":

@@ -9,12 +9,12 @@ import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
 
 from harness import START_BOUND, STEP_BOUND, Desktop, Keyboard, child_pids, default_page, poll, stop_process
+from key_recorder import KeyRecorder
 from resident_host import DDG, Host, HostSession
 
 # The longest zembra-start may hold the keyboard is a few seconds (the
@@ -48,29 +48,6 @@ class HungBus:
         self.server.close()
         for conn in self.accepted:
             conn.close()
-
-
-class KeyRecorder:
-    """The window a person was typing in before pressing the key: it has the
-    focus, and writes down each key typed into it."""
-
-    def __init__(self, display, folder):
-        # Names of its own: a recorder before it may have left its files.
-        folder = tempfile.mkdtemp(prefix="recorder-", dir=folder)
-        self.record = os.path.join(folder, "typed-before")
-        ready = os.path.join(folder, "ready")
-        self.proc = subprocess.Popen([os.environ["ZEMBRA_KEY_RECORDER"], self.record, ready],
-                                     env=display.env(), stdin=subprocess.DEVNULL)
-        poll(lambda: os.path.exists(ready), STEP_BOUND, "the key recorder to have the focus")
-
-    def typed(self):
-        if not os.path.exists(self.record):
-            return ""
-        with open(self.record, encoding="utf-8") as f:
-            return "".join(line[:-1] if line.endswith("\n") else line for line in f)
-
-    def stop(self):
-        stop_process(self.proc)
 
 
 class QuickStartFaults(HostSession, unittest.TestCase):

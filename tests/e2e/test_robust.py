@@ -8,7 +8,7 @@ import unittest
 
 from harness import MARKS, STEP_BOUND, Session, SessionBus, poll, stop_process
 from small_page import ONE, page
-from window_menu import WindowMenu
+from window_menu import WindowMenu, message_text
 
 SILENT_NAME = "org.zembra.SilentBrowser"
 
@@ -41,16 +41,6 @@ BUSY = (0x12, 0x34, 0x56)
 def with_body(text, extra):
     at = text.rfind("</body>")
     return text[:at] + extra + text[at:]
-
-
-def message_text(app, box):
-    """The message box's text, copied as a person would (Ctrl+C)."""
-    marker = "(nothing copied yet)"
-    app.own_clipboard(marker)
-    app.focus(box)
-    app.key("ctrl+c")
-    return poll(lambda: (lambda t: t if t != marker else None)(app.clipboard()),
-                STEP_BOUND, "the message to reach the clipboard")
 
 
 def close_message_box(app, box):

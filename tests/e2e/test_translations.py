@@ -17,13 +17,13 @@ LANGUAGES = [
     {"lang": "de_DE.UTF-8",
      "help": ["Aufruf:", "[SUCHBEGRIFF…]", "Öffnet den Suchdialog", "Die Version des Programms anzeigen",
               "Ohne Fenster weiterlaufen", "X-Anzeige, die verwendet werden soll"],
-     "menu": ["Schließen", "Info …"],
+     "menu": ["Schließen", "Tastenkürzel …", "Info …"],
      "no_browser": "Es ist kein Webbrowser eingerichtet",
      "menu_button": "Fenstermenü"},
     {"lang": "fr_FR.UTF-8",
      "help": ["Utilisation\u00a0:", "[RECHERCHE…]", "Ouvre la boîte de dialogue de recherche",
               "Afficher la version du programme", "Rester lancé sans fenêtre"],
-     "menu": ["Fermer", "À propos…"],
+     "menu": ["Fermer", "Raccourci clavier…", "À propos…"],
      "no_browser": "Aucun navigateur web n'est configuré",
      "menu_button": "Menu de la fenêtre"},
 ]
@@ -31,7 +31,7 @@ LANGUAGES = [
 ENGLISH_HELP = ["Usage:", "Help Options:", "Application Options:", "Show help options", "PHRASE",
                 "Show the program's version", "Opens the search dialog", "Stay running without a window",
                 "End the Zembra running", "X display to use", "Show all help options"]
-ENGLISH_MENU = ["Close", "About..."]
+ENGLISH_MENU = ["Close", "Keyboard Shortcut...", "About..."]
 
 
 def walk(node):

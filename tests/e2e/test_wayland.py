@@ -7,6 +7,7 @@ test types and clicks on the outer Xvfb and reads the screen from it, whether
 the dialog is an X11 client of XWayland or a native Wayland client.
 """
 
+import json
 import os
 import re
 import shutil
@@ -16,8 +17,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (MARKS, START_BOUND, STEP_BOUND, Desktop, Display, Zembra, default_page,
-                     poll, stop_process)
+from harness import (ATSPI_PROBE, ATSPI_PYTHON, MARKS, START_BOUND, STEP_BOUND, AccessibilityBus, Desktop,
+                     Display, Zembra, default_page, poll, stop_process)
 
 DDG = "https://duckduckgo.com/?q="
 
@@ -213,15 +214,28 @@ class WaylandSession(unittest.TestCase):
         self.profile_dir = os.path.join(self.desktop.config, "Varnholt Software")
         self.profile = os.path.join(self.profile_dir, "Zembra.conf")
 
-    def start(self, x11):
+    def start(self, x11, bus=None):
+        """bus: an AccessibilityBus for the program to run on and serve."""
         with open(default_page(), encoding="utf-8") as f:
             page = f.read()
-        app = WaylandZembra(self.weston, self.desktop, x11, page_text=page, marks=CONTROL_MARKS)
+        app = WaylandZembra(self.weston, self.desktop, x11, page_text=page, marks=CONTROL_MARKS,
+                            env=bus.program_env() if bus else None)
         # The page of an earlier run may stay on weston's screen a moment
         # after its window closed; its badge would pass for this one's.
         poll(lambda: app.badge()[0] is None, STEP_BOUND, "an earlier dialog to leave the screen")
         self.addCleanup(app.stop)
-        return app.start()
+        return app.start(bus.address if bus else None)
+
+    def accessibles(self, bus):
+        """The program's accessible objects as a screen reader reads them."""
+        out = subprocess.run([ATSPI_PYTHON, ATSPI_PROBE, "tree", "zembra"], env=bus.reader_env(self.weston.outer),
+                             capture_output=True, text=True, timeout=STEP_BOUND)
+        stack, found = [json.loads(out.stdout or "null") or {}], []
+        while stack:
+            node = stack.pop()
+            stack += node.get("children", [])
+            found.append(node)
+        return found
 
     def assert_controls_drawn(self, app, what):
         shot = app.display.screenshot()
@@ -325,6 +339,29 @@ class WaylandSession(unittest.TestCase):
                                  [{"handler": "web", "argv": [DDG + "native%20wayland"]}])
                 # The position is not stored (the engine of the search is).
                 self.assertEqual(self.stored_position(), position)
+
+    def test_on_a_native_window_the_keyboard_shortcut_item_sends_the_user_to_the_desktop(self):
+        bus = AccessibilityBus(self.weston.outer)
+        self.addCleanup(bus.stop)
+        app = self.start(x11=False, bus=bus)
+        app.wait_ready()
+        app.focus()
+        app.key("F10")
+
+        def item_showing():
+            app.assert_running()
+            return any(n.get("role") == "menu item" and n.get("name") == "Keyboard Shortcut..." and
+                       "showing" in n.get("states", []) for n in self.accessibles(bus))
+        poll(item_showing, STEP_BOUND, "the window menu with its Keyboard Shortcut item")
+        app.key("s")
+
+        def said():
+            app.assert_running()
+            texts = [n.get("name", "") + " " + n.get("text", "") for n in self.accessibles(bus)]
+            return [t for t in texts if "desktop's own settings" in t]
+        poll(said, STEP_BOUND, "the message that the desktop binds keys here")
+        self.assertFalse(any(n.get("name") == "Keyboard Shortcut" for n in self.accessibles(bus)))
+        self.assertNotIn("HotKey", self.read_profile() or "")
 
 
 if __name__ == "__main__":

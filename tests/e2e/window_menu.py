@@ -6,6 +6,16 @@ the broken pages' tests share."""
 from harness import STEP_BOUND, poll
 
 
+def message_text(app, box):
+    """The message box's text, copied as a person would (Ctrl+C)."""
+    marker = "(nothing copied yet)"
+    app.own_clipboard(marker)
+    app.focus(box)
+    app.key("ctrl+c")
+    return poll(lambda: (lambda t: t if t != marker else None)(app.clipboard()),
+                STEP_BOUND, "the message to reach the clipboard")
+
+
 class WindowMenu:
     """A mixin for Session tests."""
 

@@ -156,13 +156,15 @@ hot_key_grab::outcome hot_key_grab::add(int id, std::uint32_t keysym, unsigned m
         r.state |= m_alt;
     if (modifiers & hot_key_modifier::super)
         r.state |= m_super;
-    // The keyboard freezes at the press (synchronous) until this
-    // connection takes it; the pointer goes on.
+    // Not frozen at the press (synchronous), although that would keep even
+    // keys typed within a millisecond of the key's release: a host that is
+    // stopped would hold the keyboard frozen for good. Held like this it
+    // holds only what is typed while the key is down.
     std::vector<xcb_void_cookie_t> cookies;
     for (std::uint8_t code : r.keycodes)
         for (std::uint16_t lock : lock_variants())
             cookies.push_back(xcb_grab_key_checked(m_connection, 0, m_root, static_cast<std::uint16_t>(r.state | lock),
-                                                   code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
+                                                   code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     bool taken = false, refused = false;
     for (xcb_void_cookie_t cookie : cookies)
         if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
@@ -259,18 +261,13 @@ void hot_key_grab::watch()
 
 void hot_key_grab::serve_press(int id, std::uint8_t keycode, std::uint32_t time)
 {
-    if (id < 0 || (keycode == m_last_key && time == m_last_release_time)) {
-        // A key given up just now, or the last one repeating: the press goes
-        // on to the window with the focus as if nothing had grabbed it.
-        xcb_allow_events(m_connection, XCB_ALLOW_REPLAY_KEYBOARD, time);
-        xcb_flush(m_connection);
+    // A key given up just now, or the last one repeating: the server lets
+    // the keyboard go as the key goes up.
+    if (id < 0 || (keycode == m_last_key && time == m_last_release_time))
         return;
-    }
-    // First the keyboard, which thaws it: from here on what is typed comes
-    // to this connection, in order, after the press.
+    // First the keyboard, for as long as it takes to show the dialog: the
+    // press's own grab ends with the key's release.
     keyboard_hold hold(m_connection, m_root, keycode);
-    xcb_allow_events(m_connection, XCB_ALLOW_ASYNC_KEYBOARD, time);
-    xcb_flush(m_connection);
     m_last_key = keycode;
     // Let go below once the key is up, so that its repeats are not presses.
     auto until_key_is_up = [&] {

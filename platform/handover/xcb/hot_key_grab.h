@@ -1,11 +1,11 @@
 // Keys of the whole desktop for the resident host: a passive grab of each
-// key on the root window, on a connection and a thread of its own. The grab
-// freezes the keyboard at the press, so that nothing typed after it can
-// reach another window before the host holds the keyboard; the thread takes
-// the keyboard and lets it run again at once, whatever the host's main loop
-// is doing, and from then on keeps the keys typed for the window that is to
-// have them (keyboard_hold.h). The keyboard is let go within the bounds of
-// bounds.h even when nobody says which window that is.
+// key on the root window, on a connection and a thread of its own. The
+// press's grab lasts while the key is down; the thread takes the keyboard
+// at once (well within the time it takes to let a key go), whatever the
+// host's main loop is doing, and from then on keeps the keys typed for the
+// window that is to have them (keyboard_hold.h). The keyboard is let go
+// within the bounds of bounds.h even when nobody says which window that is;
+// a host that is stopped holds nothing past the key's release.
 #pragma once
 
 #include "handover/typed_key.h"

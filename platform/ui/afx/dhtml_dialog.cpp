@@ -1,6 +1,7 @@
 // CDHtmlDialog: the dialog around the web view, its element lookup, and
 // the data exchange between the page's elements and a dialog's members
-// (through the document interfaces only).
+// (through the document interfaces; the writes into the layer's own
+// documents are made together at the end of the exchange).
 #include "html/html_view.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
@@ -144,6 +145,24 @@ CComPtr<I> query(IDispatch* object, REFIID iid)
     return result;
 }
 
+// Writes of an exchange into one of the layer's documents wait for the end
+// of the exchange and are then made as one script: each on its own would be
+// a round trip to the page, and the members are written as the page has
+// loaded, with the user waiting. False when the dialog's document is
+// another's; the write then goes through its interfaces.
+template <class Defer>
+bool defer_write(CDataExchange* pDX, LPCWSTR szId, Defer defer)
+{
+    CDHtmlDialog* dialog = dialog_with_document(pDX);
+    if (!dialog || !szId)
+        return false;
+    CComPtr<IHTMLDocument2> document = dialog->m_spHtmlDoc;
+    if (!defer(document.p, std::wstring(szId)))
+        return false;
+    pDX->AtEnd([document] { ui::run_deferred_writes(document); });
+    return true;
+}
+
 // What the identifier names in the dialog's current document, or null when
 // the dialog holds no document or nothing has that name.
 CComPtr<IDispatch> named_in_document(CDataExchange* pDX, LPCWSTR szId)
@@ -159,6 +178,10 @@ CComPtr<IDispatch> named_in_document(CDataExchange* pDX, LPCWSTR szId)
 
 void DDX_DHtml_Radio(CDataExchange* pDX, LPCWSTR szId, LONG& value)
 {
+    if (pDX && !pDX->m_bSaveAndValidate && defer_write(pDX, szId, [&](IHTMLDocument2* doc, const std::wstring& id) {
+            return ui::defer_radio_write(doc, id, value);
+        }))
+        return;
     CComPtr<IDispatch> named = named_in_document(pDX, szId);
     if (!named)
         return;
@@ -192,6 +215,10 @@ void DDX_DHtml_Radio(CDataExchange* pDX, LPCWSTR szId, LONG& value)
 
 void DDX_DHtml_CheckBox(CDataExchange* pDX, LPCWSTR szId, int& value)
 {
+    if (pDX && !pDX->m_bSaveAndValidate && defer_write(pDX, szId, [&](IHTMLDocument2* doc, const std::wstring& id) {
+            return ui::defer_check_box_write(doc, id, (value & 1) != 0, (value & 2) != 0);
+        }))
+        return;
     CComPtr<IDispatch> named = named_in_document(pDX, szId);
     if (!named)
         return;
@@ -211,6 +238,14 @@ void DDX_DHtml_CheckBox(CDataExchange* pDX, LPCWSTR szId, int& value)
 
 void DDX_DHtml_ElementText(CDataExchange* pDX, LPCWSTR szId, DISPID dispid, CString& value)
 {
+    // The layer's elements have the value property alone: any other is no
+    // write to make.
+    if (pDX && !pDX->m_bSaveAndValidate &&
+        defer_write(pDX, szId, [&](IHTMLDocument2* doc, const std::wstring& id) {
+            return ui::defer_value_write(doc, id, dispid == static_cast<DISPID>(DISPID_A_VALUE),
+                                         std::wstring(value.GetString(), static_cast<std::size_t>(value.GetLength())));
+        }))
+        return;
     CDHtmlDialog* dialog = dialog_with_document(pDX);
     if (!dialog)
         return;

@@ -185,19 +185,30 @@ BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* lpwndpl)
 BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
 {
     CDataExchange dx(this, bSaveAndValidate);
+    BOOL done = TRUE;
     try {
         DoDataExchange(&dx);
     } catch (const data_exchange_failure&) {
         g_debug("UpdateData(%s): a field failed its exchange", bSaveAndValidate ? "TRUE" : "FALSE");
-        return FALSE;
+        done = FALSE;
     } catch (const std::exception& e) {
         g_debug("UpdateData(%s): %s", bSaveAndValidate ? "TRUE" : "FALSE", e.what());
-        return FALSE;
+        done = FALSE;
     }
-    return TRUE;
+    // What the fields before a failure asked for is made all the same.
+    dx.RunAtEnd();
+    return done;
 }
 
 void CDataExchange::Fail() { throw data_exchange_failure{}; }
+
+void CDataExchange::RunAtEnd()
+{
+    std::vector<std::function<void()>> work;
+    work.swap(m_atEnd);
+    for (auto& w : work)
+        w();
+}
 
 HRESULT CWnd::get_accRole(VARIANT, VARIANT*) { return E_NOTIMPL; }
 HRESULT CWnd::get_accValue(VARIANT, BSTR*) { return E_NOTIMPL; }

@@ -376,10 +376,7 @@ public:
         if (!current())
             return no_longer_shown();
         const std::wstring id(name.bstrVal ? name.bstrVal : L"", SysStringLen(name.bstrVal));
-        return lookup("var N=" + js_string_literal(id) +
-                          ";var r=[],a=document.getElementsByTagName('*');for(var i=0;i<a.length;i++){var "
-                          "e=a[i];if(e.id===N||e.getAttribute('name')===N)r.push(e);}",
-                      integer(index), pdisp);
+        return lookup("var r=A(" + js_string_literal(id) + ");", integer(index), pdisp);
     }
 
 private:
@@ -487,12 +484,84 @@ public:
         return S_OK;
     }
 
+    const std::shared_ptr<page_link>& link() const { return m_link; }
+    bool shown() const { return m_link->view && m_link->generation == m_generation; }
+
 private:
     std::shared_ptr<page_link> m_link;
     unsigned m_generation;
 };
 
+// Keeps the entry (none: nothing to write) for doc; false when doc is none
+// of the layer's.
+bool defer_write(IHTMLDocument2* doc, std::optional<std::string> entry)
+{
+    auto* document = dynamic_cast<document_object*>(doc);
+    if (!document)
+        return false;
+    if (!entry)
+        return true;
+    if (!document->shown()) {
+        g_debug("a member was to be written into a document no longer shown; nothing is written");
+        return true;
+    }
+    page_link& l = *document->link();
+    if (!l.deferred.empty() && l.deferred_generation != l.generation)
+        l.deferred.clear(); // for a document gone meanwhile
+    l.deferred_generation = l.generation;
+    l.deferred.push_back(std::move(*entry));
+    // What the layer holds of the page's elements may no longer be so.
+    ++l.writes;
+    return true;
+}
+
+// Makes the deferred writes, in order, as one script.
+void make_deferred_writes(const std::shared_ptr<page_link>& link)
+{
+    std::vector<std::string> writes;
+    writes.swap(link->deferred);
+    if (writes.empty())
+        return;
+    if (!link->view || link->generation != link->deferred_generation) {
+        g_debug("members were to be written into a document no longer shown; nothing is written");
+        return;
+    }
+    std::string list = "[";
+    for (const std::string& entry : writes)
+        list += (list.size() > 1 ? "," : "") + entry;
+    list += "]";
+    const auto answer = run_script(link, page_script("write_members.js", {{"WRITES", list}}));
+    if (!answer)
+        g_debug("the members' writes found no answer in the page");
+    else if (answer->find('e') != std::string::npos)
+        g_debug("writing a member failed in the page (%s)", answer->c_str());
+}
+
 } // namespace
+
+bool defer_radio_write(IHTMLDocument2* doc, const std::wstring& name, long position)
+{
+    return defer_write(doc, "[\"r\"," + js_string_literal(name) + "," + std::to_string(position) + "]");
+}
+
+bool defer_check_box_write(IHTMLDocument2* doc, const std::wstring& name, bool checked, bool indeterminate)
+{
+    return defer_write(doc, "[\"c\"," + js_string_literal(name) + "," + (checked ? "true" : "false") + "," +
+                                (indeterminate ? "true" : "false") + "]");
+}
+
+bool defer_value_write(IHTMLDocument2* doc, const std::wstring& name, bool value_property, const std::wstring& text)
+{
+    if (!value_property)
+        return defer_write(doc, std::nullopt);
+    return defer_write(doc, "[\"v\"," + js_string_literal(name) + "," + js_string_literal(text) + "]");
+}
+
+void run_deferred_writes(IHTMLDocument2* doc)
+{
+    if (auto* document = dynamic_cast<document_object*>(doc))
+        make_deferred_writes(document->link());
+}
 
 class browser_object final : public IWebBrowser2 {
 public:
@@ -558,6 +627,10 @@ std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, co
         g_debug("no page script can run: the view is gone");
         return std::nullopt;
     }
+    // Whatever the script reads or writes comes after the writes asked for
+    // before it.
+    if (!link->deferred.empty())
+        make_deferred_writes(link);
     static const std::string helpers = page_script("script_helpers.js");
     const std::string script = "(function(){\n" + helpers + body + "\n})()";
     ++evaluations;

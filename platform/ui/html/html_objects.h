@@ -4,12 +4,14 @@
 #pragma once
 
 #include <exdisp.h>
+#include <mshtml.h>
 
 #include <webkit2/webkit2.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -17,11 +19,15 @@ class html_view;
 
 // Shared by the view and every object it hands out; view is null once the
 // view is gone, generation counts the documents committed so far, and
-// writes counts the changes made to elements through the layer.
+// writes counts the changes made to elements through the layer. deferred
+// holds the data exchange's writes not made yet (entries of the list of
+// js/write_members.js), for the document of deferred_generation.
 struct page_link {
     WebKitWebView* view = nullptr;
     unsigned generation = 0;
     unsigned long writes = 0;
+    std::vector<std::string> deferred;
+    unsigned deferred_generation = 0;
 };
 
 // Runs body (statements ending in a return of a string) in the layer's own
@@ -30,6 +36,19 @@ struct page_link {
 // an element for parse_element_state. Waits in a nested main loop, at most a
 // few seconds; nothing on failure.
 std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, const std::string& body);
+
+// The data exchange's writes into the page, each as the same write through
+// the element objects would make it once the identifier has been looked up
+// (see js/write_members.js): kept, and made together as one script by
+// run_deferred_writes at the end of the exchange, or first thing by the next
+// script that runs on the page. False when doc is none of the layer's
+// documents; a document no longer shown takes nothing (as its element
+// lookups find nothing), nor does a value write of a property other than the
+// value (the elements have no other).
+bool defer_radio_write(IHTMLDocument2* doc, const std::wstring& name, long position);
+bool defer_check_box_write(IHTMLDocument2* doc, const std::wstring& name, bool checked, bool indeterminate);
+bool defer_value_write(IHTMLDocument2* doc, const std::wstring& name, bool value_property, const std::wstring& text);
+void run_deferred_writes(IHTMLDocument2* doc);
 
 // How many scripts run_script has started in this process; each is a round
 // trip to the web process, so the tests count them.

@@ -72,6 +72,10 @@ html_view::~html_view()
         g_signal_handlers_disconnect_by_data(m_link->view, this);
         m_link->view = nullptr;
     }
+    if (m_content) {
+        g_signal_handlers_disconnect_by_data(m_content, this);
+        g_object_unref(m_content);
+    }
     if (m_browser) {
         detach_browser_object(m_browser);
         m_browser->Release();
@@ -174,6 +178,7 @@ bool html_view::make_web_view()
             };
         }
     }
+    hear_page_checks(content);
     WebKitWebView* related = shared_process_view();
     watch_key_bindings_children();
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",

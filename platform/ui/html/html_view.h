@@ -60,6 +60,10 @@ private:
     // Shows in the view what is wrong with a page that is empty or did not
     // parse (html_view_page_check.cpp); false when the page is sound.
     bool replace_broken_page();
+    // Lets each page tell, as its load ends, whether it is sound, so that
+    // a sound page need not be asked once it has loaded.
+    void hear_page_checks(WebKitUserContentManager* content);
+    static gboolean on_page_check(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
     // Keys (html_view_keys.cpp).
     static gboolean on_window_key(GtkWidget*, GdkEventKey*, gpointer);
     // The page can take keys: those that waited go to it, in order.
@@ -98,6 +102,8 @@ private:
     bool m_failed = false; // the page could not be loaded: nothing waits for it
     unsigned m_relaunches = 0; // web processes lost since the page last loaded
     unsigned m_navigatedAt = 0; // the link's generation when navigate last loaded something
+    unsigned m_soundAt = 0; // the link's generation whose page said it was sound (0: none)
+    WebKitUserContentManager* m_content = nullptr; // the view's, while it tells of page checks
 
     std::unique_ptr<form_completion> m_completion; // with the auto-complete host flag
 };

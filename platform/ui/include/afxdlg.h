@@ -3,6 +3,9 @@
 
 #include <afxwnd.h>
 
+#include <functional>
+#include <vector>
+
 // The context of one data exchange between a dialog and its controls.
 class CDataExchange {
 public:
@@ -14,8 +17,17 @@ public:
     // Aborts the exchange; UpdateData then gives FALSE.
     [[noreturn]] void Fail();
 
+    // Work an exchange function leaves for the end of the exchange (a web
+    // page's writes are made together): UpdateData runs it, in the order
+    // given, once DoDataExchange has returned or failed.
+    void AtEnd(std::function<void()> work) { m_atEnd.push_back(std::move(work)); }
+    void RunAtEnd();
+
     BOOL m_bSaveAndValidate; // TRUE: controls into members; FALSE: members into controls
     CWnd* m_pDlgWnd;
+
+private:
+    std::vector<std::function<void()>> m_atEnd;
 };
 
 class CDialog : public CWnd {

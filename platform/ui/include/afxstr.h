@@ -52,3 +52,8 @@ public:
 private:
     std::wstring m_str;
 };
+
+// Sets rString to string resource nIDS with each "%1" in it replaced by
+// lpsz1, so that a translation puts the inserted text where its language
+// wants it. rString is empty when there is no such string.
+void AfxFormatString1(CString& rString, UINT nIDS, LPCWSTR lpsz1);

@@ -18,5 +18,9 @@
 // wParam: the key in the low word and the HOTKEYF_ modifiers in the high
 // word (the Windows control packs both into one word; X11 keysyms need the
 // whole low word). HKM_GETHOTKEY gives them packed the same way; 0 is none.
+// A keysym above 0xFFFF goes in packed only when it is an XF86 vendor key
+// (0x1008FF00 to 0x1008FFFF: media, volume, brightness): its low word, with
+// HOTKEYF_XF86 beside the modifiers in the high word.
+#define HOTKEYF_XF86 0x0100
 #define HKM_SETHOTKEY (WM_USER + 1)
 #define HKM_GETHOTKEY (WM_USER + 2)

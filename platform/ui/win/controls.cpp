@@ -1,5 +1,6 @@
 // A dialog's controls as child windows of the layer: static text and icons
-// drawn by the layer, push buttons as GTK buttons. Each control is an HWND
+// drawn by the layer, push buttons as GTK buttons, hot-key controls
+// (win/hot_key_control.cpp) as read-only entries. Each control is an HWND
 // with its id, text, style and font; its mouse, keyboard and focus events
 // become the messages a Windows control gets.
 #include "gtk/accessible_focus.h"
@@ -211,6 +212,8 @@ window* make_control(window* dialog, const dialog_item_template& item, const bas
         g_signal_connect(w->client, "enter-notify-event", G_CALLBACK(on_static_crossing), w);
         g_signal_connect(w->client, "motion-notify-event", G_CALLBACK(on_static_motion), w);
         g_signal_connect(w->client, "key-press-event", G_CALLBACK(on_static_key), w);
+    } else if (is_hot_key_control(w)) {
+        hot_key_widget_new(w);
     } else {
         w->client = gtk_button_new_with_mnemonic(mnemonic_to_gtk(w->text).c_str());
         g_signal_connect(w->client, "clicked", G_CALLBACK(on_button_clicked), w);
@@ -223,7 +226,9 @@ window* make_control(window* dialog, const dialog_item_template& item, const bas
     gtk_fixed_put(GTK_FIXED(dialog->fixed), w->client, w->rect.left, w->rect.top);
     if (item.style & WS_VISIBLE)
         gtk_widget_show(w->client);
-    if (!is_static(w) && (item.style & 0x0F) == BS_DEFPUSHBUTTON) {
+    if (is_hot_key_control(w) && !dialog->children.empty())
+        label_hot_key_control(w, dialog->children.back());
+    if (!is_static(w) && !is_hot_key_control(w) && (item.style & 0x0F) == BS_DEFPUSHBUTTON) {
         gtk_widget_set_can_default(w->client, TRUE);
         gtk_window_set_default(GTK_WINDOW(dialog->toplevel), w->client);
     }
@@ -302,6 +307,8 @@ bool default_control_message(window* w, UINT msg, WPARAM wParam, LPARAM lParam, 
     }
     if (!w->parent)
         return false;
+    if (is_hot_key_control(w) && hot_key_control_message(w, msg, wParam, lParam, result))
+        return true;
     switch (msg) {
     case WM_NCHITTEST:
         *result = is_static(w) && !(w->style & SS_NOTIFY) ? HTTRANSPARENT : HTCLIENT;

@@ -44,7 +44,11 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
     // would never hand it back. Only keys typed ahead of the page go
     // first, in the order they were typed, and the list of earlier entries
     // under a field closes first when it is open.
-    const window* w = static_cast<window*>(data);
+    window* w = static_cast<window*>(data);
+    // A hot-key control with the focus takes combinations first, the
+    // window menu's and the mnemonics' among them.
+    if (take_hot_key_control_key(w, event))
+        return TRUE;
     if (event->keyval == GDK_KEY_Escape && !w->keys.held && !w->completion.list_open) {
         SendMessageW(to_handle(static_cast<window*>(data)), WM_COMMAND, IDCANCEL, 0);
         return TRUE;

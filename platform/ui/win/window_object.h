@@ -89,6 +89,12 @@ struct window {
         std::function<void(int result)> on_end_dialog;
     } completion;
 
+    // win/hot_key_control.cpp: a hot-key control's combination (0: none).
+    struct hot_key_part {
+        unsigned keysym = 0; // the key at level 0 (a lower-case letter)
+        WORD modifiers = 0; // HOTKEYF_SHIFT, _CONTROL, _ALT, _WIN
+    } hot_key;
+
     std::wstring text; // caption, or a control's text
     HFONT font = nullptr; // WM_GETFONT; a dialog owns the font of its template
     bool owns_font = false;
@@ -101,7 +107,7 @@ struct window {
     window* parent = nullptr;
     std::vector<window*> children;
     UINT id = 0;
-    std::wstring class_name; // "Static", "Button"
+    std::wstring class_name; // "Static", "Button", HOTKEY_CLASS
     RECT rect{}; // in the parent's client coordinates, pixels
     HICON image = nullptr; // SS_ICON
 };
@@ -166,6 +172,29 @@ void release_window_parts(window* w);
 // Handles the messages every window of the layer answers the same way
 // (fonts, controls' defaults); false for the rest.
 bool default_control_message(window* w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+// ---- win/hot_key_control.cpp
+bool is_hot_key_control(const window* w);
+// A key and HOTKEYF_ modifiers as HKM_SETHOTKEY and HKM_GETHOTKEY carry them
+// (see commctrl.h); 0 for none, and for a keysym the form cannot carry.
+DWORD pack_hot_key(unsigned keysym, WORD modifiers);
+void unpack_hot_key(DWORD packed, unsigned& keysym, WORD& modifiers);
+// The readable form of a key and HOTKEYF_ modifiers ("Ctrl+Alt+space");
+// empty for none, or a keysym without a name.
+std::wstring combination_text(unsigned keysym, WORD modifiers);
+// The widget of a hot-key control, showing its combination.
+GtkWidget* hot_key_widget_new(window* w);
+// Names the control for assistive technology after the static that labels
+// it (the one before it in the template), and lets that static's mnemonic
+// move the focus to it.
+void label_hot_key_control(window* w, window* label);
+// Takes the key for the hot-key control that has the focus in dialog, if
+// any, before the dialog's own keys (Escape, the window menu, mnemonics)
+// see it; true when the key was the control's (taken, cleared or refused).
+bool take_hot_key_control_key(window* dialog, GdkEventKey* event);
+// HKM_SETHOTKEY, HKM_GETHOTKEY and the control's dialog code; false for
+// other messages.
+bool hot_key_control_message(window* w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 // ---- win/menus.cpp
 menu* menu_of(HMENU h); // null unless a live menu of the layer

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ public:
     std::vector<std::wstring> navigations;
     std::function<void()> on_armed_tick; // runs inside the arm timer's tick
     int documents_completed = 0;
+    // The layer's scripts run from the last document's commit to the
+    // dialog's hearing that it has loaded.
+    unsigned long scripts_before_complete = 0;
     bool arm_on_navigation = false;
     std::wstring armed_by;
 
@@ -73,8 +77,14 @@ protected:
         }
         stepping_dialog::OnBeforeNavigate(pDisp, szUrl);
     }
+    void OnNavigateComplete(LPDISPATCH pDisp, LPCWSTR szUrl) override
+    {
+        m_scriptsAtCommit = ui::script_evaluations();
+        stepping_dialog::OnNavigateComplete(pDisp, szUrl);
+    }
     void OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl) override
     {
+        scripts_before_complete = ui::script_evaluations() - m_scriptsAtCommit;
         ++documents_completed;
         stepping_dialog::OnDocumentComplete(pDisp, szUrl);
     }
@@ -86,6 +96,9 @@ protected:
         if (on_armed_tick)
             on_armed_tick();
     }
+
+private:
+    unsigned long m_scriptsAtCommit = 0;
 };
 
 std::wstring element_value(CDHtmlDialog& dlg, const wchar_t* id)
@@ -217,6 +230,46 @@ TEST(HtmlDialog, IdentifiersNameElementsOrCollectionsInDocumentOrder)
     ASSERT_EQ(dlg.DoModal(), IDOK);
 }
 
+TEST(HtmlDialog, ASoundPageIsToldAsLoadedWithoutBeingAskedAndABrokenOneIsNotTold)
+{
+    struct row {
+        const char* what;
+        const char* name;
+        const char* text;
+        bool told;
+    };
+    const row rows[] = {
+        {"a form", "form.html", form_page, true},
+        {"XHTML read as XML", "page.xml",
+         "<html xmlns='http://www.w3.org/1999/xhtml'><body><input id='p'/></body></html>", true},
+        {"a page its own load handler fills", "filled.html",
+         "<!DOCTYPE html><html><body><script>addEventListener('load', function () {"
+         " document.body.appendChild(document.createElement('input')); });</script></body></html>",
+         true},
+        {"a page its own load handler empties", "emptied.html",
+         "<!DOCTYPE html><html><body><input id='p'/><script>addEventListener('load', function () {"
+         " document.body.textContent = ''; });</script></body></html>",
+         false},
+        {"an empty page", "empty.html", "", false},
+        {"markup that does not parse", "broken.xml",
+         "<html xmlns='http://www.w3.org/1999/xhtml'><body><p>a & b</p></body></html>", false},
+    };
+    for (const row& r : rows) {
+        PageFolder folder;
+        StepDialog dlg;
+        dlg.page = folder.write(r.name, r.text);
+        // A page the dialog is not told of shows what is wrong with it; a
+        // while is given for a wrong notification to come.
+        int ticks = 0;
+        dlg.steps = {[&] { return dlg.documents_completed > 0 || ++ticks > 50; }};
+        ASSERT_EQ(dlg.DoModal(), IDOK) << r.what;
+        EXPECT_EQ(dlg.documents_completed, r.told ? 1 : 0) << r.what;
+        if (r.told) {
+            EXPECT_EQ(dlg.scripts_before_complete, 0u) << r.what;
+        }
+    }
+}
+
 // A dialog that exchanges its members with the page the way the search
 // dialog does.
 class FormDialog : public StepDialog {
@@ -296,7 +349,7 @@ const char* const three_engine_page = R"(<!DOCTYPE html><html><body><form action
 <input type="checkbox" id="newwin"/><input type="text" id="p"/>
 </form></body></html>)";
 
-TEST(HtmlDialog, ReadingTheFormTakesOneScriptPerNameWhicheverEngineIsChosen)
+TEST(HtmlDialog, WritingTheFormTakesOneScriptAndReadingItOnePerNameWhicheverEngineIsChosen)
 {
     struct row {
         LONG engine;
@@ -310,7 +363,7 @@ TEST(HtmlDialog, ReadingTheFormTakesOneScriptPerNameWhicheverEngineIsChosen)
         dlg.engine = r.engine;
         dlg.newwin = r.newwin;
         dlg.phrase = r.phrase;
-        EXPECT_EQ(scripts_of([&] { EXPECT_TRUE(dlg.UpdateData(FALSE)); }), 7u) << "writing, engine " << r.engine;
+        EXPECT_EQ(scripts_of([&] { EXPECT_TRUE(dlg.UpdateData(FALSE)); }), 1u) << "writing, engine " << r.engine;
         dlg.engine = 7;
         dlg.newwin = 9;
         dlg.phrase = L"not read";
@@ -324,6 +377,217 @@ TEST(HtmlDialog, ReadingTheFormTakesOneScriptPerNameWhicheverEngineIsChosen)
         EXPECT_EQ(scripts_of([&] { prefix = input_value_at(dlg, L"url", dlg.engine); }), 1u) << r.engine;
         EXPECT_EQ(prefix, L"u" + std::to_wstring(r.engine));
     });
+}
+
+// A dialog whose exchange is whatever the test gives it.
+class ExchangeDialog : public StepDialog {
+public:
+    std::function<void(CDataExchange*)> exchange;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        if (exchange)
+            exchange(pDX);
+    }
+};
+
+// One write of the exchange, as the dialog's members would ask for it.
+std::function<void(CDataExchange*)> radio(const wchar_t* id, LONG value)
+{
+    return [=](CDataExchange* pDX) {
+        LONG v = value;
+        DDX_DHtml_Radio(pDX, id, v);
+    };
+}
+
+std::function<void(CDataExchange*)> check_box(const wchar_t* id, int value)
+{
+    return [=](CDataExchange* pDX) {
+        int v = value;
+        DDX_DHtml_CheckBox(pDX, id, v);
+    };
+}
+
+std::function<void(CDataExchange*)> text(const wchar_t* id, const wchar_t* value,
+                                         DISPID dispid = DISPID_A_VALUE)
+{
+    return [=](CDataExchange* pDX) {
+        CString v(value);
+        DDX_DHtml_ElementText(pDX, id, dispid, v);
+    };
+}
+
+// What the layer reads of the element at (or the only one) that id names:
+// "c<checked><indeterminate>" for a check box or radio button, "=<value>"
+// for anything else with a value, "-" without one; "<none>" when nothing is
+// there.
+std::wstring describe(CDHtmlDialog& dlg, const wchar_t* id, LONG at)
+{
+    CComPtr<IDispatch> named, element;
+    if (FAILED(dlg.GetElement(id, &named)) || !named)
+        return L"<none>";
+    CComPtr<IHTMLElementCollection> list;
+    if (SUCCEEDED(named.QueryInterface(IID_IHTMLElementCollection, &list))) {
+        VARIANT none;
+        VariantInit(&none);
+        if (FAILED(list->item(position(at), none, &element)) || !element)
+            return L"<none>";
+    } else {
+        element = named;
+    }
+    CComPtr<IHTMLOptionButtonElement> button;
+    if (SUCCEEDED(element.QueryInterface(IID_IHTMLOptionButtonElement, &button))) {
+        VARIANT_BOOL checked = VARIANT_FALSE, indeterminate = VARIANT_FALSE;
+        if (FAILED(button->get_checked(&checked)) || FAILED(button->get_indeterminate(&indeterminate)))
+            return L"<failed>";
+        return std::wstring(L"c") + (checked ? L"1" : L"0") + (indeterminate ? L"1" : L"0");
+    }
+    VARIANT value;
+    VariantInit(&value);
+    DISPPARAMS no_args{nullptr, nullptr, 0, 0};
+    const HRESULT hr =
+        element->Invoke(DISPID_A_VALUE, IID_IDispatch, 0, DISPATCH_PROPERTYGET, &no_args, &value, nullptr, nullptr);
+    std::wstring described = L"-";
+    if (SUCCEEDED(hr) && value.vt == VT_BSTR)
+        described = L"=" + std::wstring(value.bstrVal, SysStringLen(value.bstrVal));
+    VariantClear(&value);
+    return described;
+}
+
+// Every control of writes_page, by identifier and position.
+struct control {
+    const wchar_t* id;
+    LONG at;
+};
+const control writes_page_controls[] = {
+    {L"g", 0}, {L"g", 1}, {L"g", 2}, {L"one", 0}, {L"boxes", 0}, {L"boxes", 1}, {L"c", 0},
+    {L"s", 0}, {L"t", 0}, {L"ta", 0}, {L"twice", 0}, {L"twice", 1}, {L"f", 0}, {L"sel", 0},
+};
+
+// "g" names two radio buttons and a span, "boxes" two check boxes, "twice"
+// two text inputs (one by name, one by id); "one" is a lone radio button.
+const char* const writes_page = R"(<!DOCTYPE html><html><body><form action="next.html">
+<input type="radio" name="g" id="g0" checked="checked"/><input type="radio" name="g" id="g1"/><span id="g">g</span>
+<input type="radio" name="one"/>
+<input type="checkbox" name="boxes"/><input type="checkbox" name="boxes"/><input type="checkbox" id="c"/>
+<span id="s">no value</span><input type="text" id="t" value="start"/><textarea id="ta">area</textarea>
+<input type="text" name="twice"/><input type="text" id="twice"/><input type="file" id="f"/>
+<select id="sel"><option value="a">a</option><option value="b">b</option></select>
+</form></body></html>)";
+
+std::map<std::wstring, std::wstring> controls_of(CDHtmlDialog& dlg)
+{
+    std::map<std::wstring, std::wstring> state;
+    for (const control& c : writes_page_controls)
+        state[std::wstring(c.id) + L"#" + std::to_wstring(c.at)] = describe(dlg, c.id, c.at);
+    return state;
+}
+
+TEST(HtmlDialog, TheExchangesWritesAreMadeAsOneScriptInTheirOrderOnWhatTheirNamesFind)
+{
+    using changes = std::map<std::wstring, std::wstring>;
+    struct row {
+        const char* what;
+        std::vector<std::function<void(CDataExchange*)>> writes;
+        changes expected; // of the controls, against the state before the row
+        unsigned long scripts = 1;
+    };
+    const row rows[] = {
+        {"a radio button by its position among those the name gives", {radio(L"g", 1)},
+         {{L"g#0", L"c00"}, {L"g#1", L"c10"}}},
+        {"the name's element at that position is no button", {radio(L"g", 2)}, {}},
+        {"positions outside the group", {radio(L"g", -1), radio(L"g", 3)}, {}},
+        {"a radio exchange on a name that gives one element", {radio(L"one", 0)}, {}},
+        {"checked and indeterminate from the bits", {check_box(L"c", 3)}, {{L"c#0", L"c11"}}},
+        {"both cleared", {check_box(L"c", 0)}, {{L"c#0", L"c00"}}},
+        {"a check box exchange on a name that gives several", {check_box(L"boxes", 1)}, {}},
+        {"a lone radio button takes a check box exchange", {check_box(L"one", 1)}, {{L"one#0", L"c10"}}},
+        {"an element that is no button", {check_box(L"s", 1)}, {}},
+        {"text with quotes, markup and characters beyond ASCII",
+         {text(L"t", L"a \"b\" </script> \u00e9\U0001F600")}, {{L"t#0", L"=a \"b\" </script> \u00e9\U0001F600"}}},
+        {"a text area", {text(L"ta", L"two\nlines")}, {{L"ta#0", L"=two\nlines"}}},
+        {"a selection takes the value of one of its options", {text(L"sel", L"b")}, {{L"sel#0", L"=b"}}},
+        {"an element without a value, a name that gives several, nothing named",
+         {text(L"s", L"x"), text(L"twice", L"x"), text(L"missing", L"x")}, {}},
+        {"a property other than the value: nothing to make", {text(L"t", L"other", DISPID_A_VALUE + 1)}, {}, 0},
+        {"in the order asked for: the last of one element's writes stands",
+         {radio(L"g", 0), radio(L"g", 1), text(L"t", L"first"), text(L"t", L"second"), check_box(L"c", 1),
+          check_box(L"c", 0)},
+         {{L"t#0", L"=second"}}},
+        {"a write the page refuses (a file input's value) leaves the others made",
+         {radio(L"g", 0), text(L"f", L"/etc/passwd"), text(L"t", L"after")},
+         {{L"g#0", L"c10"}, {L"g#1", L"c00"}, {L"f#0", L"="}, {L"t#0", L"=after"}}},
+    };
+    PageFolder folder;
+    ExchangeDialog dlg;
+    check_rows_on_page(dlg, folder.write("writes.html", writes_page), rows, [&](const row& r) {
+        changes expected = controls_of(dlg);
+        for (const auto& [id, state] : r.expected) {
+            ASSERT_TRUE(expected.count(id)) << r.what << ": " << std::string(id.begin(), id.end());
+            expected[id] = state;
+        }
+        dlg.exchange = [&](CDataExchange* pDX) {
+            for (const auto& write : r.writes)
+                write(pDX);
+        };
+        EXPECT_EQ(scripts_of([&] { EXPECT_TRUE(dlg.UpdateData(FALSE)); }), r.scripts) << r.what;
+        dlg.exchange = nullptr;
+        EXPECT_EQ(controls_of(dlg), expected) << r.what;
+    });
+}
+
+TEST(HtmlDialog, WhatTheExchangeReadsAfterItsWritesSeesThem)
+{
+    PageFolder folder;
+    ExchangeDialog dlg;
+    std::wstring read_within, read_after;
+    const control only[] = {{L"t", 0}};
+    check_rows_on_page(dlg, folder.write("writes.html", writes_page), only, [&](const control&) {
+        dlg.exchange = [&](CDataExchange* pDX) {
+            text(L"t", L"written")(pDX);
+            read_within = describe(dlg, L"t", 0);
+        };
+        EXPECT_TRUE(dlg.UpdateData(FALSE));
+        dlg.exchange = nullptr;
+        read_after = describe(dlg, L"t", 0);
+    });
+    EXPECT_EQ(read_within, L"=written");
+    EXPECT_EQ(read_after, L"=written");
+}
+
+TEST(HtmlDialog, AnExchangeWithADocumentNoLongerShownWritesNothing)
+{
+    PageFolder folder;
+    ExchangeDialog dlg;
+    dlg.page = folder.write("writes.html", writes_page);
+    const std::wstring next = folder.write(
+        "next.html", "<!DOCTYPE html><html><body><input type='text' id='t' value='next'/></body></html>");
+    CComPtr<IHTMLDocument2> first;
+    unsigned long scripts = 99;
+    std::wstring after;
+    dlg.steps = {
+        [&] { return dlg.documents_completed == 1; },
+        [&] {
+            first = dlg.m_spHtmlDoc;
+            dlg.Navigate(next.c_str());
+            return true;
+        },
+        [&] { return dlg.documents_completed == 2; },
+        [&] {
+            CComPtr<IHTMLDocument2> shown = dlg.m_spHtmlDoc;
+            dlg.m_spHtmlDoc = first;
+            dlg.exchange = text(L"t", L"for the first page");
+            scripts = scripts_of([&] { EXPECT_TRUE(dlg.UpdateData(FALSE)); });
+            dlg.exchange = nullptr;
+            dlg.m_spHtmlDoc = shown;
+            after = describe(dlg, L"t", 0);
+            return true;
+        },
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(scripts, 0u);
+    EXPECT_EQ(after, L"=next");
 }
 
 // The value property of an element, read or written by dispatch id as the
