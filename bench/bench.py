@@ -21,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 
 import harness  # noqa: E402
+import xwatch  # noqa: E402
 from xwatch import XConnection  # noqa: E402
 
 WATCH = 0.005      # cadence of the map and memory watch
@@ -29,6 +30,11 @@ PHRASE = "zembra bench"
 LOSS_PHRASE = "hello world"
 LOSS_DELAY = 60    # ms between keys when typing at once
 END = "|"          # typed once the page is ready, so that a launch follows even when all was lost
+# The key of the whole desktop the host is given in its profile, and the
+# keys the bench presses for it; the bare program's --resident grabs the same.
+HOST_KEY = "Ctrl+Alt+space"
+HOST_KEY_PRESS = (xwatch.XK_CONTROL_L, xwatch.XK_ALT_L, xwatch.XK_SPACE)
+XK_ESCAPE = 0xFF1B
 
 class Program(harness.Zembra):
     """The harness's run of the program, without its slow xdotool search."""
@@ -356,26 +362,97 @@ def handover_measure(x, app, bus, desktop, window):
     return {"handover": t_focus - t0, "handover_exit": t_exit - t0}
 
 
+def wait_prepared(x, pid, running):
+    """Until a hidden window of the process exists (the next dialog, made and
+    realized) and neither it nor its WebKit processes have used processor
+    time for 150 ms (the page loaded and filled in)."""
+    def prepared():
+        running()
+        return any(x.pid_of(w) == pid and not x.viewable(w) for w in x.top_levels())
+    harness.poll(prepared, harness.START_BOUND, "the next dialog to be prepared", cadence=0.01)
+    last, quiet_since = None, None
+    until = time.monotonic() + harness.STEP_BOUND
+    while time.monotonic() < until:
+        ticks = [cpu_ticks(p) for p in [pid] + sorted(proc_children(pid))]
+        now = time.monotonic()
+        if ticks != last:
+            last, quiet_since = ticks, now
+        elif now - quiet_since >= 0.15:
+            return
+        time.sleep(0.03)
+
+
+def cpu_ticks(pid):
+    try:
+        with open("/proc/%d/stat" % pid, "rb") as f:
+            stat = f.read()
+    except OSError:
+        return None
+    fields = stat[stat.rfind(b")") + 2:].split()
+    return int(fields[11]) + int(fields[12]) if len(fields) > 12 else None
+
+
+class executable:
+    """ZEMBRA_EXE names another program for a while (the harness links it
+    into each run's folder as the program)."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def __enter__(self):
+        self.before = os.environ["ZEMBRA_EXE"]
+        os.environ["ZEMBRA_EXE"] = self.path
+
+    def __exit__(self, *exc):
+        os.environ["ZEMBRA_EXE"] = self.before
+
+
 class Host:
-    """zembra --background on a bus and desktop of its own, for several requests."""
+    """zembra --background on a bus and desktop of its own, for several
+    requests; with host_key, given HOST_KEY in its profile, for presses of
+    that key too."""
 
     SETTLE = 3.0  # for the next dialog to be prepared (page loaded, members written)
 
-    def __init__(self, display, x, page_text, focus_by_hand):
+    def __init__(self, display, x, page_text, focus_by_hand, host_key=False):
         self.display, self.x, self.focus_by_hand = display, x, focus_by_hand
         self.desktop = harness.Desktop(stamp=True)
         self.bus = harness.SessionBus()
-        self.app = Program(display, self.desktop, page_text)
-        for name in ("zembra-start", "zembra-ask"):
-            os.link(os.path.join(os.path.dirname(os.environ["ZEMBRA_EXE"]), name), os.path.join(self.app.folder, name))
+        if host_key:
+            folder = os.path.join(self.desktop.config, "Varnholt Software")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "Zembra.conf"), "w", encoding="utf-8") as f:
+                f.write("[Settings]\nHotKey=%s\n" % HOST_KEY)
+        self.app = self.program(page_text)
         self.env = self.app.environment(self.bus.address)
         self.app.log = open(os.path.join(self.desktop.root, "zembra.log"), "wb")
-        self.app.proc = subprocess.Popen([self.app.exe, "--background"], cwd=self.app.cwd, env=self.env,
+        self.app.proc = subprocess.Popen(self.command(), cwd=self.app.cwd, env=self.env,
                                          stdin=subprocess.DEVNULL, stdout=self.app.log, stderr=self.app.log,
                                          start_new_session=True)
         self.pid = self.app.proc.pid
         self.requests = 0
         self.settle()
+        if host_key:
+            self.wait_key_held()
+
+    def program(self, page_text):
+        app = Program(self.display, self.desktop, page_text)
+        for name in ("zembra-start", "zembra-ask"):
+            os.link(os.path.join(os.path.dirname(os.environ["ZEMBRA_EXE"]), name), os.path.join(app.folder, name))
+        return app
+
+    def command(self):
+        return [self.app.exe, "--background"]
+
+    def wait_key_held(self):
+        """Until the host holds its key: a grab of ours on the root window is
+        refused. Probed only once the host has settled, so that the probe's
+        own grab cannot come in the way of the host's at its start."""
+        x = self.x
+        modifiers = xwatch.CONTROL_MASK | x.modifier_of(xwatch.XK_ALT_L)
+        harness.poll(lambda: self.app.assert_running() or x.key_held_elsewhere(xwatch.XK_SPACE, modifiers),
+                     10.0, "%s to hold %s (a build whose host has no key?)" % (
+                         os.path.basename(self.command()[0]), HOST_KEY), cadence=0.1)
 
     def settle(self):
         harness.poll(lambda: self.app.assert_running() or any(
@@ -453,10 +530,86 @@ class Host:
         return {"host_mapped": t_mapped - t0, "host_ready": t_ready - t0, "host_client_exit": t_exit - t0,
                 "pss_host_idle": idle}
 
+    def press_key(self, typing):
+        """Presses the host's key through XTEST; gives press -> dialog mapped
+        and -> ready for typing, then closes the dialog with Escape. With
+        typing, types LOSS_PHRASE from the press and, once ready, END and
+        Return, and gives the keys lost instead. Either way it then waits
+        for the next dialog to be prepared, and at least SETTLE seconds."""
+        x = self.x
+        t0 = time.monotonic()
+        x.press_keys(HOST_KEY_PRESS)
+        keys = typer(self.display, LOSS_PHRASE) if typing else None
+        try:
+            def mapped_dialog():
+                self.app.assert_running()
+                for window in x.top_levels():
+                    if x.pid_of(window) == self.pid and x.viewable(window):
+                        return window
+                return None
+            window = harness.poll(mapped_dialog, harness.START_BOUND, "the dialog to be mapped", cadence=WATCH / 5)
+            t_mapped = time.monotonic()
+
+            def ready():
+                if x.contains_colour(window, harness.READY_FRESH):
+                    return True
+                if self.focus_by_hand:
+                    x.focus(window)
+                return False
+            harness.poll(ready, harness.START_BOUND, "the page to be ready for typing", cadence=LOOK / 5)
+            t_ready = time.monotonic()
+            if keys is not None:
+                keys.wait(harness.STEP_BOUND)
+                self.app.type(END)
+                x.press_return()
+                records = wait_recorded(self.desktop, self.requests)
+                self.requests += 1
+                result = {"key_loss": lost_keys(records[-1]["argv"][0])}
+            else:
+                x.press_keys((XK_ESCAPE,))
+                result = {"key_mapped": t_mapped - t0, "key_ready": t_ready - t0}
+            harness.poll(lambda: not x.viewable(window), harness.STEP_BOUND, "the dialog to go")
+            t_gone = time.monotonic()
+        finally:
+            if keys is not None and keys.poll() is None:
+                keys.kill()
+                keys.wait()
+        # As long a pause as a request's (settle()), and never before the
+        # next dialog is prepared.
+        wait_prepared(x, self.pid, self.app.assert_running)
+        time.sleep(max(0.0, t_gone + self.SETTLE - time.monotonic()))
+        return result
+
+    def press_keys(self, presses):
+        """presses timed showings by the host's key and one typed from the
+        press; gives the figures as lists."""
+        out = {"key_mapped": [], "key_ready": [], "key_loss": []}
+        for typing in [False] * presses + [True]:
+            for key, value in self.press_key(typing).items():
+                out[key].append(value)
+        return out
+
     def stop(self):
         self.app.stop()
         self.bus.stop()
         self.desktop.remove()
+
+
+class BareResident(Host):
+    """The bare program with --resident on a bus and desktop of its own: a
+    hidden window with the page loaded that HOST_KEY shows. Only pressed,
+    never asked."""
+
+    def __init__(self, display, x, page_text, focus_by_hand, exe):
+        self.exe = exe
+        super().__init__(display, x, page_text, focus_by_hand, host_key=True)
+
+    def program(self, page_text):
+        with executable(self.exe):
+            return Program(self.display, self.desktop, page_text)
+
+    def command(self):
+        return [self.app.exe, "--resident"]
 
 
 def recorder_start_cost(runs):
@@ -507,6 +660,9 @@ METRICS = [
     ("full_client_exit", "full program asks -> it ended", "ms"),
     ("client_start", "full program --version, exec to exit", "ms"),
     ("host_loss", "keys lost of 11, typed from the ask", "keys"),
+    ("key_mapped", "host's key (XTEST) -> dialog mapped", "ms"),
+    ("key_ready", "host's key -> ready for typing", "ms"),
+    ("key_loss", "keys lost of 11, typed from the press", "keys"),
     ("pss_cold", "peak PSS zembra+WebKit, cold start", "MiB"),
     ("pss_host_idle", "idle PSS host+WebKit (--background)", "MiB"),
     ("rss_zembra", "peak RSS zembra (VmHWM)", "MiB"),
@@ -533,11 +689,30 @@ def table(samples, runs, bare=None):
         if bare:
             if theirs:
                 their_med = statistics.median(theirs) * scale
-                column = "%9.1f %9.2f" % (their_med, med / their_med if their_med else float("nan"))
+                # A ratio of counts of lost keys says nothing.
+                ratio = "%9.2f" % (med / their_med if their_med else float("nan")) if unit != "keys" else "%9s" % ""
+                column = "%9.1f %s" % (their_med, ratio)
             else:
                 column = "%19s" % ""
         lines.append("%-38s %9.1f %9.1f %9.1f %s  %s" % (label, med, lo, hi, column, unit))
     return "\n".join(lines)
+
+
+def gathered(runs):
+    """Each metric's samples over the runs; a run gives one value of a
+    metric, or a list of them (the presses of a host's key)."""
+    samples = {}
+    for run in runs:
+        for key, value in run.items():
+            samples.setdefault(key, []).extend(value if isinstance(value, list) else [value])
+    return samples
+
+
+def progress(figures):
+    def shown(v):
+        return "%.0f" % (v * 1000) if isinstance(v, float) else str(v)
+    return ", ".join("%s %s" % (k, "/".join(shown(e) for e in v) if isinstance(v, list) else shown(v))
+                     for k, v in sorted(figures.items()) if v is not None)
 
 
 def main():
@@ -557,11 +732,23 @@ def main():
     parser.add_argument("--program", metavar="FILE",
                         help="measure this program in zembra's place, with the build's page beside it "
                              "(the bare GTK+WebKit program: bench/bare/build.sh <build-dir>)")
+    parser.add_argument("--host-key", action="store_true",
+                        help="in each round, also press the key of the whole desktop that the host is given ("
+                             + HOST_KEY + ") and, with --bare, the bare program's with --resident, in turn: "
+                             "press -> mapped / ready, keys lost typed from the press")
+    parser.add_argument("--presses", type=int, default=5,
+                        help="with --host-key, timed presses per program and round (default 5), and one typed")
+    parser.add_argument("--host-only", action="store_true",
+                        help="only the resident host's runs (and --host-key's): no cold starts, no hand-over")
     parser.add_argument("--soak", type=int, metavar="N",
                         help="instead of the rounds above: N showings through one resident host, with its "
                              "threads, descriptors and memory after every block (see --block)")
     parser.add_argument("--block", type=int, default=25, help="showings per block of --soak (default 25)")
     args = parser.parse_args()
+    if args.program and (args.host_key or args.host_only):
+        parser.error("--program measures no host: drop --host-key and --host-only")
+    if args.timed_only and args.host_only:
+        parser.error("--timed-only and --host-only leave nothing to run")
 
     page = os.path.join(os.path.abspath(args.build_dir), "Zembra.xml")
     exe = os.path.abspath(args.program) if args.program else os.path.join(os.path.dirname(page), "zembra")
@@ -595,48 +782,63 @@ def main():
     try:
         for i in range(args.warmup + args.runs):
             counted = i >= args.warmup
-            result = one_run(display, x, page_text, focus_by_hand=args.no_wm)
-            if args.bare:
-                # Straight after zembra's, so that both meet the machine alike.
-                os.environ["ZEMBRA_EXE"] = os.path.abspath(args.bare)
-                try:
-                    theirs = one_run(display, x, page_text, focus_by_hand=args.no_wm)
-                finally:
-                    os.environ["ZEMBRA_EXE"] = exe
-                if counted:
-                    bare_runs.append(theirs)
+            result, theirs = {}, {}
+            if not args.host_only:
+                result = one_run(display, x, page_text, focus_by_hand=args.no_wm)
+                if args.bare:
+                    # Straight after zembra's, so that both meet the machine alike.
+                    with executable(os.path.abspath(args.bare)):
+                        theirs = one_run(display, x, page_text, focus_by_hand=args.no_wm)
             if not args.timed_only:
-                for typing in ("map", "start") + (("start_quick",) if zembra else ()):
-                    result.update(one_run(display, x, page_text, focus_by_hand=args.no_wm, typing=typing))
+                if not args.host_only:
+                    for typing in ("map", "start") + (("start_quick",) if zembra else ()):
+                        result.update(one_run(display, x, page_text, focus_by_hand=args.no_wm, typing=typing))
                 if zembra:
-                    result.update(handover_run(display, x, page_text))
-                    # A host of its own each round, started once the cold
-                    # runs are over: a host running beside them would share
-                    # the libraries' pages with them and halve their PSS.
-                    host = Host(display, x, page_text, focus_by_hand=args.no_wm)
-                    result.update(host.request(typing=False))
-                    result.update(host.request(typing=False, caller="full"))
-                    result.update(host.request(typing=True))
-                    host.stop()
-                    host = None
+                    if not args.host_only:
+                        result.update(handover_run(display, x, page_text))
+                    # One resident program at a time: the key is held by one
+                    # client only. The two take turns at going first.
+                    residents = ["zembra"] + (["bare"] if args.host_key and args.bare else [])
+                    if i % 2:
+                        residents.reverse()
+                    for which in residents:
+                        if which == "bare":
+                            host = BareResident(display, x, page_text, args.no_wm, os.path.abspath(args.bare))
+                            theirs.update(host.press_keys(args.presses))
+                        else:
+                            # A host of its own each round, started once the
+                            # cold runs are over: a host running beside them
+                            # would share the libraries' pages with them and
+                            # halve their PSS.
+                            host = Host(display, x, page_text, focus_by_hand=args.no_wm, host_key=args.host_key)
+                            result.update(host.request(typing=False))
+                            result.update(host.request(typing=False, caller="full"))
+                            result.update(host.request(typing=True))
+                            if args.host_key:
+                                result.update(host.press_keys(args.presses))
+                        host.stop()
+                        host = None
             if counted:
                 runs.append(result)
-            print("%s %2d: %s" % ("run   " if counted else "warmup", i + 1, ", ".join(
-                "%s %.0f" % (k, v * 1000 if isinstance(v, float) else v) for k, v in sorted(result.items())
-                if v is not None)), file=sys.stderr, flush=True)
+                if theirs:
+                    bare_runs.append(theirs)
+            for name, figures in (("", result), ("  bare", theirs)):
+                if figures:
+                    print("%s %2d%s: %s" % ("run   " if counted else "warmup", i + 1, name, progress(figures)),
+                          file=sys.stderr, flush=True)
     finally:
         if host is not None:
             host.stop()
         x.close()
         display.stop()
 
-    samples = {key: [r.get(key) for r in runs] for key in set(k for r in runs for k in r)}
+    samples = gathered(runs)
     samples["recorder"] = recorder_start_cost(args.runs)
     if not args.program:
         samples["client_start"] = program_start_cost(exe, args.runs)
     print("program: %s; window manager: %s; %d cores; Xvfb 1024x768x24, software rendering" % (
         os.path.basename(exe), "none" if args.no_wm else "openbox", os.cpu_count()))
-    bare = {key: [r.get(key) for r in bare_runs] for key in set(k for r in bare_runs for k in r)}
+    bare = gathered(bare_runs)
     print(table(samples, len(runs), bare if args.bare else None))
     if args.json:
         with open(args.json, "w", encoding="utf-8") as f:

@@ -34,12 +34,6 @@ def proc_read(pid, name):
         return ""
 
 
-def cpu_ticks(pid):
-    stat = proc_read(pid, "stat")
-    fields = stat[stat.rfind(")") + 2:].split()
-    return int(fields[11]) + int(fields[12]) if len(fields) > 12 else None
-
-
 def descriptor_targets(pid):
     """What the host's open descriptors name (files, sockets, pipes...)."""
     targets = []
@@ -105,25 +99,7 @@ class SoakHost(bench.Host):
         return [c for c in bench.proc_children(self.pid) if bench.comm(c).startswith("WebKitWebProc")]
 
     def wait_prepared(self):
-        """Until a hidden window of the host's exists (the next dialog, made
-        and realized) and neither the host nor its WebKit processes have used processor time
-        for 150 ms (the page loaded and filled in)."""
-        x = self.x
-
-        def prepared():
-            self.app.assert_running()
-            return any(x.pid_of(w) == self.pid and not x.viewable(w) for w in x.top_levels())
-        harness.poll(prepared, harness.START_BOUND, "the next dialog to be prepared", cadence=0.01)
-        last, quiet_since = None, None
-        until = time.monotonic() + harness.STEP_BOUND
-        while time.monotonic() < until:
-            ticks = [cpu_ticks(p) for p in [self.pid] + sorted(bench.proc_children(self.pid))]
-            now = time.monotonic()
-            if ticks != last:
-                last, quiet_since = ticks, now
-            elif now - quiet_since >= 0.15:
-                return
-            time.sleep(0.03)
+        bench.wait_prepared(self.x, self.pid, self.app.assert_running)
 
     def showing(self, search_phrase=None):
         """One showing; gives (asked -> mapped, asked -> ready) in seconds."""

@@ -18,6 +18,12 @@ Z_PIXMAP = 2
 ALL_PLANES = ctypes.c_ulong(0xFFFFFFFFFFFFFFFF)
 XA_CARDINAL = 6
 XK_RETURN = 0xFF0D
+XK_CONTROL_L = 0xFFE3
+XK_ALT_L = 0xFFE9
+XK_SPACE = 0x20
+CONTROL_MASK = 1 << 2
+GRAB_MODE_ASYNC = 1
+BAD_ACCESS = 10
 REVERT_TO_PARENT = 2
 CURRENT_TIME = 0
 
@@ -52,10 +58,31 @@ class XImage(ctypes.Structure):
     ]
 
 
-_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+class XErrorEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int), ("display", ctypes.c_void_p), ("resourceid", ctypes.c_ulong),
+        ("serial", ctypes.c_ulong), ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
+        ("minor_code", ctypes.c_ubyte),
+    ]
+
+
+class XModifierKeymap(ctypes.Structure):
+    _fields_ = [("max_keypermod", ctypes.c_int), ("modifiermap", ctypes.POINTER(ctypes.c_ubyte))]
+
+
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(XErrorEvent))
 # Windows come and go while we look; the default handler would end this
-# process on the first BadWindow, so errors are ignored and calls fail instead.
-_ignore_errors = _ERROR_HANDLER(lambda display, event: 0)
+# process on the first BadWindow, so errors are ignored and calls fail
+# instead. The last error's code is kept for the few calls that ask.
+_last_error = [0]
+
+
+def _note_error(display, event):
+    _last_error[0] = event.contents.error_code
+    return 0
+
+
+_ignore_errors = _ERROR_HANDLER(_note_error)
 
 _x11.XOpenDisplay.restype = ctypes.c_void_p
 _x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -83,6 +110,12 @@ _x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 _x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 _x11.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
 _x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int)]
+_x11.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, Window, ctypes.c_int, ctypes.c_int,
+                          ctypes.c_int]
+_x11.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, Window]
+_x11.XGetModifierMapping.argtypes = [ctypes.c_void_p]
+_x11.XGetModifierMapping.restype = ctypes.POINTER(XModifierKeymap)
+_x11.XFreeModifiermap.argtypes = [ctypes.POINTER(XModifierKeymap)]
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 _x11.XSetErrorHandler(_ignore_errors)
@@ -195,6 +228,44 @@ class XConnection:
     def focus(self, window):
         _x11.XSetInputFocus(self.dpy, window, REVERT_TO_PARENT, CURRENT_TIME)
         _x11.XSync(self.dpy, 0)
+
+    def press_keys(self, keysyms):
+        """Presses the keys in order as one chord and releases them in the
+        reverse order; returns once the server has taken them all."""
+        codes = [_x11.XKeysymToKeycode(self.dpy, k) for k in keysyms]
+        for code in codes:
+            _xtst.XTestFakeKeyEvent(self.dpy, code, 1, CURRENT_TIME)
+        for code in reversed(codes):
+            _xtst.XTestFakeKeyEvent(self.dpy, code, 0, CURRENT_TIME)
+        _x11.XSync(self.dpy, 0)
+
+    def modifier_of(self, keysym):
+        """The modifier bit the key sets (Alt is Mod1 on most maps, not all)."""
+        code = _x11.XKeysymToKeycode(self.dpy, keysym)
+        mapping = _x11.XGetModifierMapping(self.dpy)
+        mask = 0
+        try:
+            per = mapping.contents.max_keypermod
+            for m in range(8):
+                if code and any(mapping.contents.modifiermap[m * per + k] == code for k in range(per)):
+                    mask = 1 << m
+        finally:
+            _x11.XFreeModifiermap(mapping)
+        return mask
+
+    def key_held_elsewhere(self, keysym, modifiers):
+        """Whether another client has grabbed the key with these modifiers on
+        the root window: ours is refused then (and let go at once when not)."""
+        code = _x11.XKeysymToKeycode(self.dpy, keysym)
+        _x11.XSync(self.dpy, 0)
+        _last_error[0] = 0
+        _x11.XGrabKey(self.dpy, code, modifiers, self.root, 0, GRAB_MODE_ASYNC, GRAB_MODE_ASYNC)
+        _x11.XSync(self.dpy, 0)
+        if _last_error[0] == BAD_ACCESS:
+            return True
+        _x11.XUngrabKey(self.dpy, code, modifiers, self.root)
+        _x11.XSync(self.dpy, 0)
+        return False
 
     def press_return(self):
         """Presses and releases Return; returns once the server has taken both."""
