@@ -265,8 +265,15 @@ void hot_key_grab::serve_press(int id, std::uint8_t keycode, std::uint32_t time)
     // the keyboard go as the key goes up.
     if (id < 0 || (keycode == m_last_key && time == m_last_release_time))
         return;
-    // First the keyboard, for as long as it takes to show the dialog: the
-    // press's own grab ends with the key's release.
+    // The host hears first, so that it shows its window while this thread
+    // takes the keyboard for as long as that takes: the press's own grab
+    // holds it until the key goes up.
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_waiting = true;
+        m_answer.reset();
+    }
+    m_pressed(press{id, time});
     keyboard_hold hold(m_connection, m_root, keycode);
     m_last_key = keycode;
     // Let go below once the key is up, so that its repeats are not presses.
@@ -279,14 +286,11 @@ void hot_key_grab::serve_press(int id, std::uint8_t keycode, std::uint32_t time)
         }
         m_last_release_time = hold.pressed_key_release_time();
     };
-    if (!hold.held())
-        return;
-    {
+    if (!hold.held()) {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_waiting = true;
-        m_answer.reset();
+        m_waiting = false;
+        return;
     }
-    m_pressed(press{id, time, hold.focus_before()});
 
     // The answer, taking keys meanwhile.
     const long long until = monotonic_ms() + hot_key_answer_ms;

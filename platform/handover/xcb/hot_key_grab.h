@@ -39,9 +39,6 @@ public:
     struct press {
         int id = 0;
         std::uint32_t time = 0; // the server's time of the press
-        // The window with the focus at the press: the grab that holds the
-        // keyboard since takes it from the toolkit's view.
-        std::uint32_t focus = 0;
     };
 
     // Connects to the X display named (null: DISPLAY). pressed is called on

@@ -48,8 +48,6 @@ public:
     // Whether the key that pressed the grab is still held down (repeating),
     // and when the server last said it went up (a repeat comes at the same
     // time).
-    // The window that had the focus when the keyboard was taken.
-    std::uint32_t focus_before() const { return m_focus_before; }
     bool pressed_key_down() const { return m_pressed_key && m_pressed_down; }
     std::uint32_t pressed_key_release_time() const { return m_pressed_release_time; }
     // Types keys, as given by release(), into whatever has the focus now

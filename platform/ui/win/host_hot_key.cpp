@@ -34,17 +34,27 @@ host_key_state& the_host_key()
     return s;
 }
 
-// The window of this program that had the keyboard at the press, or null.
-// The focus may be on a window of the toolkit's inside the top level.
+// The window of this program that has the X input focus, or null. The
+// toolkit's own view is no guide: the press's grab takes the keyboard from
+// the window as far as it can tell. The focus may be on a window of the
+// toolkit's inside the top level.
 GtkWindow* focused_at_press()
 {
     GdkDisplay* display = gdk_display_get_default();
     if (!display || !GDK_IS_X11_DISPLAY(display))
         return nullptr;
-    Display* x = gdk_x11_display_get_xdisplay(display);
     GList* tops = gtk_window_list_toplevels();
     GtkWindow* found = nullptr;
-    ::Window at = press_focus();
+    bool any_shown = false;
+    for (GList* l = tops; l; l = l->next)
+        any_shown = any_shown || gtk_widget_get_visible(GTK_WIDGET(l->data));
+    // Nothing on the screen (the prepared dialog waits): no need to ask.
+    ::Window at = None;
+    if (any_shown) {
+        int revert = 0;
+        XGetInputFocus(gdk_x11_display_get_xdisplay(display), &at, &revert);
+    }
+    Display* x = gdk_x11_display_get_xdisplay(display);
     for (int depth = 0; depth < 4 && at != None && at != PointerRoot && !found; ++depth) {
         for (GList* l = tops; l && !found; l = l->next) {
             GtkWidget* top = GTK_WIDGET(l->data);
@@ -82,7 +92,6 @@ void cancel(GtkWindow* top)
 
 void on_host_key(int)
 {
-    g_debug("the host's key was pressed; the focus was in X window 0x%x", press_focus());
     if (GtkWindow* top = focused_at_press()) {
         // The keys typed since go back to where the focus goes next.
         take_pressed_keys()(0);

@@ -35,7 +35,6 @@ struct hot_key_state {
     std::function<void(int)> thread_handler;
     bool press_open = false; // the press being handled has not been taken over
     std::uint32_t press_time = 0;
-    std::uint32_t press_focus = 0;
 };
 
 hot_key_state& the_hot_keys()
@@ -72,7 +71,6 @@ void serve_press(const handover::hot_key_grab::press& press)
     const registration r = it->second;
     s.press_open = true;
     s.press_time = press.time;
-    s.press_focus = press.focus;
     const LPARAM lParam = MAKELPARAM(r.modifiers, r.keysym & 0xFFFF);
     if (!r.window) {
         if (s.thread_handler)
@@ -90,12 +88,13 @@ handover::hot_key_grab* grab()
     if (!s.grab) {
         GdkDisplay* display = gdk_display_get_default();
         s.grab = std::make_unique<handover::hot_key_grab>(gdk_display_get_name(display), [](handover::hot_key_grab::press press) {
-            auto* copy = new handover::hot_key_grab::press(press);
-            g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
-                std::unique_ptr<handover::hot_key_grab::press> press(static_cast<handover::hot_key_grab::press*>(data));
-                serve_press(*press);
+            // Ahead of whatever else the main loop has to do: a person waits.
+            g_main_context_invoke_full(nullptr, G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
+                serve_press(*static_cast<handover::hot_key_grab::press*>(data));
                 return G_SOURCE_REMOVE;
-            }, copy);
+            }, new handover::hot_key_grab::press(press), +[](gpointer data) {
+                delete static_cast<handover::hot_key_grab::press*>(data);
+            });
         });
     }
     return s.grab.get();
@@ -126,8 +125,6 @@ std::function<void(std::uint32_t)> take_pressed_keys()
 }
 
 std::uint32_t press_time() { return the_hot_keys().press_time; }
-
-std::uint32_t press_focus() { return the_hot_keys().press_focus; }
 
 void on_thread_hot_key(std::function<void(int id)> handler) { the_hot_keys().thread_handler = std::move(handler); }
 

@@ -19,10 +19,8 @@ bool hot_keys_supported();
 // back once the focus has moved). A press nobody takes over gives its keys
 // back when its handler returns.
 std::function<void(std::uint32_t window)> take_pressed_keys();
-// The server's time of the press being handled, and the X window that had
-// the focus then (the toolkit sees it go as the press takes the keyboard).
+// The server's time of the press being handled.
 std::uint32_t press_time();
-std::uint32_t press_focus();
 
 // Where WM_HOTKEY goes for keys registered without a window (the thread's
 // queue on Windows): the id.
