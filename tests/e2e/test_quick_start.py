@@ -235,7 +235,11 @@ class QuickStartFaults(HostSession, unittest.TestCase):
                     poll(lambda: recorder.typed() == "given back", STEP_BOUND,
                          "the keys in the window that had the focus")
                 except AssertionError as e:
-                    raise AssertionError("%s; it has %r" % (e, recorder.typed())) from None
+                    # Where the keys went instead, for the next look at a failure.
+                    focus = self.display.xdotool("getwindowfocus", check=False).strip()
+                    recorders = self.display.xdotool("search", "--name", "key recorder", check=False).split()
+                    raise AssertionError("%s; it has %r; the focus is on %s, the recorders are %s"
+                                         % (e, recorder.typed(), focus, recorders)) from None
                 recorder.stop()
 
 
