@@ -829,6 +829,21 @@ ATSPI_PYTHON = "/usr/bin/python3"
 ATSPI_PROBE = os.path.join(HERE, "atspi_probe.py")
 
 
+def atspi_probe(bus, display, *args):
+    """What atspi_probe.py prints for args, as JSON. A reader that could not
+    register on the accessibility bus (its first call on a loaded machine
+    can outlast the library's short timeout) is started again; any other
+    failure is the test's."""
+    def run():
+        out = subprocess.run([ATSPI_PYTHON, ATSPI_PROBE, *args], env=bus.reader_env(display),
+                             capture_output=True, text=True, timeout=STEP_BOUND)
+        if out.returncode != 0 and "accessibility bus" in out.stderr:
+            return None
+        assert out.returncode == 0, out.stderr
+        return [json.loads(out.stdout)]
+    return poll(run, STEP_BOUND, "the screen reader's probe to reach the accessibility bus")[0]
+
+
 class ScreenReader:
     """What a screen reader hears on an AccessibilityBus: the AT-SPI events
     of the given types, each a dict with "type", "detail1", "source" and

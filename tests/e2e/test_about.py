@@ -322,10 +322,7 @@ class AboutForAssistiveTechnology(AboutSession, unittest.TestCase):
         return bus
 
     def probe(self, bus, *args):
-        out = subprocess.run([harness.ATSPI_PYTHON, harness.ATSPI_PROBE, *args], env=bus.reader_env(self.display),
-                             capture_output=True, text=True, timeout=STEP_BOUND)
-        self.assertEqual(out.returncode, 0, out.stderr)
-        return json.loads(out.stdout)
+        return harness.atspi_probe(bus, self.display, *args)
 
     def about_node(self, bus):
         """The About box's accessible, once its link is there."""

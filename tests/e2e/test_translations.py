@@ -2,7 +2,6 @@
 box, read as the user (and a screen reader) meets them, under German and
 French locales; a text that no catalogue translates stays English."""
 
-import json
 import os
 import subprocess
 import tempfile
@@ -43,10 +42,7 @@ def walk(node):
 class Translations(Session, unittest.TestCase):
 
     def probe(self, *args, bus):
-        out = subprocess.run([harness.ATSPI_PYTHON, harness.ATSPI_PROBE, *args], env=bus.reader_env(self.display),
-                             capture_output=True, text=True, timeout=STEP_BOUND)
-        self.assertEqual(out.returncode, 0, out.stderr)
-        return json.loads(out.stdout)
+        return harness.atspi_probe(bus, self.display, *args)
 
     def tree(self, bus):
         return self.probe("tree", "zembra", bus=bus) or {}

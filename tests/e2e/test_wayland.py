@@ -7,7 +7,6 @@ test types and clicks on the outer Xvfb and reads the screen from it, whether
 the dialog is an X11 client of XWayland or a native Wayland client.
 """
 
-import json
 import os
 import re
 import shutil
@@ -17,8 +16,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (ATSPI_PROBE, ATSPI_PYTHON, MARKS, START_BOUND, STEP_BOUND, AccessibilityBus, Desktop,
-                     Display, Zembra, default_page, poll, stop_process)
+from harness import (MARKS, START_BOUND, STEP_BOUND, AccessibilityBus, Desktop, Display, Zembra, atspi_probe,
+                     default_page, poll, stop_process)
 
 DDG = "https://duckduckgo.com/?q="
 
@@ -228,9 +227,7 @@ class WaylandSession(unittest.TestCase):
 
     def accessibles(self, bus):
         """The program's accessible objects as a screen reader reads them."""
-        out = subprocess.run([ATSPI_PYTHON, ATSPI_PROBE, "tree", "zembra"], env=bus.reader_env(self.weston.outer),
-                             capture_output=True, text=True, timeout=STEP_BOUND)
-        stack, found = [json.loads(out.stdout or "null") or {}], []
+        stack, found = [atspi_probe(bus, self.weston.outer, "tree", "zembra") or {}], []
         while stack:
             node = stack.pop()
             stack += node.get("children", [])
