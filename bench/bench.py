@@ -469,6 +469,33 @@ class Host:
             return [os.path.join(os.path.dirname(self.app.exe), "zembra-start")]
         return [self.app.exe]
 
+    def wait_shown(self, watch=WATCH / 5, look=LOOK / 5, meanwhile=lambda: None):
+        """Waits for this host's dialog to be mapped (the X server asked every
+        watch seconds), then ready for typing (its pixels looked at every
+        look seconds); gives the window and when each came. meanwhile runs
+        at each ask and look."""
+        x = self.x
+
+        def mapped_dialog():
+            meanwhile()
+            self.app.assert_running()
+            for window in x.top_levels():
+                if x.pid_of(window) == self.pid and x.viewable(window):
+                    return window
+            return None
+        window = harness.poll(mapped_dialog, harness.START_BOUND, "the dialog to be mapped", cadence=watch)
+        t_mapped = time.monotonic()
+
+        def ready():
+            meanwhile()
+            if x.contains_colour(window, harness.READY_FRESH):
+                return True
+            if self.focus_by_hand:
+                x.focus(window)
+            return False
+        harness.poll(ready, harness.START_BOUND, "the page to be ready for typing", cadence=look)
+        return window, t_mapped, time.monotonic()
+
     def request(self, typing, caller="start"):
         """Asks for the dialog as a plain zembra does (caller "start": the quick
         start that bin/zembra is; "full": the full program itself);
@@ -482,29 +509,11 @@ class Host:
         keys = typer(self.display, LOSS_PHRASE) if typing else None
         t_exit = None
 
-        def mapped_dialog():
-            nonlocal t_exit
-            self.app.assert_running()
-            if t_exit is None and client.poll() is not None:
-                t_exit = time.monotonic()
-            for window in x.top_levels():
-                if x.pid_of(window) == self.pid and x.viewable(window):
-                    return window
-            return None
-        window = harness.poll(mapped_dialog, harness.START_BOUND, "the dialog to be mapped", cadence=WATCH / 5)
-        t_mapped = time.monotonic()
-
-        def ready():
+        def client_ended():
             nonlocal t_exit
             if t_exit is None and client.poll() is not None:
                 t_exit = time.monotonic()
-            if x.contains_colour(window, harness.READY_FRESH):
-                return True
-            if self.focus_by_hand:
-                x.focus(window)
-            return False
-        harness.poll(ready, harness.START_BOUND, "the page to be ready for typing", cadence=LOOK / 5)
-        t_ready = time.monotonic()
+        window, t_mapped, t_ready = self.wait_shown(meanwhile=client_ended)
         client.wait(harness.STEP_BOUND)
         if t_exit is None:
             t_exit = time.monotonic()
@@ -541,23 +550,7 @@ class Host:
         x.press_keys(HOST_KEY_PRESS)
         keys = typer(self.display, LOSS_PHRASE) if typing else None
         try:
-            def mapped_dialog():
-                self.app.assert_running()
-                for window in x.top_levels():
-                    if x.pid_of(window) == self.pid and x.viewable(window):
-                        return window
-                return None
-            window = harness.poll(mapped_dialog, harness.START_BOUND, "the dialog to be mapped", cadence=WATCH / 5)
-            t_mapped = time.monotonic()
-
-            def ready():
-                if x.contains_colour(window, harness.READY_FRESH):
-                    return True
-                if self.focus_by_hand:
-                    x.focus(window)
-                return False
-            harness.poll(ready, harness.START_BOUND, "the page to be ready for typing", cadence=LOOK / 5)
-            t_ready = time.monotonic()
+            window, t_mapped, t_ready = self.wait_shown()
             if keys is not None:
                 keys.wait(harness.STEP_BOUND)
                 self.app.type(END)

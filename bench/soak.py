@@ -108,23 +108,7 @@ class SoakHost(bench.Host):
         client = subprocess.Popen(self.caller("start"), cwd=self.app.cwd, env=self.env,
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-        def mapped_dialog():
-            self.app.assert_running()
-            for window in x.top_levels():
-                if x.pid_of(window) == self.pid and x.viewable(window):
-                    return window
-            return None
-        window = harness.poll(mapped_dialog, harness.START_BOUND, "the dialog to be mapped", cadence=0.001)
-        t_mapped = time.monotonic()
-
-        def ready():
-            if x.contains_colour(window, harness.READY_FRESH):
-                return True
-            if self.focus_by_hand:
-                x.focus(window)
-            return False
-        harness.poll(ready, harness.START_BOUND, "the page to be ready for typing", cadence=0.002)
-        t_ready = time.monotonic()
+        window, t_mapped, t_ready = self.wait_shown(watch=0.001, look=0.002)
         client.wait(harness.STEP_BOUND)
         if client.returncode != 0:
             raise RuntimeError("the asking zembra ended with %s" % client.returncode)

@@ -69,7 +69,7 @@ class KeyGrab:
 CONTROL_MASK, MOD1_MASK = 1 << 2, 1 << 3
 
 
-class HostKey(WindowMenu, HostSession, unittest.TestCase):
+class HostKey(HostSession, unittest.TestCase):
 
     def host_with_key(self, text=KEY):
         store_key(self.desktop, text)
@@ -169,11 +169,7 @@ class ShortcutDialog(WindowMenu, HostSession, unittest.TestCase):
     """The host's key chosen in "Keyboard Shortcut..." by keyboard alone."""
 
     def shortcut_dialog(self, host):
-        before = self.visible(host)
-        host.focus()
-        host.key("F10")
-        menu = self.menu_open(host, before)
-        poll(lambda: self.highlighted(host, menu), STEP_BOUND, "the menu's first item selected")
+        self.open_menu_by_keyboard(host, "F10")
         host.key("s")
 
         def opened():

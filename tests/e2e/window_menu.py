@@ -56,10 +56,10 @@ class WindowMenu:
         shot = app.display.screenshot()
         return any(b > 150 and r < 120 and g < 200 for r, g, b in shot.colours((x0, y0, x1, y1)))
 
-    def open_menu_by_keyboard(self, app):
+    def open_menu_by_keyboard(self, app, key="alt+space"):
         before = self.visible(app)
         app.focus()
-        app.key("alt+space")
+        app.key(key)
         menu = self.menu_open(app, before)
         poll(lambda: self.highlighted(app, menu), STEP_BOUND, "the menu's first item selected")
         return menu

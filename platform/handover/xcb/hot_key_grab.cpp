@@ -27,17 +27,10 @@ constexpr std::uint8_t bad_access = 10;
 hot_key_grab::hot_key_grab(const char* display_name, std::function<void(press)> pressed)
     : m_pressed(std::move(pressed))
 {
-    int screen_number = 0;
-    m_connection = xcb_connect(display_name, &screen_number);
-    if (xcb_connection_has_error(m_connection))
+    const std::uint32_t root = connect_display(display_name, &m_connection);
+    if (!root || pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    fcntl(xcb_get_file_descriptor(m_connection), F_SETFD, FD_CLOEXEC);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screen_number && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem || pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    m_root = screens.data->root;
+    m_root = root;
     read_modifier_masks();
     m_thread = std::thread([this] { watch(); });
 }
@@ -48,7 +41,6 @@ hot_key_grab::~hot_key_grab()
         std::lock_guard<std::mutex> guard(m_lock);
         m_stopping = true;
     }
-    m_answered.notify_all();
     wake();
     if (m_thread.joinable())
         m_thread.join();
@@ -57,6 +49,13 @@ hot_key_grab::~hot_key_grab()
     for (int fd : m_wake)
         if (fd >= 0)
             close(fd);
+}
+
+void hot_key_grab::drain_wake()
+{
+    char drain[64];
+    while (read(m_wake[0], drain, sizeof drain) > 0) {
+    }
 }
 
 void hot_key_grab::wake()
@@ -217,7 +216,6 @@ void hot_key_grab::hand_to(std::uint32_t window, std::function<bool(const std::v
             return;
         m_answer = answer{window, std::move(deliver)};
     }
-    m_answered.notify_all();
     wake();
 }
 
@@ -253,9 +251,7 @@ void hot_key_grab::watch()
             return;
         pollfd p[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         poll(p, 2, -1);
-        char drain[64];
-        while (read(m_wake[0], drain, sizeof drain) > 0) {
-        }
+        drain_wake();
     }
 }
 
@@ -297,28 +293,19 @@ void hot_key_grab::serve_press(int id, std::uint8_t keycode, std::uint32_t time)
     std::optional<answer> given;
     for (;;) {
         hold.take_keys();
+        const long long left = until - monotonic_ms();
         {
-            std::unique_lock<std::mutex> guard(m_lock);
-            if (m_answer || m_stopping) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_answer || m_stopping || left <= 0) {
                 given = std::move(m_answer);
                 m_answer.reset();
                 m_waiting = false;
                 break;
             }
         }
-        const long long left = until - monotonic_ms();
-        if (left <= 0) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            given = std::move(m_answer); // one that came at the last moment
-            m_answer.reset();
-            m_waiting = false;
-            break;
-        }
         pollfd p[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         poll(p, 2, static_cast<int>(left));
-        char drain[64];
-        while (read(m_wake[0], drain, sizeof drain) > 0) {
-        }
+        drain_wake();
     }
 
     if (given && given->deliver) {

@@ -10,7 +10,6 @@
 
 #include "handover/typed_key.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -76,6 +75,7 @@ private:
     void watch();
     void serve_press(int id, std::uint8_t keycode, std::uint32_t time);
     void wake();
+    void drain_wake();
     void read_modifier_masks();
     std::vector<std::uint8_t> keycodes_of(std::uint32_t keysym);
     void ungrab(const registration& r);
@@ -92,7 +92,6 @@ private:
     std::uint32_t m_last_release_time = 0;
 
     std::mutex m_lock; // what follows
-    std::condition_variable m_answered;
     std::map<int, registration> m_keys;
     bool m_waiting = false; // a press waits for its answer
     std::optional<answer> m_answer;

@@ -13,29 +13,30 @@
 
 namespace handover {
 
+std::uint32_t connect_display(const char* name, xcb_connection_t** connection)
+{
+    int screen_number = 0;
+    *connection = xcb_connect(name, &screen_number);
+    if (xcb_connection_has_error(*connection))
+        return 0;
+    // Programs started from here (zembra-ask, the full program, a browser)
+    // have no use for it, and it must not outlive this process in them.
+    fcntl(xcb_get_file_descriptor(*connection), F_SETFD, FD_CLOEXEC);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(*connection));
+    for (int i = 0; i < screen_number && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    return screens.rem ? screens.data->root : 0;
+}
+
 keyboard_hold::keyboard_hold()
 {
     if (!std::getenv("DISPLAY"))
         return;
-    int screen_number = 0;
-    m_connection = xcb_connect(nullptr, &screen_number);
-    if (xcb_connection_has_error(m_connection))
+    m_root = connect_display(nullptr, &m_connection);
+    if (!m_root)
         return;
-    // Programs started from here (zembra-ask, the full program) have no use
-    // for it, and it must not outlive this process in them.
-    fcntl(xcb_get_file_descriptor(m_connection), F_SETFD, FD_CLOEXEC);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screen_number && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem)
-        return;
-    m_root = screens.data->root;
     grab();
-    if (xcb_get_input_focus_reply_t* focus =
-            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)) {
-        m_focus_before = focus->focus;
-        std::free(focus);
-    }
+    note_focus();
 }
 
 keyboard_hold::keyboard_hold(xcb_connection_t* connection, std::uint32_t root, std::uint8_t pressed_key)
@@ -43,6 +44,11 @@ keyboard_hold::keyboard_hold(xcb_connection_t* connection, std::uint32_t root, s
 {
     m_root = root;
     grab();
+    note_focus();
+}
+
+void keyboard_hold::note_focus()
+{
     if (xcb_get_input_focus_reply_t* focus =
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)) {
         m_focus_before = focus->focus;

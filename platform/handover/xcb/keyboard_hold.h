@@ -15,6 +15,11 @@ struct xcb_key_press_event_t;
 
 namespace handover {
 
+// Connects to the X display named (null: DISPLAY), keeping the connection
+// from the programs this process starts; gives its screen's root window, or
+// 0 when there is none. The connection is the caller's to close either way.
+std::uint32_t connect_display(const char* name, xcb_connection_t** connection);
+
 class keyboard_hold {
 public:
     // Connects to the X display in DISPLAY and grabs its keyboard; held()
@@ -62,6 +67,8 @@ private:
     bool focus_within(std::uint32_t window);
     bool wait_for_focus_to_move(int bound_ms);
 
+    // Notes where the focus is as the keyboard is taken.
+    void note_focus();
     // False for a repeat of the key that pressed the grab, or its release.
     bool typed(const xcb_key_press_event_t* key, bool press);
 

@@ -38,7 +38,7 @@ host_key_state& the_host_key()
 // toolkit's own view is no guide: the press's grab takes the keyboard from
 // the window as far as it can tell. The focus may be on a window of the
 // toolkit's inside the top level.
-GtkWindow* focused_at_press()
+GtkWindow* focused_window()
 {
     GdkDisplay* display = gdk_display_get_default();
     if (!display || !GDK_IS_X11_DISPLAY(display))
@@ -92,7 +92,7 @@ void cancel(GtkWindow* top)
 
 void on_host_key(int)
 {
-    if (GtkWindow* top = focused_at_press()) {
+    if (GtkWindow* top = focused_window()) {
         // The keys typed since go back to where the focus goes next.
         take_pressed_keys()(0);
         cancel(top);
