@@ -16,7 +16,11 @@ tools/deps.sh test
 echo "== Build and test (warnings are errors)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBRA_BUILD_TESTS=ON -DZEMBRA_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
+# The end-to-end tests each run a display, a web engine and typing against
+# time bounds: more than a few side by side starve each other's bounds.
+e2e_jobs=$(( jobs < 6 ? jobs : 6 ))
+ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs" -LE e2e
+ctest --test-dir build --output-on-failure --no-tests=error -j"$e2e_jobs" -L e2e
 
 echo "== Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZEMBRA_BUILD_TESTS=ON -DZEMBRA_SANITIZE=ON \

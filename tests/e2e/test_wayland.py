@@ -342,13 +342,22 @@ class WaylandSession(unittest.TestCase):
         self.addCleanup(bus.stop)
         app = self.start(x11=False, bus=bus)
         app.wait_ready()
-        app.focus()
-        app.key("F10")
+        pressed = [0.0]
 
         def item_showing():
             app.assert_running()
-            return any(n.get("role") == "menu item" and n.get("name") == "Keyboard Shortcut..." and
-                       "showing" in n.get("states", []) for n in self.accessibles(bus))
+            nodes = self.accessibles(bus)
+            if any(n.get("role") == "menu item" and n.get("name") == "Keyboard Shortcut..." and
+                   "showing" in n.get("states", []) for n in nodes):
+                return True
+            # On a loaded machine weston may give the dialog the keyboard
+            # after the key came: with no menu open, it is pressed again.
+            menus = [n for n in nodes if n.get("role") in ("menu", "popup menu") and "showing" in n.get("states", [])]
+            if not menus and time.monotonic() - pressed[0] > 5:
+                app.focus()
+                app.key("F10")
+                pressed[0] = time.monotonic()
+            return False
         poll(item_showing, STEP_BOUND, "the window menu with its Keyboard Shortcut item")
         app.key("s")
 

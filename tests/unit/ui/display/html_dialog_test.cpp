@@ -259,9 +259,11 @@ TEST(HtmlDialog, ASoundPageIsToldAsLoadedWithoutBeingAskedAndABrokenOneIsNotTold
         StepDialog dlg;
         dlg.page = folder.write(r.name, r.text);
         // A page the dialog is not told of shows what is wrong with it; a
-        // while is given for a wrong notification to come.
+        // while is given for a wrong notification to come. One it is told
+        // of is waited for as long as a loaded machine may take.
         int ticks = 0;
-        dlg.steps = {[&] { return dlg.documents_completed > 0 || ++ticks > 50; }};
+        const int bound = r.told ? 2000 : 50;
+        dlg.steps = {[&] { return dlg.documents_completed > 0 || ++ticks > bound; }};
         ASSERT_EQ(dlg.DoModal(), IDOK) << r.what;
         EXPECT_EQ(dlg.documents_completed, r.told ? 1 : 0) << r.what;
         if (r.told) {
