@@ -13,7 +13,30 @@
 //           keyboard go and writes the keys typed meanwhile on the line
 //   keys    zembra-ask hands them to the running Zembra, which types them
 //           into the dialog ahead of any that reached the dialog itself,
-//           and says on the line that they arrived
+//           and says on the line that they arrived (in two steps, below)
+//
+// Who owns the keys typed meanwhile, so that each arrives exactly once,
+// however late any answer comes:
+//   offer   the holder writes the keys on the line; they are still its own.
+//           zembra-ask offers them to the running Zembra (HandOverKeys),
+//           which keeps them aside untyped when a dialog is there for them.
+//   claim   that answer goes back on the line: the dialog claims them (or
+//           refuses). The keys are still the holder's.
+//   decide  the holder alone decides, at one moment: a claim heard within
+//           claim_ms of the offer is committed ('K'), and from then on the
+//           keys are the dialog's and never typed back; otherwise it gives
+//           up ('X'), types them back itself, and a claim that comes later
+//           is ignored.
+//   commit  zembra-ask passes the decision on (SettleKeys): the dialog types
+//           what it kept on a commit only, and drops it when the holder gave
+//           up, when the line ends without a decision, or when no decision
+//           comes within offered_keys_ms. After a commit the keys come back
+//           to the holder only when the dialog says for certain that it did
+//           not type them (its window went meanwhile).
+// A slow bus, host, zembra-ask or holder thus moves the keys to one side or
+// the other, never to both. Only a process killed between the commit and
+// passing it on loses them: of typing twice and losing, that is the one
+// left to an outside kill, where nobody can know which side has them.
 //
 // When nothing takes the request, zembra-start becomes the full program
 // (zembra), and a child of it, the holder, keeps (or keeps asking for) the
@@ -63,10 +86,23 @@ constexpr int answer_ms = bus_connect_ms + ask_ms + 300 * slowness;
 // The shown window to have the keyboard (it may never get it: no window
 // manager, or one that refuses it the focus); the keys go over all the same.
 constexpr int focus_ms = 500 * slowness;
-// The hand-over of the keys, and zembra-start's wait to hear that they
-// arrived before it types them back itself.
+// Each call of the hand-over of the keys (the offer, the decision); the
+// holder's wait for the claim, after which it types the keys back itself;
+// and its wait, after a commit, to hear that no dialog typed them after all.
 constexpr int hand_over_ms = 600 * slowness;
+constexpr int claim_ms = hand_over_ms + 300 * slowness;
 constexpr int delivery_ms = hand_over_ms + 300 * slowness;
+// The claiming end's wait for the holder's decision: the holder decides
+// within claim_ms of its offer unless it is held up itself; nothing is
+// held meanwhile (the dialog's own keys go on after its wait below), and
+// giving up early here would lose keys the holder committed.
+constexpr int decision_ms = claim_ms + 4000 * slowness;
+// What the running Zembra keeps of an offer nobody decided on (its asker
+// was killed): then the keys were the holder's, and are dropped.
+constexpr int offered_keys_ms = decision_ms + 2 * hand_over_ms + 1000 * slowness;
+// Offers kept at once: one per start that held the keyboard, and starts
+// take it one after the other.
+constexpr unsigned most_kept_offers = 16;
 // zembra-ask's wait for the keys once it has named the window.
 constexpr int keys_on_line_ms = focus_ms + 300 * slowness;
 // The full program's first window, for the holder of a cold start.

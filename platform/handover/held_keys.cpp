@@ -102,9 +102,21 @@ std::optional<std::vector<typed_key>> read_keys(int fd, int bound_ms)
     return keys;
 }
 
-void report_delivery(int fd, bool arrived)
+bool report_claim(int fd, bool claimed)
 {
-    const char tag = arrived ? 'A' : 'F';
+    const char tag = claimed ? 'C' : 'F';
+    return write_all(fd, &tag, 1);
+}
+
+bool read_decision(int fd, int bound_ms)
+{
+    char tag = 0;
+    return read_all(fd, &tag, 1, monotonic_ms() + bound_ms) && tag == 'K';
+}
+
+void report_delivery(int fd, bool typed)
+{
+    const char tag = typed ? 'A' : 'F';
     write_all(fd, &tag, 1);
 }
 
@@ -149,10 +161,27 @@ bool write_keys(int fd, const std::vector<typed_key>& keys)
     return write_all(fd, out.data(), out.size());
 }
 
-bool read_delivery(int fd, int bound_ms)
+bool pass_keys(int fd, const std::vector<typed_key>& keys, int claim_bound_ms, int delivery_bound_ms)
 {
+    // A line gone before the offer is whole: nobody can have claimed them.
+    if (!write_keys(fd, keys))
+        return false;
     char tag = 0;
-    return read_all(fd, &tag, 1, monotonic_ms() + bound_ms) && tag == 'A';
+    if (!read_all(fd, &tag, 1, monotonic_ms() + claim_bound_ms) || tag != 'C') {
+        // The decision is made here: whatever comes on the line later is
+        // not read, and the asking end drops what it kept.
+        const char given_up = 'X';
+        write_all(fd, &given_up, 1);
+        return false;
+    }
+    // A commit that cannot be written never reached the other end.
+    const char commit = 'K';
+    if (!write_all(fd, &commit, 1))
+        return false;
+    // From here the keys are the other end's: silence, the line's end or a
+    // late word all leave them there; only a refusal in time gives them back.
+    tag = 0;
+    return !(read_all(fd, &tag, 1, monotonic_ms() + delivery_bound_ms) && tag == 'F');
 }
 
 } // namespace handover::held_keys

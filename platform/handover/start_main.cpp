@@ -90,15 +90,19 @@ void wait_holding(keyboard_hold& keys, int line, long long deadline)
 }
 
 // The dialog in window showed: once it has the keyboard, the keyboard goes
-// and the keys typed meanwhile go along the line. Those that did not arrive
-// (the other end stopped, or no dialog took them) are typed back, into the
-// dialog when it has the keyboard by then.
-void hand_over(keyboard_hold& keys, int line, std::uint32_t window)
+// and the keys typed meanwhile are offered along the line. Those that stay
+// this program's (no dialog claimed them in time, the other end stopped, or
+// the dialog went before it typed them) are typed back, into the dialog
+// when it has the keyboard by then. True when the keys were committed to
+// the other end, which may still be passing that on.
+bool hand_over(keyboard_hold& keys, int line, std::uint32_t window)
 {
     keys.wait_for_focus(window, focus_ms);
     const std::vector<typed_key> typed = keys.release();
-    if (!held_keys::write_keys(line, typed) || !held_keys::read_delivery(line, delivery_ms))
-        keys.type_back(typed);
+    if (held_keys::pass_keys(line, typed, claim_ms, delivery_ms))
+        return true;
+    keys.type_back(typed);
+    return false;
 }
 
 // No dialog will take the keys: they go back to where the focus is.
@@ -195,9 +199,11 @@ int main(int argc, char** argv)
     std::uint32_t window = 0;
     const held_keys::answer answer = held_keys::read_answer(line, &window, 0);
     if (answer == held_keys::answer::shown) {
-        hand_over(keys, line, window);
+        const bool committed = hand_over(keys, line, window);
         close(line);
-        end_child(child, 200);
+        // zembra-ask, told to commit, is given the time to pass it on: ended
+        // before that, it would lose the keys.
+        end_child(child, committed ? hand_over_ms + 200 * slowness : 200);
         return 0;
     }
     // Nothing took the request, or zembra-ask did not say in time: it is

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <unistd.h>
@@ -46,7 +47,13 @@ GDBusNodeInfo* show_node(const char* app_id)
                             "<arg type='b' name='shown' direction='out'/>"
                             "<arg type='u' name='x11_window' direction='out'/>"
                             "</method><method name='HandOverKeys'>"
+                            "<arg type='t' name='offer' direction='in'/>"
                             "<arg type='a(byqu)' name='keys' direction='in'/>"
+                            "<arg type='b' name='claimed' direction='out'/>"
+                            "</method><method name='SettleKeys'>"
+                            "<arg type='t' name='offer' direction='in'/>"
+                            "<arg type='b' name='commit' direction='in'/>"
+                            "<arg type='b' name='typed' direction='out'/>"
                             "</method></interface></node>";
     return g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
 }
@@ -71,8 +78,24 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
              GDBusMethodInvocation* invocation, gpointer data)
 {
     const handlers& h = *static_cast<handlers*>(data);
+    // An offer is the asker's: named by its bus name, so that no other
+    // caller settles it.
+    auto offer_name = [invocation](guint64 offer) {
+        const char* sender = g_dbus_method_invocation_get_sender(invocation);
+        return std::string(sender ? sender : "") + "/" + std::to_string(offer);
+    };
+    if (std::strcmp(method, "SettleKeys") == 0) {
+        guint64 offer = 0;
+        gboolean commit = FALSE;
+        g_variant_get(parameters, "(tb)", &offer, &commit);
+        const bool typed = h.keys.settle(offer_name(offer), commit != FALSE);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", typed));
+        return;
+    }
     if (std::strcmp(method, "HandOverKeys") == 0) {
-        GVariant* list = g_variant_get_child_value(parameters, 0);
+        guint64 offer = 0;
+        g_variant_get_child(parameters, 0, "t", &offer);
+        GVariant* list = g_variant_get_child_value(parameters, 1);
         const gsize count = g_variant_n_children(list);
         if (count > most_held_keys) {
             // Nobody types that many keys while a dialog comes up.
@@ -92,11 +115,8 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
         while (g_variant_iter_next(&iter, "(byqu)", &press, &keycode, &state, &time))
             keys.push_back({press != FALSE, keycode, state, time});
         g_variant_unref(list);
-        if (h.keys(keys))
-            g_dbus_method_invocation_return_value(invocation, nullptr);
-        else
-            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
-                                                  "no dialog waits for the keys");
+        const bool claimed = h.keys.offer(offer_name(offer), keys);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", claimed));
         return;
     }
     const char* phrase = nullptr;
@@ -218,7 +238,7 @@ instance_answer ask_to_show(GDBusConnection* bus, const char* app_id, const std:
     return shown ? instance_answer::done : instance_answer::silent;
 }
 
-bool hand_over_keys(GDBusConnection* bus, const char* app_id, const std::vector<typed_key>& keys)
+bool offer_keys(GDBusConnection* bus, const char* app_id, std::uint64_t offer, const std::vector<typed_key>& keys)
 {
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("a(byqu)"));
@@ -227,28 +247,84 @@ bool hand_over_keys(GDBusConnection* bus, const char* app_id, const std::vector<
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(bus, app_id, object_path(app_id).c_str(),
                                                   show_interface(app_id).c_str(), "HandOverKeys",
-                                                  g_variant_new("(a(byqu))", &list), nullptr,
-                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, hand_over_ms, nullptr,
-                                                  &error);
+                                                  g_variant_new("(ta(byqu))", guint64{offer}, &list),
+                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                  hand_over_ms, nullptr, &error);
     if (!reply) {
         g_debug("the keys typed ahead could not be handed over: %s", error ? error->message : "");
         g_clear_error(&error);
         return false;
     }
+    gboolean claimed = FALSE;
+    g_variant_get(reply, "(b)", &claimed);
     g_variant_unref(reply);
-    return true;
+    return claimed;
+}
+
+bool settle_keys(GDBusConnection* bus, const char* app_id, std::uint64_t offer, bool commit, bool* answered)
+{
+    if (answered)
+        *answered = false;
+    GVariant* parameters = g_variant_new("(tb)", guint64{offer}, commit);
+    if (!commit) {
+        // The keys are the holder's already: the instance only hears that it
+        // may drop them, and nobody waits for it.
+        g_dbus_connection_call(bus, app_id, object_path(app_id).c_str(), show_interface(app_id).c_str(),
+                               "SettleKeys", parameters, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
+                               nullptr, nullptr);
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        return false;
+    }
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, app_id, object_path(app_id).c_str(),
+                                                  show_interface(app_id).c_str(), "SettleKeys", parameters,
+                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                  hand_over_ms, nullptr, &error);
+    if (!reply) {
+        g_debug("the keys typed ahead were committed, but nothing says they were typed: %s",
+                error ? error->message : "");
+        g_clear_error(&error);
+        return false;
+    }
+    gboolean typed = FALSE;
+    g_variant_get(reply, "(b)", &typed);
+    g_variant_unref(reply);
+    if (answered)
+        *answered = true;
+    return typed;
 }
 
 void hand_over_held_keys(GDBusConnection* bus, const char* app_id, int line, std::uint32_t x11_window)
 {
-    bool arrived = false;
-    if (held_keys::send_window(line, x11_window)) {
-        const auto keys = held_keys::read_keys(line, keys_on_line_ms);
-        // Without keys the dialog still hears that none will come, and stops
-        // keeping what reached it.
-        arrived = hand_over_keys(bus, app_id, keys.value_or(std::vector<typed_key>{})) && keys;
+    // The offer's id, new for each start: the instance may still keep an
+    // earlier asker's.
+    const std::uint64_t offer = (static_cast<std::uint64_t>(g_random_int()) << 32) | g_random_int();
+    if (!held_keys::send_window(line, x11_window)) {
+        close(line);
+        return;
     }
-    held_keys::report_delivery(line, arrived);
+    const auto keys = held_keys::read_keys(line, keys_on_line_ms);
+    if (!keys) {
+        // No keys, and none will come from here: the dialog hears so, and
+        // stops keeping what reached it. Nothing can be typed twice.
+        close(line);
+        if (offer_keys(bus, app_id, offer, {}))
+            settle_keys(bus, app_id, offer, true);
+        return;
+    }
+    const bool claimed = offer_keys(bus, app_id, offer, *keys);
+    if (!held_keys::report_claim(line, claimed) || !claimed ||
+        !held_keys::read_decision(line, decision_ms)) {
+        // The holder types them back (or is gone): an offer the instance
+        // took late, or kept, is dropped there.
+        settle_keys(bus, app_id, offer, false);
+        close(line);
+        return;
+    }
+    bool answered = false;
+    const bool typed = settle_keys(bus, app_id, offer, true, &answered);
+    if (answered)
+        held_keys::report_delivery(line, typed);
     close(line);
 }
 

@@ -38,15 +38,23 @@ instance_answer ask_to_show(GDBusConnection* bus, const char* app_id, const std:
                             const std::string& startup_id, bool keys_follow = false,
                             std::uint32_t* x11_window = nullptr);
 
-// Gives the instance the keys typed while the asker held the keyboard, in
-// the order they were typed; they come before any the dialog got itself.
-// True when they reached a dialog.
-bool hand_over_keys(GDBusConnection* bus, const char* app_id, const std::vector<typed_key>& keys);
+// The keys typed while the asker held the keyboard, in two steps (who owns
+// them when is in bounds.h). offer_keys gives them to the instance, in the
+// order they were typed, under an id of the asker's; the instance keeps
+// them aside untyped, and the answer is true when a dialog claimed them.
+// settle_keys then has them typed (commit; they come before any the dialog
+// got itself) or dropped; true when they were typed, and *answered (may be
+// null) says whether the instance said so in time. A giving up is sent
+// without waiting for an answer.
+bool offer_keys(GDBusConnection* bus, const char* app_id, std::uint64_t offer, const std::vector<typed_key>& keys);
+bool settle_keys(GDBusConnection* bus, const char* app_id, std::uint64_t offer, bool commit,
+                 bool* answered = nullptr);
 
 // After ask_to_show() with keys_follow gave done: names the window on the
 // line from the process that holds the keyboard (held_keys.h), takes the
-// keys it writes back, hands them to the instance, says on the line whether
-// they arrived, and closes the line.
+// keys it writes back, offers them to the instance, passes the claim and
+// the holder's decision between the two, says on the line whether a
+// committed offer was typed, and closes the line.
 void hand_over_held_keys(GDBusConnection* bus, const char* app_id, int line, std::uint32_t x11_window);
 
 // A request to show the dialog.
@@ -62,8 +70,14 @@ struct show_request {
 using show_reply = std::function<void(bool shown, std::uint32_t x11_window)>;
 // What an instance does when asked to show.
 using show_handler = std::function<void(const show_request& request, show_reply reply)>;
-// What it does with keys handed over; true when a dialog took them.
-using keys_handler = std::function<bool(const std::vector<typed_key>& keys)>;
+// What it does with keys handed over, each offer named by its asker's bus
+// name and id: offer keeps them aside untyped and says whether a dialog
+// claims them; settle types them (commit) or drops them, and says whether
+// they were typed.
+struct keys_handler {
+    std::function<bool(const std::string& offer, const std::vector<typed_key>& keys)> offer;
+    std::function<bool(const std::string& offer, bool commit)> settle;
+};
 // Takes requests to show on the bus for app_id (which this process owns);
 // refuses, without calling the handler, those that come too late (or from
 // a time still to come), and hand-overs of more keys than anybody types.

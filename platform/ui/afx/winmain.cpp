@@ -226,7 +226,8 @@ int run_host(CWinApp* app)
 GtkApplication* register_primary(GDBusConnection* bus, bool host)
 {
     // Ready before the name is taken, so that no request finds it missing.
-    if (!handover::serve_show_requests(bus, ZEMBRA_APP_ID, on_show, ui::take_handed_keys))
+    if (!handover::serve_show_requests(bus, ZEMBRA_APP_ID, on_show,
+                                        {ui::claim_handed_keys, ui::settle_handed_keys}))
         return nullptr;
     GtkApplication* unique = gtk_application_new(ZEMBRA_APP_ID, G_APPLICATION_DEFAULT_FLAGS);
     if (host)

@@ -8,6 +8,7 @@
 
 #include <glib-unix.h>
 
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -89,20 +90,78 @@ void deliver(GtkWidget* top, const std::vector<typed_key>& keys)
     }
 }
 
-// The keys did not come in time: what the window kept goes on, and it still
-// takes them if they come later.
-gboolean on_bound(gpointer)
+// What the awaiting window kept goes on, and it still takes the keys if
+// they come later.
+void let_kept_keys_go()
 {
     awaiting_state& s = the_key_wait();
-    s.bound = 0;
     GtkWidget* top = s.window ? GTK_WIDGET(g_object_ref(s.window)) : nullptr;
     stop_awaiting();
     if (!top)
-        return G_SOURCE_REMOVE;
+        return;
     if (s.late)
         g_object_unref(s.late);
     s.late = top;
     deliver(top, {});
+}
+
+// The keys did not come in time.
+gboolean on_bound(gpointer)
+{
+    the_key_wait().bound = 0;
+    let_kept_keys_go();
+    return G_SOURCE_REMOVE;
+}
+
+// Offers claimed and not yet settled, by name: the holder's keys still.
+struct kept_offer {
+    std::vector<typed_key> keys;
+    guint expiry = 0;
+};
+
+std::map<std::string, kept_offer>& kept_offers()
+{
+    static std::map<std::string, kept_offer> offers;
+    return offers;
+}
+
+// Whether take_handed_keys would find a place for keys now.
+bool keys_have_a_taker()
+{
+    const awaiting_state& s = the_key_wait();
+    return s.window || s.next || (s.late && window_of(s.late) && gtk_widget_get_visible(s.late));
+}
+
+// The offer of the zembra-start this program became, over its line.
+const std::string start_offer = "zembra-start";
+
+// The wait for that holder's decision on the keys claimed.
+struct decision_wait {
+    int line = -1;
+    guint line_source = 0;
+    guint bound = 0;
+};
+
+gboolean on_decision(gint fd, GIOCondition, gpointer data)
+{
+    auto* wait = static_cast<decision_wait*>(data);
+    const bool commit = handover::held_keys::read_decision(fd, 0);
+    const bool typed = settle_handed_keys(start_offer, commit);
+    if (commit)
+        handover::held_keys::report_delivery(fd, typed);
+    g_source_remove(wait->bound);
+    close(fd);
+    delete wait;
+    return G_SOURCE_REMOVE;
+}
+
+gboolean on_no_decision(gpointer data)
+{
+    auto* wait = static_cast<decision_wait*>(data);
+    settle_handed_keys(start_offer, false);
+    g_source_remove(wait->line_source);
+    close(wait->line);
+    delete wait;
     return G_SOURCE_REMOVE;
 }
 
@@ -174,6 +233,48 @@ bool take_handed_keys(const std::vector<typed_key>& keys)
     return keys.empty();
 }
 
+bool claim_handed_keys(const std::string& offer, const std::vector<typed_key>& keys)
+{
+    std::map<std::string, kept_offer>& offers = kept_offers();
+    if ((!keys_have_a_taker() && !keys.empty()) || offers.count(offer) ||
+        offers.size() >= handover::most_kept_offers)
+        return false;
+    kept_offer& kept = offers[offer];
+    kept.keys = keys;
+    // Its holder was killed before it decided: the keys were its own, and
+    // are nobody's now.
+    kept.expiry = g_timeout_add_full(G_PRIORITY_DEFAULT, handover::offered_keys_ms, +[](gpointer name) -> gboolean {
+        kept_offers().erase(*static_cast<std::string*>(name));
+        return G_SOURCE_REMOVE;
+    }, new std::string(offer), +[](gpointer name) { delete static_cast<std::string*>(name); });
+    return true;
+}
+
+bool settle_handed_keys(const std::string& offer, bool commit)
+{
+    std::map<std::string, kept_offer>& offers = kept_offers();
+    const auto it = offers.find(offer);
+    // None kept (refused, or dropped at its bound): nothing was typed here.
+    if (it == offers.end())
+        return false;
+    const std::vector<typed_key> keys = std::move(it->second.keys);
+    g_source_remove(it->second.expiry);
+    offers.erase(it);
+    if (commit)
+        return take_handed_keys(keys);
+    handed_keys_given_up();
+    return false;
+}
+
+void handed_keys_given_up()
+{
+    awaiting_state& s = the_key_wait();
+    // A dialog being made takes none when it shows.
+    if (s.next && !s.early)
+        s.early.emplace();
+    let_kept_keys_go();
+}
+
 void on_handed_keys(window* w, std::function<void(std::vector<GdkEvent*> keys)> take)
 {
     w->handed.take = std::move(take);
@@ -204,12 +305,24 @@ void offer_start_keys(GtkWidget* top)
         return;
     }
     // The keys come once the window has the keyboard; the program goes on
-    // meanwhile, and the holder hears whether they arrived.
+    // meanwhile, claims them, and types them once the holder commits.
     g_unix_fd_add(line, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), +[](gint fd, GIOCondition, gpointer) -> gboolean {
         const auto keys = handover::held_keys::read_keys(fd, handover::keys_on_line_ms);
-        const bool arrived = take_handed_keys(keys.value_or(std::vector<typed_key>{})) && keys;
-        handover::held_keys::report_delivery(fd, arrived);
-        close(fd);
+        if (!keys) {
+            // None will come: what the window kept goes on.
+            close(fd);
+            take_handed_keys({});
+            return G_SOURCE_REMOVE;
+        }
+        const bool claimed = claim_handed_keys(start_offer, *keys);
+        if (!handover::held_keys::report_claim(fd, claimed) || !claimed) {
+            settle_handed_keys(start_offer, false);
+            close(fd);
+            return G_SOURCE_REMOVE;
+        }
+        auto* wait = new decision_wait{fd};
+        wait->line_source = g_unix_fd_add(fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), on_decision, wait);
+        wait->bound = g_timeout_add(handover::decision_ms, on_no_decision, wait);
         return G_SOURCE_REMOVE;
     }, nullptr);
 }

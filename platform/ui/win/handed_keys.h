@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace ui {
@@ -31,6 +32,20 @@ void await_next_window(std::function<void(std::uint32_t)> window_known, std::int
 // any it kept meanwhile; a window whose wait ran out still takes them while
 // it shows. False when no window is there for them.
 bool take_handed_keys(const std::vector<handover::typed_key>& keys);
+
+// Keys offered by the holder of the keyboard, which owns them until it
+// commits (handover/bounds.h): kept aside untyped under the offer's name
+// when a window is there (or being made) for them; false, and nothing kept,
+// otherwise. An offer nobody settles is dropped after a bound.
+bool claim_handed_keys(const std::string& offer, const std::vector<handover::typed_key>& keys);
+// The holder's decision on an offer: commit types the keys as
+// take_handed_keys does (true when they were typed); giving up drops them
+// and lets the awaiting window's kept keys go, behind which the holder
+// types the keys back.
+bool settle_handed_keys(const std::string& offer, bool commit);
+// The keys stay the holder's (a holder in this process that gave up): the
+// awaiting window's kept keys go on.
+void handed_keys_given_up();
 
 // The view that keeps w's typed-ahead keys takes the handed keys through
 // take (null: nothing takes them; they are typed into the window).

@@ -10,9 +10,11 @@
 #include <gdk/gdkx.h>
 
 #include <chrono>
-#include <future>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace ui {
@@ -43,21 +45,53 @@ hot_key_state& the_hot_keys()
     return s;
 }
 
-// On the grab's thread: the main loop answers, or time runs out and the
-// keys are typed back.
+// The keys of a press, between the grab's thread, which holds them until
+// the main loop claims them, and the main loop, which types them once it
+// has. Whichever comes first decides: the thread giving up at its bound
+// (then it types them back, and the main loop, late, drops them), or the
+// main loop claiming them (then the thread waits to hear whether a window
+// took them, and types back only those none did).
+struct pressed_keys {
+    enum class owner { thread, main_loop, given_up };
+    std::vector<handover::typed_key> keys;
+    std::mutex lock;
+    std::condition_variable changed;
+    owner keys_owner = owner::thread;
+    std::optional<bool> typed;
+};
+
+// On the grab's thread: true when the main loop took the keys.
 bool deliver_on_main_loop(const std::vector<handover::typed_key>& keys)
 {
-    auto promise = std::make_shared<std::promise<bool>>();
-    std::future<bool> arrived = promise->get_future();
-    auto* job = new std::pair<std::vector<handover::typed_key>, std::shared_ptr<std::promise<bool>>>(keys, promise);
+    auto job = std::make_shared<pressed_keys>();
+    job->keys = keys;
     g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
-        std::unique_ptr<std::pair<std::vector<handover::typed_key>, std::shared_ptr<std::promise<bool>>>> job(
-            static_cast<std::pair<std::vector<handover::typed_key>, std::shared_ptr<std::promise<bool>>>*>(data));
-        job->second->set_value(take_handed_keys(job->first));
+        const std::unique_ptr<std::shared_ptr<pressed_keys>> held(static_cast<std::shared_ptr<pressed_keys>*>(data));
+        pressed_keys& job = **held;
+        {
+            std::lock_guard<std::mutex> guard(job.lock);
+            if (job.keys_owner == pressed_keys::owner::given_up) {
+                handed_keys_given_up();
+                return G_SOURCE_REMOVE;
+            }
+            job.keys_owner = pressed_keys::owner::main_loop;
+        }
+        const bool typed = take_handed_keys(job.keys);
+        std::lock_guard<std::mutex> guard(job.lock);
+        job.typed = typed;
+        job.changed.notify_all();
         return G_SOURCE_REMOVE;
-    }, job);
-    return arrived.wait_for(std::chrono::milliseconds(handover::hand_over_ms)) == std::future_status::ready &&
-           arrived.get();
+    }, new std::shared_ptr<pressed_keys>(job));
+    std::unique_lock<std::mutex> guard(job->lock);
+    if (!job->changed.wait_for(guard, std::chrono::milliseconds(handover::hand_over_ms),
+                               [&] { return job->keys_owner != pressed_keys::owner::thread; })) {
+        job->keys_owner = pressed_keys::owner::given_up;
+        return false;
+    }
+    // Claimed: the keys are the main loop's, which is typing them now; only
+    // its word that no window took them gives them back.
+    job->changed.wait_for(guard, std::chrono::milliseconds(handover::delivery_ms), [&] { return job->typed.has_value(); });
+    return job->typed.value_or(true);
 }
 
 void serve_press(const handover::hot_key_grab::press& press)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,8 +54,13 @@ TEST(HeldKeys, TheWholeExchangeCarriesTheWindowTheKeysInOrderAndTheirArrival)
     ASSERT_TRUE(keys);
     EXPECT_EQ(*keys, typed);
 
+    // The claim and the report are there before the holder looks: it
+    // commits, and the keys stay with the asking end.
+    ASSERT_TRUE(held_keys::report_claim(l.asking, true));
     held_keys::report_delivery(l.asking, true);
-    EXPECT_TRUE(held_keys::read_delivery(l.holding, 1000));
+    EXPECT_TRUE(held_keys::pass_keys(l.holding, typed, 1000, 1000));
+    EXPECT_EQ(held_keys::read_keys(l.asking, 1000), typed);
+    EXPECT_TRUE(held_keys::read_decision(l.asking, 1000));
 }
 
 TEST(HeldKeys, AnswersThatShowNothing)
@@ -99,7 +105,7 @@ TEST(HeldKeys, NoAnswerInTimeOrTheLinesEndIsLost)
         l.close_asking();
         std::uint32_t window = 0;
         EXPECT_EQ(held_keys::read_answer(l.holding, &window, 1000), held_keys::answer::lost);
-        EXPECT_FALSE(held_keys::read_delivery(l.holding, 1000));
+        EXPECT_FALSE(held_keys::pass_keys(l.holding, {{true, 38, 0, 1}}, 1000, 1000));
     }
     {
         // Half a window, then the end: no window is made up.
@@ -151,6 +157,7 @@ TEST(HeldKeys, WritingToAPeerThatIsGoneFailsWithoutEndingTheProcess)
         line l;
         l.close_holding();
         EXPECT_FALSE(held_keys::send_window(l.asking, 1));
+        EXPECT_FALSE(held_keys::report_claim(l.asking, true));
         held_keys::report_delivery(l.asking, true);
     }
     sigaction(SIGPIPE, &was, nullptr);
@@ -200,14 +207,30 @@ TEST(HeldKeys, TheLinesEdgesAtEveryReadAreNoAnswer)
             EXPECT_FALSE(held_keys::read_keys(l.asking, 100));
         }
         {
-            // The holding end waits to hear whether the keys arrived.
+            // The holding end waits for the claim of the keys it offers:
+            // they stay its own, to type back.
             line l;
             if (e == edge::reset) {
                 ASSERT_TRUE(held_keys::write_keys(l.holding, {{true, 38, 0, 1}}));
             }
             if (e != edge::silent && e != edge::stalled)
                 l.close_asking();
-            EXPECT_FALSE(held_keys::read_delivery(l.holding, 100));
+            EXPECT_FALSE(held_keys::pass_keys(l.holding, {{true, 38, 0, 1}}, 100, 100));
+        }
+        {
+            // The asking end, having claimed, waits for the decision: no
+            // commit, so what it kept is dropped.
+            line l;
+            if (e == edge::cut || e == edge::stalled) {
+                const char half = 'k';
+                ASSERT_EQ(write(l.holding, &half, 1), 1);
+            }
+            if (e == edge::reset) {
+                ASSERT_TRUE(held_keys::report_claim(l.asking, true));
+            }
+            if (e == edge::cut || e == edge::reset)
+                l.close_holding();
+            EXPECT_FALSE(held_keys::read_decision(l.asking, 100));
         }
     }
 }
@@ -228,10 +251,71 @@ TEST(HeldKeys, AnAnswerIsWaitingOnceTheLineCarriesOneOrHasEnded)
         EXPECT_EQ(held_keys::read_answer(l.holding, &window, 1000), held_keys::answer::lost);
     }
     {
-        // A report that the keys did not arrive is no arrival.
+        // A refusal is no claim, and the holder says it gave up.
         line l;
-        held_keys::report_delivery(l.asking, false);
-        EXPECT_FALSE(held_keys::read_delivery(l.holding, 1000));
+        ASSERT_TRUE(held_keys::report_claim(l.asking, false));
+        EXPECT_FALSE(held_keys::pass_keys(l.holding, {}, 1000, 1000));
+        EXPECT_EQ(held_keys::read_keys(l.asking, 1000), std::vector<typed_key>{});
+        EXPECT_FALSE(held_keys::read_decision(l.asking, 1000));
+    }
+}
+
+// The hand-over against an asking end that is slow at each of its steps, or
+// refuses, or goes: wherever the keys end up, they are typed exactly once,
+// either by the asking end's dialog (after a commit it read, and while its
+// window is there) or by the holder typing them back (pass_keys false).
+TEST(HeldKeys, EachKeyIsTypedOnceHoweverLateAnyAnswerComes)
+{
+    constexpr int claim_bound = 150, delivery_bound = 150, late = 450;
+    enum class step { claim, refuse, go_before_claim, go_after_commit, silent_after_commit };
+    const struct {
+        const char* what;
+        step does;
+        int claim_after_ms; // the asking end's delay before its claim
+        int report_after_ms; // and before it reads the decision and reports
+        bool window_there; // its dialog can type them at the commit
+        bool holder_keeps; // what pass_keys says: the keys are the other end's
+    } cases[] = {
+        {"in time", step::claim, 0, 0, true, true},
+        {"claimed late: the holder gave up", step::claim, late, 0, true, false},
+        {"claimed just before the bound, decided slowly", step::claim, claim_bound / 3, late, true, true},
+        {"committed, then the window went", step::claim, 0, 0, false, false},
+        {"refused", step::refuse, 0, 0, true, false},
+        {"refused late", step::refuse, late, 0, true, false},
+        {"gone before it claimed", step::go_before_claim, 0, 0, true, false},
+        {"gone after the commit", step::go_after_commit, 0, 0, true, true},
+        {"silent after the commit", step::silent_after_commit, 0, 0, true, true},
+    };
+    const std::vector<typed_key> typed{{true, 43, 0, 10}, {false, 43, 0, 20}, {true, 26, 0, 30}, {false, 26, 0, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        line l;
+        int typed_by_dialog = 0;
+        std::thread asking([&] {
+            const auto keys = held_keys::read_keys(l.asking, 1000);
+            ASSERT_EQ(keys, typed);
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.claim_after_ms));
+            if (c.does == step::go_before_claim) {
+                l.close_asking();
+                return;
+            }
+            held_keys::report_claim(l.asking, c.does != step::refuse);
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.report_after_ms));
+            // The dialog types what it kept on a commit only.
+            if (!held_keys::read_decision(l.asking, 2000))
+                return;
+            if (c.window_there)
+                ++typed_by_dialog;
+            if (c.does == step::go_after_commit)
+                l.close_asking();
+            else if (c.does == step::claim)
+                held_keys::report_delivery(l.asking, c.window_there);
+        });
+        const bool keeps = held_keys::pass_keys(l.holding, typed, claim_bound, delivery_bound);
+        const int typed_back = keeps ? 0 : 1;
+        asking.join();
+        EXPECT_EQ(typed_by_dialog + typed_back, 1);
+        EXPECT_EQ(keeps, c.holder_keeps);
     }
 }
 
