@@ -9,6 +9,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -48,6 +49,18 @@ class HungBus:
         self.server.close()
         for conn in self.accepted:
             conn.close()
+
+
+def key_map(display):
+    """The display's keys: keycode to the keysym it types at level 0."""
+    table = subprocess.run(["xmodmap", "-pke"], env=display.env(), capture_output=True, text=True,
+                           check=True).stdout
+    keys = {}
+    for line in table.splitlines():
+        number, _, syms = line.partition("=")
+        if syms.split():
+            keys[int(number.split()[1])] = syms.split()[0]
+    return keys
 
 
 class QuickStartFaults(HostSession, unittest.TestCase):
@@ -242,6 +255,71 @@ class QuickStartFaults(HostSession, unittest.TestCase):
                                          % (e, recorder.typed(), focus, recorders)) from None
                 recorder.stop()
 
+    def test_a_claim_that_comes_late_leaves_each_key_typed_exactly_once(self):
+        """A running Zembra that claims the keys handed over now, near the
+        bound, or long after it: each key is typed once, by the dialog when
+        it claimed them in time, else back into the window that had the
+        focus, and never both."""
+        keys = key_map(self.display)
+        for label, delay_ms, where in (("in time", 0, "dialog"), ("near the bound", 600, None),
+                                       ("long after the bound", 10000, "given back")):
+            with self.subTest(claim=label):
+                recorder = KeyRecorder(self.display, self.desktop.root)
+                self.addCleanup(recorder.stop)
+                focus = self.display.xdotool("getwindowfocus").strip()
+                folder = tempfile.mkdtemp(prefix="taker-", dir=self.desktop.root)
+                record, ready = os.path.join(folder, "record"), os.path.join(folder, "ready")
+                taker = subprocess.Popen([os.environ["ZEMBRA_SLOW_TAKER"], os.environ["ZEMBRA_APP_ID"], focus,
+                                          str(delay_ms), record, ready],
+                                         env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus.address),
+                                         stdin=subprocess.DEVNULL)
+                self.addCleanup(stop_process, taker)
+                try:
+                    poll(lambda: os.path.exists(ready), STEP_BOUND, "the slow key taker to own the id")
+                    in_dialog, in_recorder = self.type_for_a_slow_taker(recorder, record, keys)
+                finally:
+                    # The next taker owns the id only once this one is gone.
+                    stop_process(taker)
+                    recorder.stop()
+                story = "typed by the dialog %r, in the recorder %r" % (in_dialog, in_recorder)
+                self.assertEqual(sorted(in_dialog + in_recorder), sorted("hello"), story)
+                if in_dialog:
+                    # None typed back: what the hold missed (a loaded
+                    # machine's xdotool still typing) came after, directly.
+                    self.assertEqual(in_dialog + in_recorder, "hello", story)
+                if where == "dialog":
+                    self.assertNotEqual(in_dialog, "", story)
+                elif where == "given back":
+                    self.assertEqual(in_dialog, "", story)
+
+    def type_for_a_slow_taker(self, recorder, record, keys):
+        """Types hello while zembra-start holds the keyboard for the slow
+        taker; what the taker typed and what reached the recorder."""
+        host = self.folder_without_host()
+        asked = self.start(host)
+        self.wait_held(asked)
+        self.type_now("hello")
+        with open(record + ".typed", "w", encoding="utf-8"):
+            pass
+        self.wait_free()
+        self.assertEqual(asked.wait(STEP_BOUND), 0, asked.stderr.read())
+        poll(lambda: not self.programs_from(host.folder), STEP_BOUND, "zembra-ask to end")
+
+        def settled():
+            if not os.path.exists(record):
+                return None
+            with open(record, encoding="utf-8") as f:
+                words = f.read().split()
+            # The offer, then its settling: the keys typed, or dropped.
+            if "dropped" not in words and "typed" not in words:
+                return None
+            return ["".join(keys[int(code)] for tag, code in zip(words, words[1:]) if tag == "typed")]
+        in_dialog = poll(settled, STEP_BOUND, "the taker to hear whether to type the keys")[0]
+        # A key typed after the start ended comes behind all it typed back.
+        self.display.xdotool("key", "--", "z")
+        poll(lambda: recorder.typed().endswith("z"), STEP_BOUND, "the key typed after")
+        return in_dialog, recorder.typed()[:-1]
+
 
 class HostInterface(HostSession, unittest.TestCase):
     """What the host takes from any caller on the bus."""
@@ -279,15 +357,44 @@ class HostInterface(HostSession, unittest.TestCase):
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertIn("true", shown.stdout)
         host.window = host.find_dialog()
-        refused = self.call(host, "HandOverKeys", self.keys(a, 600))
+        refused = self.call(host, "HandOverKeys", "1", self.keys(a, 600))
         self.assertNotEqual(refused.returncode, 0)
         self.assertIn("LimitsExceeded", refused.stderr)
-        taken = self.call(host, "HandOverKeys", self.keys(b, 1))
-        self.assertEqual(taken.returncode, 0, taken.stderr)
+        taken = self.call(host, "HandOverKeys", "2", self.keys(b, 1))
+        self.assertEqual((taken.returncode, taken.stdout.strip()), (0, "(true,)"), taken.stderr)
+        typed = self.call(host, "SettleKeys", "2", "true")
+        self.assertEqual((typed.returncode, typed.stdout.strip()), (0, "(true,)"), typed.stderr)
         host.focus()
         host.key("Return")
         host.wait_dialog_gone()
         self.assertEqual(self.desktop.records(), [self.web(DDG + "b")])
+
+    def test_keys_are_typed_only_when_their_offer_is_committed(self):
+        """Keys offered stay their holder's: an offer given up, one never
+        settled, and a commit of an offer nobody made or that was settled
+        already type nothing; only the commit of a claimed offer does."""
+        host = self.host()
+        host.wait_host_answers()
+        a, b, c = self.keycodes("a", "b", "c")
+        shown = self.call(host, "Show", "", str(int(time.monotonic() * 1e6)), "", "true")
+        self.assertIn("true", shown.stdout, shown.stderr)
+        host.window = host.find_dialog()
+        steps = (("HandOverKeys", "11", self.keys(a, 1), "(true,)"),
+                 ("SettleKeys", "11", "false", "(false,)"),
+                 ("SettleKeys", "11", "true", "(false,)"),
+                 ("HandOverKeys", "12", self.keys(c, 2), "(true,)"),
+                 ("SettleKeys", "99", "true", "(false,)"),
+                 ("HandOverKeys", "13", self.keys(b, 2), "(true,)"),
+                 ("SettleKeys", "13", "true", "(true,)"),
+                 ("SettleKeys", "13", "true", "(false,)"))
+        for method, offer, argument, answer in steps:
+            with self.subTest(call=(method, offer, argument[:12])):
+                done = self.call(host, method, offer, argument)
+                self.assertEqual((done.returncode, done.stdout.strip()), (0, answer), done.stderr)
+        host.focus()
+        host.key("Return")
+        host.wait_dialog_gone()
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "bb")])
 
     def test_a_request_from_a_time_to_come_is_refused_as_a_stale_one(self):
         host = self.host()

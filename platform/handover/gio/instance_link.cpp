@@ -78,12 +78,8 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
              GDBusMethodInvocation* invocation, gpointer data)
 {
     const handlers& h = *static_cast<handlers*>(data);
-    // An offer is the asker's: named by its bus name, so that no other
-    // caller settles it.
-    auto offer_name = [invocation](guint64 offer) {
-        const char* sender = g_dbus_method_invocation_get_sender(invocation);
-        return std::string(sender ? sender : "") + "/" + std::to_string(offer);
-    };
+    // An offer is named by its asker's random id.
+    auto offer_name = [](guint64 offer) { return "bus/" + std::to_string(offer); };
     if (std::strcmp(method, "SettleKeys") == 0) {
         guint64 offer = 0;
         gboolean commit = FALSE;

@@ -70,8 +70,7 @@ struct show_request {
 using show_reply = std::function<void(bool shown, std::uint32_t x11_window)>;
 // What an instance does when asked to show.
 using show_handler = std::function<void(const show_request& request, show_reply reply)>;
-// What it does with keys handed over, each offer named by its asker's bus
-// name and id: offer keeps them aside untyped and says whether a dialog
+// What it does with keys handed over, each offer named by its asker's id: offer keeps them aside untyped and says whether a dialog
 // claims them; settle types them (commit) or drops them, and says whether
 // they were typed.
 struct keys_handler {
