@@ -39,15 +39,18 @@ int main(int argc, char** argv)
 {
     // Options are the full program's to answer (--help, --background, ...);
     // plain words are a phrase, joined as the full program joins them.
-    bool options = false;
+    bool for_the_full_program = false;
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
-        options = options || argv[i][0] == '-';
-    const std::string phrase = options ? std::string() : phrase_from_words(argv + 1, argv + argc);
+        for_the_full_program = for_the_full_program || argv[i][0] == '-';
+    // A phrase too long to search for is the full program's to refuse.
+    for_the_full_program = for_the_full_program || phrase_bytes(argv + 1, argv + argc) > longest_phrase_bytes;
+    const std::string phrase = for_the_full_program ? std::string() : phrase_from_words(argv + 1, argv + argc);
+    for_the_full_program = for_the_full_program || phrase.size() > longest_phrase_bytes;
 
     // The line to zembra-start, which holds the keyboard, if it could.
     const int held = held_keys::take_from_environment();
     held_keys::answer answer = held_keys::answer::none;
-    if (!options) {
+    if (!for_the_full_program) {
         bool hung = false;
         if (GDBusConnection* bus = connect_session_bus(bus_connect_ms, &hung)) {
             const char* startup = g_getenv("DESKTOP_STARTUP_ID");

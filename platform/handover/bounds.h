@@ -49,7 +49,9 @@
 // before unless a dialog took it since: they are never thrown away.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace handover {
 
@@ -119,6 +121,28 @@ constexpr int longest_hold_ms = answer_ms + cold_start_ms + focus_ms;
 // The dialog keeps what reaches it directly behind the keys to come for
 // this long; keys that come later still go to it if it is there.
 constexpr int dialog_awaits_keys_ms = focus_ms + keys_on_line_ms + hand_over_ms;
+// The longest phrase a start or a request may bring, in bytes of UTF-8 (what
+// the bus and the command line carry, counted before anything is made of
+// it). Far more than a search engine takes in one query, and far less than
+// what would weigh on the dialog's page and on the host that keeps it.
+constexpr std::size_t longest_phrase_bytes = 64 * 1024;
+// The bytes of the phrase that the words [first, last) of a command line
+// give (joined by spaces, the first "--" left out), counted without joining
+// them. Words in another encoding than UTF-8 may grow when made valid.
+inline std::size_t phrase_bytes(char* const* first, char* const* last)
+{
+    std::size_t bytes = 0, words = 0;
+    bool separator_seen = false;
+    for (; first != last; ++first) {
+        if (!separator_seen && std::strcmp(*first, "--") == 0) {
+            separator_seen = true;
+            continue;
+        }
+        bytes += std::strlen(*first);
+        ++words;
+    }
+    return bytes + (words ? words - 1 : 0);
+}
 // A person types a few keys a second, and the keyboard is held for seconds
 // at most: more key events than this in one hand-over are no typing.
 constexpr std::uint32_t most_held_keys = 1024;

@@ -180,7 +180,9 @@ int main(int argc, char** argv)
     bool options = false;
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
         options = options || argv[i][0] == '-';
-    if (options)
+    // Nor for a phrase too long to search for, which the full program
+    // refuses in its own words.
+    if (options || phrase_bytes(argv + 1, argv + argc) > longest_phrase_bytes)
         become("zembra-ask", argc, argv);
 
     keyboard_hold keys;

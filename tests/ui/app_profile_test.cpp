@@ -310,6 +310,63 @@ TEST_F(Profile, TemporaryFilesLeftByAnInterruptedWriteAreRemovedAtTheNextWrite)
     EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L""), L"2,2,2,2");
 }
 
+
+// The file is parsed once and kept; every way another writer changes it is
+// seen at the next read: a new file renamed into place (as this program and
+// most editors write), a rewrite in place of the same size, a removal.
+TEST_F(Profile, ReadsAgainWhateverChangedTheFileSinceTheLastRead)
+{
+    fs::create_directories(path.parent_path());
+    write_file(path, "[Settings]\nWndPos=1,2,3,4\nHotKey=Ctrl+a\n");
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"1,2,3,4");
+    EXPECT_EQ(profile.get_string(L"Settings", L"HotKey", L"d"), L"Ctrl+a");
+
+    const fs::path next = path.string() + ".next";
+    write_file(next, "[Settings]\nWndPos=5,6,7,8\n");
+    fs::rename(next, path);
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"5,6,7,8");
+    EXPECT_EQ(profile.get_string(L"Settings", L"HotKey", L"d"), L"d");
+
+    // Same size, same inode, written within the same second.
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(std::string("[Settings]\nWndPos=").size());
+        out << '9';
+    }
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"9,6,7,8");
+
+    // This program's own write is read back, with what was there kept.
+    ASSERT_TRUE(profile.write_string(L"Other", L"x", L"y"));
+    EXPECT_EQ(profile.get_string(L"Other", L"x", L"d"), L"y");
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"9,6,7,8");
+
+    fs::remove(path);
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"d");
+}
+
+// A file of many megabytes is no profile this program wrote: it reads as
+// empty (a start does not spend its time on it) and is never written over.
+TEST_F(Profile, AFileFarLargerThanAProfileReadsAsEmptyAndIsKeptAsItIs)
+{
+    fs::create_directories(path.parent_path());
+    std::string big = "[Settings]\nWndPos=1,2,3,4\n[Padding]\n";
+    for (int i = 0; big.size() <= static_cast<std::size_t>(ui::app_profile::most_bytes); ++i)
+        big += "k" + std::to_string(i) + "=" + std::string(100, 'v') + "\n";
+    write_file(path, big);
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"d");
+    EXPECT_FALSE(profile.write_string(L"Settings", L"WndPos", L"5,6,7,8"));
+    EXPECT_EQ(read_file(path), big);
+    EXPECT_FALSE(fs::exists(path.string() + ".bad"));
+
+    // One just below the bound is a profile like any other.
+    big.resize(static_cast<std::size_t>(ui::app_profile::most_bytes) - 1);
+    big.resize(big.rfind('\n') + 1);
+    write_file(path, big);
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"1,2,3,4");
+    EXPECT_TRUE(profile.write_string(L"Settings", L"WndPos", L"5,6,7,8"));
+    EXPECT_EQ(profile.get_string(L"Settings", L"WndPos", L"d"), L"5,6,7,8");
+}
+
 } // namespace
 
 int main(int argc, char** argv)

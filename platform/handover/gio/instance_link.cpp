@@ -7,12 +7,14 @@
 #include "handover/held_keys.h"
 
 #include "platform/win32/glib_ptr.h"
+#include "platform/win32/translation.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace handover {
@@ -69,6 +71,26 @@ bool no_instance(const GError* error)
            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS);
 }
 
+// The bus's copies of a long request (the message read in GDBus's worker
+// thread, in that thread's malloc arena, and its parameters) are freed only
+// once the call has been answered; then they are given back to the system:
+// glibc keeps freed memory of its other arenas, and of its main one below
+// the top, for the process's next allocations, and a host that lives for
+// months would keep the largest request it ever met.
+void give_back_memory_later()
+{
+    static bool pending = false;
+    if (std::exchange(pending, true))
+        return;
+    g_timeout_add_full(G_PRIORITY_LOW, 200,
+                       +[](gpointer) -> gboolean {
+                           pending = false;
+                           malloc_trim(0);
+                           return G_SOURCE_REMOVE;
+                       },
+                       nullptr, nullptr);
+}
+
 struct handlers {
     show_handler show;
     keys_handler keys;
@@ -120,11 +142,18 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
     gint64 asked_at = 0;
     gboolean keys_follow = FALSE;
     g_variant_get(parameters, "(&sx&sb)", &phrase, &asked_at, &startup_id, &keys_follow);
+    if (const std::size_t bytes = std::strlen(phrase); bytes > longest_phrase_bytes) {
+        g_debug("a request to show the dialog with a phrase of %zu bytes is refused", bytes);
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.LimitsExceeded",
+                                                   phrase_too_long_text(bytes).c_str());
+        give_back_memory_later();
+        return;
+    }
     const gint64 now = g_get_monotonic_time();
     // A request from a time still to come is none the asker could have made
     // (every process reads the same clock); an old one's asker gives up
     // waiting about now and shows a dialog of its own.
-    if (asked_at > now || now - asked_at > request_stale_us) {
+    if (!request_in_time(asked_at, now)) {
         g_debug("a request to show the dialog came too late, or names a time to come, and is refused");
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(bu)", FALSE, 0U));
         return;
@@ -154,6 +183,25 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
 }
 
 } // namespace
+
+std::string phrase_too_long_text(std::size_t bytes)
+{
+    // The domain is bound (with UTF-8 output) by the program that serves.
+    win32::gchar_ptr text(g_strdup_printf(
+        g_dgettext("zembra", N_("the phrase is %zu bytes long; Zembra searches for phrases of up to %zu bytes")),
+        bytes, longest_phrase_bytes));
+    return text.get();
+}
+
+bool request_in_time(std::int64_t asked_at, std::int64_t now)
+{
+    if (asked_at > now)
+        return false;
+    // The difference of two signed times fits an unsigned one when the first
+    // is the later: any asked_at at all (INT64_MIN) is then compared exactly.
+    return static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(asked_at) <=
+           static_cast<std::uint64_t>(request_stale_us);
+}
 
 GDBusConnection* connect_session_bus(int bound_ms, bool* hung)
 {

@@ -9,6 +9,7 @@
 
 #include <gio/gio.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -81,6 +82,15 @@ struct keys_handler {
 // refuses, without calling the handler, those that come too late (or from
 // a time still to come), and hand-overs of more keys than anybody types.
 bool serve_show_requests(GDBusConnection* bus, const char* app_id, show_handler show, keys_handler keys);
+
+// Why a phrase of this many bytes (more than longest_phrase_bytes) is not
+// searched for, in the user's language.
+std::string phrase_too_long_text(std::size_t bytes);
+
+// Whether a request asked for at asked_at (g_get_monotonic_time() of the
+// asker) is still to be taken up at now: not from a time still to come, and
+// at most request_stale_us old. Whatever the bus brings as asked_at.
+bool request_in_time(std::int64_t asked_at, std::int64_t now);
 
 // Runs the action (with its parameter, which the call consumes if floating)
 // in the instance owning app_id on the bus, waiting for its answer at most

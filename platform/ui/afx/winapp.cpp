@@ -57,7 +57,9 @@ void CWinApp::LoadAppName()
 
 void CWinApp::SetCommandLine(const std::wstring& text)
 {
-    m_cmdLine = text;
+    // A copy of its own size: assigning would keep the storage of a long
+    // phrase once the next, empty one is set.
+    std::wstring(text).swap(m_cmdLine);
     m_lpCmdLine = m_cmdLine.data();
 }
 

@@ -19,6 +19,9 @@
 #include <gtk/gtk.h>
 #include <glib-unix.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -94,7 +97,16 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
     wanted.alone = alone;
     wanted.edit = edit;
     // The parser leaves the "--" that ends the options; it is not a word.
-    wanted.phrase = handover::phrase_from_words(argv + 1, argv + argc);
+    // A phrase too long for the dialog is refused before it is made valid,
+    // joined or sent anywhere; the exact count is of the phrase made.
+    const std::size_t words_bytes = handover::phrase_bytes(argv + 1, argv + argc);
+    if (words_bytes <= handover::longest_phrase_bytes)
+        wanted.phrase = handover::phrase_from_words(argv + 1, argv + argc);
+    if (words_bytes > handover::longest_phrase_bytes || wanted.phrase.size() > handover::longest_phrase_bytes) {
+        std::fprintf(stderr, "%s: %s\n", g_get_prgname(),
+                     handover::phrase_too_long_text(std::max(words_bytes, wanted.phrase.size())).c_str());
+        return 2;
+    }
     return -1;
 }
 
@@ -311,6 +323,13 @@ void change_host_after_dialog(GDBusConnection* bus)
 
 int AfxWinMain(int argc, char** argv)
 {
+    // Large blocks (a long request's copies on the bus, a long phrase's on
+    // its way into the page) get mappings of their own, given back when
+    // freed. glibc would otherwise raise this bound to the largest block
+    // freed so far and serve the next ones from its arenas, whose tops in
+    // other threads than this one are never trimmed: a program that runs
+    // for months would keep the largest request it ever met.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // GDK's start-up makes the window class from this name ("Zembra"),
     // replacing any class set before it.
     g_set_prgname("zembra");

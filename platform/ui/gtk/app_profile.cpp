@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -79,14 +80,45 @@ void remove_stale_temporaries(const std::string& dir, const std::string& file)
 constexpr GKeyFileFlags load_flags =
     static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS);
 
+// What tells one state of the file from another: a write renames a new
+// file into place (another inode), and any edit changes the size or times.
+struct file_stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {}, changed {};
+
+    bool operator==(const file_stamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<file_stamp> stamp_of(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return file_stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
 } // namespace
 
 namespace ui {
+
+struct app_profile::loaded {
+    std::string path;
+    file_stamp stamp;
+    key_file_ptr file; // null: the file reads as empty
+};
 
 void app_profile::set_registry_key(const std::wstring& key, const std::wstring& app_name)
 {
     m_key = key;
     m_app_name = app_name;
+    m_loaded.reset();
 }
 
 std::string app_profile::file_path() const
@@ -107,10 +139,32 @@ std::wstring app_profile::get_string(const std::wstring& section, const std::wst
     if (path.empty() || !valid_group(group) || !valid_key(key))
         return default_value;
 
-    key_file_ptr file(g_key_file_new());
-    if (!g_key_file_load_from_file(file.get(), path.c_str(), load_flags, nullptr))
+    const std::optional<file_stamp> stamp = stamp_of(path);
+    if (!stamp) {
+        m_loaded.reset();
         return default_value;
-    gchar_ptr value(g_key_file_get_string(file.get(), group.c_str(), key.c_str(), nullptr));
+    }
+    if (!m_loaded || m_loaded->path != path || !(m_loaded->stamp == *stamp)) {
+        auto fresh = std::make_shared<loaded>();
+        fresh->path = path;
+        fresh->stamp = *stamp;
+        if (stamp->size > most_bytes) {
+            g_debug("profile %s is %lld bytes, no profile this program wrote; it reads as empty", path.c_str(),
+                    static_cast<long long>(stamp->size));
+        } else {
+            key_file_ptr file(g_key_file_new());
+            if (g_key_file_load_from_file(file.get(), path.c_str(), load_flags, nullptr))
+                fresh->file = std::move(file);
+        }
+        // The file may have changed while it was read: then its stamp is
+        // not the one read, and the next call reads it again.
+        if (const std::optional<file_stamp> after = stamp_of(path); !after || !(*after == *stamp))
+            fresh->stamp = {};
+        m_loaded = std::move(fresh);
+    }
+    if (!m_loaded->file)
+        return default_value;
+    gchar_ptr value(g_key_file_get_string(m_loaded->file.get(), group.c_str(), key.c_str(), nullptr));
     if (!value)
         return default_value;
     return win32::utf8_to_wide(value.get());
@@ -132,6 +186,13 @@ bool app_profile::write_string(const std::wstring& section, const std::wstring& 
     gchar_ptr base(g_path_get_basename(path.c_str()));
     remove_stale_temporaries(dir.get(), base.get());
 
+    // The next read reads what this write leaves.
+    m_loaded.reset();
+    if (const std::optional<file_stamp> stamp = stamp_of(path); stamp && stamp->size > most_bytes) {
+        g_debug("profile not written: %s is %lld bytes, no profile this program wrote, and is kept as it is",
+                path.c_str(), static_cast<long long>(stamp->size));
+        return false;
+    }
     // Read the bytes first, so that a file that cannot be read (permissions,
     // a folder in its place, I/O error) is told apart from one that reads
     // but does not parse.

@@ -4,6 +4,7 @@
 // that is unset or relative), one group per section.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace ui {
@@ -17,7 +18,10 @@ public:
 
     // The stored text, or default_value when the profile, the section or the
     // entry is missing, or the file cannot be read or parsed. The file is
-    // read afresh at each call.
+    // read and parsed once and kept until it changes (its size, times or
+    // inode), so that reading several values costs one look at the file.
+    // A file larger than most_bytes is no profile this program wrote, and
+    // reads as empty.
     std::wstring get_string(const std::wstring& section, const std::wstring& entry,
                             const std::wstring& default_value) const;
 
@@ -27,7 +31,7 @@ public:
     // file that exists but cannot be parsed is kept as "<name>.conf.bad"
     // before a fresh file holding only the new entry takes its place.
     // Temporary files that an interrupted write left beside the file are
-    // removed.
+    // removed. A file larger than most_bytes is not written over.
     bool write_string(const std::wstring& section, const std::wstring& entry,
                       const std::wstring& value);
 
@@ -35,9 +39,15 @@ public:
     // no profile.
     std::string file_path() const;
 
+    // A profile holds a few short values; a file many times as large is
+    // not one to read at every start, nor to replace.
+    static constexpr long long most_bytes = 1024 * 1024;
+
 private:
+    struct loaded; // the parsed file and the stamp it was parsed at
     std::wstring m_key;
     std::wstring m_app_name;
+    mutable std::shared_ptr<loaded> m_loaded;
 };
 
 } // namespace ui

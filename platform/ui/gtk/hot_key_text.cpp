@@ -92,6 +92,19 @@ bool is_modifier_keysym(unsigned keysym)
            keysym == GDK_KEY_Num_Lock || keysym == GDK_KEY_Scroll_Lock;
 }
 
+bool is_vendor_keysym(unsigned keysym) { return keysym >= 0x1008FF00 && keysym <= 0x1008FFFF; }
+
+bool stands_as_hot_key(const hot_key& key)
+{
+    const unsigned keysym = gdk_keyval_to_lower(key.keysym);
+    if (!keysym || is_modifier_keysym(keysym))
+        return false;
+    if (key.modifiers & (MOD_CONTROL | MOD_ALT | MOD_WIN))
+        return true;
+    return (keysym >= GDK_KEY_F1 && keysym <= GDK_KEY_F35) || keysym == GDK_KEY_Pause || keysym == GDK_KEY_Print ||
+           is_vendor_keysym(keysym);
+}
+
 hot_key normal_hot_key(hot_key key)
 {
     key.keysym = gdk_keyval_to_lower(key.keysym);

@@ -27,5 +27,13 @@ std::wstring hot_key_text(const hot_key& key);
 std::optional<hot_key> parse_hot_key_text(const std::wstring& text);
 // Shift, Ctrl, Alt, Super and the other keys that only modify others.
 bool is_modifier_keysym(unsigned keysym);
+// The vendor keys (media, brightness, XF86...).
+bool is_vendor_keysym(unsigned keysym);
+// Whether the key may be held for the whole desktop: one with Ctrl, Alt or
+// Super, or a key nobody types in text (F1 to F35, Pause, Print, a vendor
+// key), with any modifiers. A letter, space or Return alone, or with Shift
+// only, would be taken from everybody's typing. The Keyboard Shortcut dialog
+// and the profile's reader both keep to this.
+bool stands_as_hot_key(const hot_key& key);
 
 } // namespace ui

@@ -12,6 +12,7 @@
 #include <afxwinapp.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace ui {
@@ -121,7 +122,18 @@ hot_key stored_host_hot_key()
     if (!app)
         return {};
     const CString text = app->GetProfileString(L"Settings", L"HotKey", L"");
-    return parse_hot_key_text(text.GetString()).value_or(hot_key{});
+    const std::optional<hot_key> key = parse_hot_key_text(text.GetString());
+    if (!key)
+        return {};
+    // A key edited into the profile by hand is held only if the Keyboard
+    // Shortcut dialog would have taken it: "a" alone would be taken from
+    // everybody's typing.
+    if (!stands_as_hot_key(*key)) {
+        g_debug("the stored key '%s' has no Ctrl, Alt or Super and is not held",
+                win32::wide_to_utf8(text.GetString()).c_str());
+        return {};
+    }
+    return *key;
 }
 
 void register_host_hot_key()

@@ -16,9 +16,7 @@
 namespace ui {
 namespace {
 
-constexpr unsigned vendor_first = 0x1008FF00, vendor_last = 0x1008FFFF;
-
-bool is_vendor_key(unsigned keysym) { return keysym >= vendor_first && keysym <= vendor_last; }
+constexpr unsigned vendor_first = 0x1008FF00;
 
 unsigned mod_flags(WORD hotkeyf)
 {
@@ -52,13 +50,6 @@ void set_combination(window* w, unsigned keysym, WORD modifiers)
     w->hot_key.keysym = keeps ? key.keysym : 0;
     w->hot_key.modifiers = keeps ? hotkeyf_flags(key.modifiers) : 0;
     show_combination(w);
-}
-
-// Keys that stand alone as a combination: no one types them in text.
-bool is_key_of_its_own(unsigned keysym)
-{
-    return (keysym >= GDK_KEY_F1 && keysym <= GDK_KEY_F35) || keysym == GDK_KEY_Pause || keysym == GDK_KEY_Print ||
-           is_vendor_key(keysym);
 }
 
 // The key's keysym at level 0 of the event's group: "a" for Shift+A, F10
@@ -114,7 +105,7 @@ key_use use_of(GdkEventKey* event, unsigned keysym, WORD modifiers)
         }
         if (keysym == GDK_KEY_BackSpace || keysym == GDK_KEY_Delete || keysym == GDK_KEY_KP_Delete)
             return key_use::clear;
-        if (!is_key_of_its_own(keysym))
+        if (!stands_as_hot_key({keysym, mod_flags(modifiers)}))
             return key_use::refuse; // a plain letter would fire while typing
     }
     return key_use::take;
@@ -186,7 +177,7 @@ DWORD pack_hot_key(unsigned keysym, WORD modifiers)
         return 0;
     if (keysym <= 0xFFFF)
         return MAKELONG(keysym, modifiers);
-    if (is_vendor_key(keysym))
+    if (is_vendor_keysym(keysym))
         return MAKELONG(keysym & 0xFFFF, modifiers | HOTKEYF_XF86);
     return 0;
 }

@@ -82,3 +82,55 @@ TEST(HotKeyText, WritesModifiersInOneOrderAndReadsBackTheSameKey)
 }
 
 } // namespace
+
+// The one rule of the Keyboard Shortcut dialog and of the profile's reader:
+// what is held for the whole desktop must not be taken from typing.
+TEST(HotKeyText, StandsForTheDesktopOnlyWithCtrlAltOrSuperOrAsAKeyNobodyTypes)
+{
+    struct row {
+        const wchar_t* text;
+        bool stands;
+    };
+    const row rows[] = {
+        // Keys typed in text, alone or with Shift only.
+        {L"a", false},
+        {L"A", false},
+        {L"space", false},
+        {L"Return", false},
+        {L"KP_Enter", false},
+        {L"Tab", false},
+        {L"Escape", false},
+        {L"BackSpace", false},
+        {L"Delete", false},
+        {L"Menu", false},
+        {L"Page_Up", false},
+        {L"1", false},
+        {L"Shift+a", false},
+        {L"Shift+space", false},
+        {L"Shift+Return", false},
+        // With Ctrl, Alt or Super, any key.
+        {L"Ctrl+a", true},
+        {L"Alt+space", true},
+        {L"Super+Return", true},
+        {L"Ctrl+Shift+a", true},
+        {L"Shift+Super+Page_Up", true},
+        // The keys nobody types in text, with any modifiers or none.
+        {L"F1", true},
+        {L"F12", true},
+        {L"F35", true},
+        {L"Shift+F5", true},
+        {L"Pause", true},
+        {L"Print", true},
+        {L"XF86AudioPlay", true},
+        {L"Shift+XF86MonBrightnessUp", true},
+    };
+    for (const row& r : rows) {
+        const auto key = ui::parse_hot_key_text(r.text);
+        ASSERT_TRUE(key) << ::testing::PrintToString(std::wstring(r.text));
+        EXPECT_EQ(ui::stands_as_hot_key(*key), r.stands) << ::testing::PrintToString(std::wstring(r.text));
+    }
+    // No key, or a modifier as the key, stands for nothing.
+    EXPECT_FALSE(ui::stands_as_hot_key({}));
+    EXPECT_FALSE(ui::stands_as_hot_key({0, MOD_CONTROL | MOD_ALT}));
+    EXPECT_FALSE(ui::stands_as_hot_key({0xffe3 /* Control_L */, MOD_ALT}));
+}
