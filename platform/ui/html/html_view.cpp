@@ -143,8 +143,6 @@ bool html_view::make_web_view()
         return true;
     GtkWidget* client = m_client;
     ui::ensure_font_resolution();
-    // One local page and no browsing: no caches to keep.
-    webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     g_object_set(settings, "enable-plugins", FALSE, nullptr);
@@ -182,7 +180,8 @@ bool html_view::make_web_view()
     WebKitWebView* related = shared_process_view();
     watch_key_bindings_children();
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
-                                              content, "related-view", related, nullptr));
+                                              content, "web-context", page_context(), "related-view", related,
+                                              nullptr));
     g_object_unref(settings);
     g_object_unref(content);
     if (!view)

@@ -15,8 +15,10 @@ void watch_key_bindings_children();
 // As it is made:
 void release_key_bindings_child_with(GtkWidget* view);
 
-// html_view_web_process.cpp: the web process a resident host's dialogs
+// html_view_web_process.cpp: the web context every view is made in (no
+// network, nothing kept on disk), the web process a resident host's dialogs
 // share (null outside the host), and why a web process ended, for the log.
+WebKitWebContext* page_context();
 WebKitWebView* shared_process_view();
 const char* termination_text(WebKitWebProcessTerminationReason reason);
 

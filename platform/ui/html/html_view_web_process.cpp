@@ -14,6 +14,31 @@ const char* termination_text(WebKitWebProcessTerminationReason reason)
                                                                   : "ended";
 }
 
+WebKitWebContext* page_context()
+{
+    // Made once: every view of the process is in it, and the host's dialogs
+    // share their web process only within one context.
+    static WebKitWebContext* const context = [] {
+        // The website data lives in memory only: no web storage, disk
+        // cache or HSTS store under the user's folders.
+        WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+        // The page is a local file and has no business on the network:
+        // every connection it asks for (fetch, images, WebSockets, beacons,
+        // prefetches) goes to a proxy that TCP cannot reach, the broadcast
+        // address, which the system refuses at once without sending a
+        // packet. Launches go through GIO, not through the web engine.
+        WebKitNetworkProxySettings* nowhere = webkit_network_proxy_settings_new("http://255.255.255.255:9", nullptr);
+        webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, nowhere);
+        webkit_network_proxy_settings_free(nowhere);
+        WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(data);
+        g_object_unref(data);
+        // One local page and no browsing: no caches to keep.
+        webkit_web_context_set_cache_model(made, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        return made;
+    }();
+    return context;
+}
+
 namespace {
 
 // A resident host's dialogs share one web process, held by a view of the
@@ -61,7 +86,8 @@ WebKitWebView* shared_process_view()
     g_object_set(settings, "enable-plugins", FALSE, "enable-javascript", FALSE, nullptr);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     watch_key_bindings_children();
-    anchor.view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr)));
+    anchor.view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "web-context",
+                                                                     page_context(), nullptr)));
     g_object_unref(settings);
     release_key_bindings_child_with(GTK_WIDGET(anchor.view));
     g_signal_connect(anchor.view, "web-process-terminated", G_CALLBACK(on_anchor_terminated), nullptr);

@@ -15,6 +15,11 @@
 // only the list), Delete forgets the highlighted entry, Tab closes the list.
 // A click takes an entry without submitting. Matching ignores case; the
 // newest entries come first.
+//
+// Only the person's own keys and clicks drive the list (events the engine
+// marks trusted): the page's scripts share the document and can dispatch
+// events of their own, and must neither walk the list to read the entries
+// nor make it forget one.
 (function () {
   "use strict";
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -115,6 +120,9 @@
     buildTold();
     // A press on the list leaves the caret in the field.
     list.addEventListener("mousedown", function (event) {
+      if (!event.isTrusted) {
+        return;
+      }
       event.preventDefault();
       var item = itemOf(event.target);
       if (item && event.button === 0) {
@@ -122,6 +130,9 @@
       }
     });
     list.addEventListener("mousemove", function (event) {
+      if (!event.isTrusted) {
+        return;
+      }
       var item = itemOf(event.target);
       if (item) {
         highlight(Number(item.getAttribute("data-index")));
@@ -474,7 +485,7 @@
 
   window.addEventListener("keydown", function (event) {
     var target = event.target;
-    if (event.isComposing || !completes(target)) {
+    if (!event.isTrusted || event.isComposing || !completes(target)) {
       return;
     }
     field = target;
@@ -509,28 +520,34 @@
   }, true);
 
   window.addEventListener("focusin", function (event) {
-    if (completes(event.target)) {
+    if (event.isTrusted && completes(event.target)) {
       if (!host) {
         build();
       }
       expose(event.target, false, -1);
     }
   }, true);
-  window.addEventListener("focusout", function () {
+  window.addEventListener("focusout", function (event) {
+    if (!event.isTrusted) {
+      return;
+    }
     ++asked;
     hide();
   }, true);
-  window.addEventListener("blur", function () {
+  window.addEventListener("blur", function (event) {
+    if (!event.isTrusted) {
+      return;
+    }
     ++asked;
     hide();
   });
-  window.addEventListener("resize", function () {
-    if (isOpen()) {
+  window.addEventListener("resize", function (event) {
+    if (event.isTrusted && isOpen()) {
       place();
     }
   });
-  window.addEventListener("scroll", function () {
-    if (isOpen()) {
+  window.addEventListener("scroll", function (event) {
+    if (event.isTrusted && isOpen()) {
       place();
     }
   }, true);

@@ -12,12 +12,16 @@
   if (!channel) {
     return;
   }
-  document.addEventListener("readystatechange", function () {
-    if (document.readyState !== "complete") {
+  // The engine's own events only: the page's scripts could dispatch these
+  // too, and have the check made early or more than once.
+  document.addEventListener("readystatechange", function (event) {
+    if (!event.isTrusted || document.readyState !== "complete") {
       return;
     }
-    window.addEventListener("load", function () {
-      channel.postMessage(find());
+    window.addEventListener("load", function (load) {
+      if (load.isTrusted) {
+        channel.postMessage(find());
+      }
     });
   });
 })();
