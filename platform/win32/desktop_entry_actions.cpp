@@ -17,11 +17,16 @@ namespace {
 
 // The failure of OpenWithAssociatedProgramW: as ShellExecuteW's, for a BOOL
 // call.
+BOOL refuse(const win32::system_error& error, const char* what)
+{
+    g_debug("OpenWithAssociatedProgramW: %s (error %lu)", what, static_cast<unsigned long>(error.code));
+    win32::set_last_error(error);
+    return FALSE;
+}
+
 BOOL refuse(DWORD code, const char* what)
 {
-    g_debug("OpenWithAssociatedProgramW: %s (error %lu)", what, static_cast<unsigned long>(code));
-    SetLastError(code);
-    return FALSE;
+    return refuse(win32::system_error{code, {}}, what);
 }
 
 bool has_action(GDesktopAppInfo* entry, const char* action)
@@ -88,8 +93,8 @@ BOOL WINAPI OpenWithAssociatedProgramW(LPCWSTR pszExtension, LPCWSTR pszUrl, DWO
     if (!g_app_info_supports_uris(chosen))
         return refuse(ERROR_NO_ASSOCIATION, "the program's entry cannot take a URL");
 
-    const DWORD error = win32::shell::launch_with_url(chosen, win32::wide_to_utf8(pszUrl));
-    if (error != ERROR_SUCCESS)
+    const win32::system_error error = win32::shell::launch_with_url(chosen, win32::wide_to_utf8(pszUrl));
+    if (error.code != ERROR_SUCCESS)
         return refuse(error, "the program could not be started");
     return TRUE;
 }

@@ -4,36 +4,11 @@
 #include <windows.h>
 
 #include "platform/win32/glib_ptr.h"
+#include "platform/win32/system_errors.h"
 #include "platform/win32/wide_text.h"
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
-
-#include <cerrno>
-
-namespace {
-
-DWORD error_from_gerror(const GError* error)
-{
-    if (!error || error->domain != G_IO_ERROR)
-        return ERROR_ACCESS_DENIED;
-    switch (error->code) {
-    case G_IO_ERROR_EXISTS:
-        return ERROR_FILE_EXISTS;
-    case G_IO_ERROR_NOT_FOUND:
-        return ERROR_FILE_NOT_FOUND;
-    case G_IO_ERROR_NOT_DIRECTORY:
-        return ERROR_PATH_NOT_FOUND;
-    case G_IO_ERROR_FILENAME_TOO_LONG:
-        return ERROR_FILENAME_EXCED_RANGE;
-    case G_IO_ERROR_IS_DIRECTORY:
-    case G_IO_ERROR_PERMISSION_DENIED:
-    default:
-        return ERROR_ACCESS_DENIED;
-    }
-}
-
-} // namespace
 
 BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists)
 {
@@ -50,7 +25,7 @@ BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
     GError* error = nullptr;
     if (!g_file_copy(from.get(), to.get(), flags, nullptr, nullptr, nullptr, &error)) {
         g_debug("CopyFileW: %s", error ? error->message : "");
-        SetLastError(error_from_gerror(error));
+        win32::set_last_error(win32::error_from_gerror(error, win32::failed_call::file));
         g_clear_error(&error);
         return FALSE;
     }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/win32/system_errors.h"
 #include "platform/win32/translation.h"
 
 #include <cstdlib>
@@ -87,12 +88,18 @@ DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, 
     auto* out = reinterpret_cast<LPWSTR*>(lpBuffer);
     *out = nullptr;
 
-    const wchar_t* text = find_text(dwMessageId);
-    if (text == nullptr) {
-        SetLastError(error_mr_mid_not_found);
-        return 0;
+    // A failure the table has no true words for carries the system's own
+    // (GIO's, GLib's), kept beside the last error by whoever set it.
+    std::wstring local = win32::last_error_text(dwMessageId);
+    if (local.empty()) {
+        const wchar_t* text = find_text(dwMessageId);
+        if (text == nullptr) {
+            SetLastError(error_mr_mid_not_found);
+            return 0;
+        }
+        local = win32::translate(text);
     }
-    const std::wstring local = win32::translate(text) + L"\r\n";
+    local += L"\r\n";
     const std::size_t length = local.size();
     // nSize is the least number of characters to allocate.
     const std::size_t capacity = length + 1 > nSize ? length + 1 : nSize;

@@ -154,15 +154,17 @@ void wait_for_launch(launch_wait& wait, Start start)
 }
 
 // The last error of a launch that did not succeed.
-DWORD launch_error(launch_wait& wait)
+win32::system_error launch_error(launch_wait& wait)
 {
-    DWORD code = win32_error_from_gerror(wait.error);
+    win32::system_error error;
     if (wait.timed_out)
-        code = ERROR_TIMEOUT;
+        error.code = ERROR_TIMEOUT;
     else if (wait.given_up)
-        code = ERROR_CANCELLED;
+        error.code = ERROR_CANCELLED;
+    else
+        error = win32::error_from_gerror(wait.error, win32::failed_call::launch);
     g_clear_error(&wait.error);
-    return code;
+    return error;
 }
 
 void on_entry_launched(GObject* app, GAsyncResult* result, gpointer data)
@@ -212,13 +214,13 @@ HINSTANCE open_path(const std::string& path)
 {
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
-        return fail(win32_error_from_errno(errno), "no such file");
+        return fail(win32::error_from_errno(errno, win32::failed_call::launch), "no such file");
     const win32::g_object_ptr<GFile> file(g_file_new_for_path(path.c_str()));
     const win32::gchar_ptr uri(g_file_get_uri(file.get()));
     return open_uri(uri.get());
 }
 
-DWORD launch_with_url(GAppInfo* app, const std::string& url)
+win32::system_error launch_with_url(GAppInfo* app, const std::string& url)
 {
     GList uris{};
     uris.data = const_cast<char*>(url.c_str());
@@ -231,7 +233,7 @@ DWORD launch_with_url(GAppInfo* app, const std::string& url)
     });
     if (!wait->ok || !wait->done)
         return launch_error(*wait);
-    return ERROR_SUCCESS;
+    return {};
 }
 
 } // namespace win32::shell

@@ -23,6 +23,11 @@ namespace win32::shell {
 
 namespace {
 
+win32::system_error launch_failure(int e)
+{
+    return win32::error_from_errno(e, win32::failed_call::launch);
+}
+
 // The environment of a program started directly: this process's, with the
 // same changes as a launch through GIO gets (gio_launch.cpp). The strings
 // live in storage.
@@ -136,12 +141,12 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
 
     const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (devnull < 0)
-        return fail(win32_error_from_errno(errno), "cannot open /dev/null");
+        return fail(launch_failure(errno), "cannot open /dev/null");
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         const int e = errno;
         close(devnull);
-        return fail(win32_error_from_errno(e), "cannot make a pipe");
+        return fail(launch_failure(e), "cannot make a pipe");
     }
 
     const rlim_t limit = descriptor_limit();
@@ -151,7 +156,7 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
         close(devnull);
         close(report[0]);
         close(report[1]);
-        return fail(win32_error_from_errno(e), "cannot fork");
+        return fail(launch_failure(e), "cannot fork");
     }
     if (child == 0) {
         // Only async-signal-safe calls from here on.
@@ -186,11 +191,13 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
     do {
         got = read(report[0], &exec_errno, sizeof exec_errno);
     } while (got < 0 && errno == EINTR);
+    // A pipe that broke off gives the system's reason; half a number, EIO's.
+    const int read_errno = got < 0 ? errno : EIO;
     close(report[0]);
     if (got == static_cast<ssize_t>(sizeof exec_errno))
-        return fail(win32_error_from_errno(exec_errno), "the program could not be started");
+        return fail(launch_failure(exec_errno), "the program could not be started");
     if (got != 0)
-        return fail(ERROR_GEN_FAILURE, "no word from the started program's launcher");
+        return fail(launch_failure(read_errno), "no word from the started program's launcher");
     return succeed();
 }
 

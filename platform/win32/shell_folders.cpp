@@ -2,7 +2,7 @@
 #include <shlobj.h>
 
 #include "platform/win32/glib_ptr.h"
-#include "platform/win32/folder_errors.h"
+#include "platform/win32/system_errors.h"
 #include "platform/win32/user_folders.h"
 #include "platform/win32/wide_text.h"
 
@@ -11,23 +11,6 @@
 
 #include <cerrno>
 #include <string>
-
-DWORD win32::error_from_folder_errno(int e)
-{
-    switch (e) {
-    case EEXIST:
-        return ERROR_ALREADY_EXISTS;
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case ENAMETOOLONG:
-        return ERROR_FILENAME_EXCED_RANGE;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_ACCESS_DENIED;
-    }
-}
 
 namespace {
 
@@ -68,8 +51,11 @@ HRESULT WINAPI SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR pszPath)
     pszPath[path.size()] = L'\0';
     if (csidl & CSIDL_FLAG_CREATE) {
         const int e = make_folders(dir);
-        if (e != 0 && e != EEXIST)
-            return HRESULT_FROM_WIN32(win32::error_from_folder_errno(e));
+        if (e != 0 && e != EEXIST) {
+            const win32::system_error error = win32::error_from_errno(e, win32::failed_call::folder);
+            win32::set_last_error(error);
+            return HRESULT_FROM_WIN32(error.code);
+        }
         return S_OK;
     }
     return g_file_test(dir.c_str(), G_FILE_TEST_IS_DIR) ? S_OK : S_FALSE;
@@ -80,5 +66,10 @@ int WINAPI SHCreateDirectoryExW(HWND, LPCWSTR pszPath, const void*)
     if (!pszPath || !*pszPath)
         return ERROR_PATH_NOT_FOUND;
     const int e = make_folders(win32::wide_to_utf8(pszPath));
-    return e == 0 ? ERROR_SUCCESS : static_cast<int>(win32::error_from_folder_errno(e));
+    if (e == 0)
+        return ERROR_SUCCESS;
+    // The code is also the last error, which keeps the system's words.
+    const win32::system_error error = win32::error_from_errno(e, win32::failed_call::folder);
+    win32::set_last_error(error);
+    return static_cast<int>(error.code);
 }

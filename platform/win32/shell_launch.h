@@ -1,10 +1,12 @@
 // What the pieces of ShellExecuteW and OpenWithAssociatedProgramW share:
-// the mapping of failures to Win32 codes and results (launch_errors.cpp),
+// the results of a failure (launch_errors.cpp),
 // the launch through GIO with its wait (gio_launch.cpp) and the start of a
 // program of its own (program_spawn.cpp). Private to platform/win32.
 #pragma once
 
 #include <windows.h>
+
+#include "platform/win32/system_errors.h"
 
 #include <gio/gio.h>
 
@@ -13,12 +15,9 @@
 
 namespace win32::shell {
 
-// The closest Win32 code for an errno value or a GIO or spawn error.
-DWORD win32_error_from_errno(int e);
-DWORD win32_error_from_gerror(const GError* error);
-
-// ShellExecuteW's result for a failure with code as its last error (what
+// ShellExecuteW's result for a failure with error as its last error (what
 // names the step, for the debug log), and for a success.
+HINSTANCE fail(const win32::system_error& error, const char* what);
 HINSTANCE fail(DWORD code, const char* what);
 HINSTANCE succeed();
 
@@ -29,7 +28,7 @@ HINSTANCE open_path(const std::string& path);
 
 // The program of app started with url as its one argument, waited for as
 // open_uri is; ERROR_SUCCESS, or the reason it failed.
-DWORD launch_with_url(GAppInfo* app, const std::string& url);
+win32::system_error launch_with_url(GAppInfo* app, const std::string& url);
 
 // program (found on PATH when it has no slash) started detached with args,
 // in directory when it is not null.

@@ -1,5 +1,6 @@
 // Runs one desktop-facing call in a process of its own, so that GIO reads the
 // environment the test prepared, and prints what came back.
+// A failure prints "fail ..." and then "text <what the user would read>".
 //   open <file> [verb]         ShellExecuteW without parameters
 //   run <program> <params> [<file> [no-close-range]]
 //                              ShellExecuteW with parameters; with a file, that
@@ -21,6 +22,7 @@
 #include "platform/win32/registry_store.h"
 #include "platform/win32/wide_text.h"
 #include "support/associated_program.h"
+#include "support/system_error.h"
 
 #include <gdk/gdk.h>
 
@@ -39,13 +41,25 @@ std::wstring wide(const char* s)
     return win32::utf8_to_wide(s);
 }
 
+// The text a user would read for the last error, as the dialog asks for it.
+void print_error_text()
+{
+    const DWORD code = GetLastError();
+    std::printf("text %s\n",
+                win32::wide_to_utf8(zeph::system_error_text(static_cast<DWORD>(zeph::hresult_from_win32(
+                                        static_cast<LONG>(code)))))
+                    .c_str());
+}
+
 void print_result(HINSTANCE h)
 {
     const auto value = reinterpret_cast<INT_PTR>(h);
-    if (value > 32)
+    if (value > 32) {
         std::printf("ok\n");
-    else
+    } else {
         std::printf("fail %ld %lu\n", static_cast<long>(value), static_cast<unsigned long>(GetLastError()));
+        print_error_text();
+    }
 }
 
 std::wstring from_utf16le(const std::vector<BYTE>& bytes, DWORD size)
@@ -156,10 +170,12 @@ int main(int argc, char** argv)
         std::wstring url = wide(argv[3]);
         if (argc == 5)
             url.append(std::stoul(argv[4]), L'a');
-        if (OpenWithAssociatedProgramW(wide(argv[2]).c_str(), url.c_str(), OAP_NEW_WINDOW))
+        if (OpenWithAssociatedProgramW(wide(argv[2]).c_str(), url.c_str(), OAP_NEW_WINDOW)) {
             std::printf("ok\n");
-        else
+        } else {
             std::printf("fail %lu\n", static_cast<unsigned long>(GetLastError()));
+            print_error_text();
+        }
         return 0;
     }
     if (command == "beep" && (argc == 2 || argc == 3)) {

@@ -125,7 +125,20 @@ public:
     // Runs the probe with args in this home and returns what it printed.
     std::string probe(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra = {}) const
     {
-        std::vector<std::string> argv_s{ZEMBRA_DESKTOP_PROBE};
+        return run({ZEMBRA_DESKTOP_PROBE}, args, extra);
+    }
+
+    // The same on a session bus of its own, started for the probe and
+    // ended with it.
+    std::string probe_on_own_bus(const std::vector<std::string>& args) const
+    {
+        return run({"/usr/bin/dbus-run-session", "--", ZEMBRA_DESKTOP_PROBE}, args, {});
+    }
+
+    // Runs argv_s followed by args in this home; what it printed.
+    std::string run(std::vector<std::string> argv_s, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& extra) const
+    {
         argv_s.insert(argv_s.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : argv_s)
@@ -296,6 +309,26 @@ TEST(OpenWithoutDefaultHandler, FailsWithNoAssociation)
 {
     desktop_home home(desktop_setup{.browser_installed = false});
     EXPECT_EQ(line_starting(home.probe({"open", "https://example.com/"}), "fail"), "fail 31 1155");
+}
+
+// A default handler started over D-Bus that the bus cannot find: GIO's
+// failure has no Win32 code of that meaning, so the user reads the bus's
+// own words and not the text of whatever code came closest.
+TEST(OpenWithDefaultHandler, AHandlerTheBusCannotFindIsReportedInTheBussWords)
+{
+    desktop_home home(desktop_setup{.browser_installed = false});
+    write_file(home.root() / "data" / "applications" / "org.zembra.Missing.desktop",
+               "[Desktop Entry]\nType=Application\nName=Missing browser\nExec=" + home.browser().string() +
+                   " %u\nDBusActivatable=true\nMimeType=x-scheme-handler/https;\n");
+    write_file(home.root() / "config" / "mimeapps.list",
+               "[Default Applications]\nx-scheme-handler/https=org.zembra.Missing.desktop\n");
+    const std::string out = home.probe_on_own_bus({"open", "https://example.com/"});
+    EXPECT_EQ(line_starting(out, "fail"), "fail 31 31") << out;
+    const std::string text = line_starting(out, "text ");
+    EXPECT_NE(text.find("org.zembra.Missing"), std::string::npos) << out;
+    EXPECT_EQ(text.find("GDBus.Error"), std::string::npos) << out;
+    EXPECT_EQ(text.find("device attached"), std::string::npos) << out;
+    EXPECT_FALSE(home.recorded_args(std::chrono::milliseconds(300))) << "the entry was started without the bus";
 }
 
 // ---- Starting a program with parameters ------------------------------------

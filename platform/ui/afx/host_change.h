@@ -1,5 +1,7 @@
 // What the end of the running dialog is to do about the resident host:
-// CWinApp::SetHostAutostart asks for it, the start (app_main.cpp) does it.
+// CWinApp::SetHostAutostart (winapp.cpp) asks for it, the start
+// (winmain.cpp: the host's loop, or a dialog of its own once it closed)
+// does it.
 // Private to platform/ui.
 #pragma once
 

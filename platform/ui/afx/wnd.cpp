@@ -11,7 +11,6 @@
 namespace {
 
 struct current_message {
-    HWND hwnd;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
@@ -28,9 +27,10 @@ struct data_exchange_failure {};
 
 } // namespace
 
-LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+// The handle is pWnd's own: Default() goes back to it through m_hWnd.
+LRESULT AfxCallWndProc(CWnd* pWnd, HWND, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    message_stack().push_back({hWnd, message, wParam, lParam});
+    message_stack().push_back({message, wParam, lParam});
     struct pop {
         ~pop() { message_stack().pop_back(); }
     } popper;

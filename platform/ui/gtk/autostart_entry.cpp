@@ -1,7 +1,7 @@
 #include "gtk/autostart_entry.h"
 
 #include "platform/win32/glib_ptr.h"
-#include "platform/win32/folder_errors.h"
+#include "platform/win32/system_errors.h"
 #include "platform/win32/user_folders.h"
 
 #include <windows.h>
@@ -13,27 +13,6 @@
 #include <cstring>
 
 namespace ui {
-namespace {
-
-DWORD error_from_gerror(const GError* error)
-{
-    if (error && error->domain == G_FILE_ERROR) {
-        switch (error->code) {
-        case G_FILE_ERROR_NOENT:
-        case G_FILE_ERROR_NOTDIR:
-            return ERROR_PATH_NOT_FOUND;
-        case G_FILE_ERROR_NAMETOOLONG:
-            return ERROR_FILENAME_EXCED_RANGE;
-        case G_FILE_ERROR_NOMEM:
-            return ERROR_NOT_ENOUGH_MEMORY;
-        default:
-            break;
-        }
-    }
-    return ERROR_ACCESS_DENIED;
-}
-
-} // namespace
 
 std::string autostart_entry::path()
 {
@@ -69,7 +48,7 @@ bool autostart_entry::write(const std::string& program)
     const std::string file = path();
     const win32::gchar_ptr folder(g_path_get_dirname(file.c_str()));
     if (g_mkdir_with_parents(folder.get(), 0700) != 0) {
-        SetLastError(win32::error_from_folder_errno(errno));
+        win32::set_last_error(win32::error_from_errno(errno, win32::failed_call::folder));
         return false;
     }
     // The keys of the template the install provides, with this program's
@@ -94,7 +73,7 @@ bool autostart_entry::write(const std::string& program)
     GError* error = nullptr;
     if (!g_file_set_contents(file.c_str(), text.get(), static_cast<gssize>(length), &error)) {
         g_debug("the autostart entry could not be written: %s", error ? error->message : "");
-        SetLastError(error_from_gerror(error));
+        win32::set_last_error(win32::error_from_gerror(error, win32::failed_call::folder));
         g_clear_error(&error);
         return false;
     }
@@ -104,7 +83,7 @@ bool autostart_entry::write(const std::string& program)
 bool autostart_entry::remove()
 {
     if (g_unlink(path().c_str()) != 0 && errno != ENOENT) {
-        SetLastError(win32::error_from_folder_errno(errno));
+        win32::set_last_error(win32::error_from_errno(errno, win32::failed_call::folder));
         return false;
     }
     return true;

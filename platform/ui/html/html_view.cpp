@@ -328,9 +328,11 @@ gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
         return TRUE;
     }
     const std::wstring url = self->reported_url(uri);
-    // The view never leaves its page: the dialog sees a navigation anywhere
-    // else (a submission, a script's new location), and the view refuses it,
-    // so that the form stays with what was typed.
+    // The view never leaves its page: a navigation anywhere else (a form
+    // whose action is another address, a script's new location, a new
+    // window) is seen by the dialog and refused, so that the form stays with
+    // what was typed. The page's own submission, to its own address with the
+    // form in the query, goes on once the dialog's tick has read the form.
     const bool refused = new_window || !self->is_own_page(uri);
 
     CDHtmlDialog* dialog = self->m_dialog;
@@ -339,8 +341,10 @@ gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     if (!w)
         return FALSE;
 
-    // If the dialog arms a timer while it looks at this navigation, the
-    // navigation waits for that tick: the tick reads the page as submitted.
+    // If the dialog arms a timer while it looks at a navigation that goes
+    // on, the navigation waits for that tick: the tick reads the page as
+    // submitted. A refused one is answered at once, which leaves the page as
+    // it is for the tick.
     g_object_ref(decision);
     std::shared_ptr<held_decision> hold(new held_decision{decision, refused});
     hold_offer offer(hwnd, [hold](bool proceed) { hold->answer(proceed); });

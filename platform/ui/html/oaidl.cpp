@@ -75,31 +75,3 @@ HRESULT VariantClear(VARIANTARG* pvarg)
     return S_OK;
 }
 
-HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc)
-{
-    if (!pvargDest || !pvargSrc)
-        return E_INVALIDARG;
-    VARIANT copy = *pvargSrc;
-    switch (copy.vt) {
-    case VT_BSTR:
-        if (pvargSrc->bstrVal) {
-            copy.bstrVal = SysAllocStringLen(pvargSrc->bstrVal, SysStringLen(pvargSrc->bstrVal));
-            if (!copy.bstrVal)
-                return E_OUTOFMEMORY;
-        }
-        break;
-    case VT_DISPATCH:
-        if (copy.pdispVal)
-            copy.pdispVal->AddRef();
-        break;
-    case VT_UNKNOWN:
-        if (copy.punkVal)
-            copy.punkVal->AddRef();
-        break;
-    default:
-        break;
-    }
-    VariantClear(pvargDest);
-    *pvargDest = copy;
-    return S_OK;
-}

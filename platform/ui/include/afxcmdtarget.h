@@ -51,14 +51,13 @@ protected:                                               \
         return &messageMap;                                                                  \
     }
 
-// Dynamic class information: a record per class naming it and its base,
-// so that an object can tell what it is (IsKindOf). No dynamic creation.
+// Dynamic class information: the record DECLARE_DYNAMIC and IMPLEMENT_DYNAMIC
+// make per class, naming it and its base, so that the classes read as they
+// do in MFC. Nothing here asks an object for its class; no dynamic creation.
 struct CRuntimeClass {
     LPCSTR m_lpszClassName;
     int m_nObjectSize;
     const CRuntimeClass* m_pBaseClass;
-
-    BOOL IsDerivedFrom(const CRuntimeClass* pBaseClass) const;
 };
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
@@ -77,7 +76,6 @@ class CCmdTarget {
 public:
     static const CRuntimeClass classCCmdTarget;
     virtual const CRuntimeClass* GetRuntimeClass() const;
-    BOOL IsKindOf(const CRuntimeClass* pClass) const;
 
     CCmdTarget() = default;
     CCmdTarget(const CCmdTarget&) = delete;

@@ -23,8 +23,11 @@
 #include <memory>
 #include <string>
 
-// Host flags (SetHostFlags). Only NO3DBORDER and SCROLL_NO change how the
-// page is shown here; the others have no counterpart in the web view.
+// Host flags (SetHostFlags). Two change what the web view does here:
+// SCROLL_NO (no scroll bars while the page fits) and ENABLE_FORMS_AUTOCOMPLETE
+// (the form history, form_completion.cpp). The others are taken and not
+// looked at: the view has no border to take away (NO3DBORDER), draws its
+// controls as WebKitGTK does (THEME), and has no dialog mode or help menu.
 #define DOCHOSTUIFLAG_DIALOG 0x00000001
 #define DOCHOSTUIFLAG_DISABLE_HELP_MENU 0x00000002
 #define DOCHOSTUIFLAG_NO3DBORDER 0x00000004

@@ -21,8 +21,6 @@ public:
     {
         return static_cast<UINT>(::CheckMenuItem(m_hMenu, nIDCheckItem, nCheck));
     }
-    int GetMenuItemCount() const { return ::GetMenuItemCount(m_hMenu); }
-    UINT GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }
     HMENU GetSafeHmenu() const noexcept { return m_hMenu; }
     operator HMENU() const noexcept { return m_hMenu; }
 

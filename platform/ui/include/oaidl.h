@@ -87,7 +87,6 @@ UINT SysStringLen(BSTR pbstr);
 
 void VariantInit(VARIANTARG* pvarg);
 HRESULT VariantClear(VARIANTARG* pvarg);
-HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc);
 
 extern const IID IID_IDispatch;
 

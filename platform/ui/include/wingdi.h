@@ -67,7 +67,6 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho);
 // Fonts only; gives the font that was selected before.
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
-COLORREF WINAPI GetTextColor(HDC hdc);
 int WINAPI SetBkMode(HDC hdc, int mode);
 
 // Draws (or with DT_CALCRECT measures) text with the selected font. "&x"

@@ -264,12 +264,7 @@ BOOL WINAPI InflateRect(LPRECT lprc, int dx, int dy);
 // and gives null.
 HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
 BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
-int WINAPI GetMenuItemCount(HMENU hMenu);
-UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos);
-// MF_BYPOSITION only: the item's text ("&" marks the mnemonic).
-int WINAPI GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT flags);
 #define MF_BYPOSITION 0x00000400L
-UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
 // Sets or clears the item's check mark (MF_CHECKED or MF_UNCHECKED), the item
 // named by its id (MF_BYCOMMAND) or position (MF_BYPOSITION); gives the
 // item's previous state, or -1 when there is no such item. An item that has

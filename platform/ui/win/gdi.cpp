@@ -211,12 +211,6 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color)
     return previous;
 }
 
-COLORREF WINAPI GetTextColor(HDC hdc)
-{
-    ui::device_context* dc = dc_of(hdc);
-    return dc ? dc->text_color : 0xFFFFFFFF;
-}
-
 int WINAPI SetBkMode(HDC hdc, int mode)
 {
     ui::device_context* dc = dc_of(hdc);

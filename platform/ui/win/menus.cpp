@@ -254,42 +254,6 @@ BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR l
     return TRUE;
 }
 
-int WINAPI GetMenuItemCount(HMENU hMenu)
-{
-    ui::menu* m = ui::menu_of(hMenu);
-    return m ? static_cast<int>(m->items.size()) : -1;
-}
-
-UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos)
-{
-    ui::menu* m = ui::menu_of(hMenu);
-    if (!m || nPos < 0 || nPos >= static_cast<int>(m->items.size()))
-        return static_cast<UINT>(-1);
-    return static_cast<UINT>(m->items[static_cast<std::size_t>(nPos)].id);
-}
-
-int WINAPI GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT flags)
-{
-    ui::menu* m = ui::menu_of(hMenu);
-    if (!m || !(flags & MF_BYPOSITION) || uIDItem >= m->items.size())
-        return 0;
-    const std::wstring& text = m->items[uIDItem].text;
-    if (!lpString || cchMax <= 0)
-        return static_cast<int>(text.size());
-    const int n = std::min<int>(static_cast<int>(text.size()), cchMax - 1);
-    text.copy(lpString, static_cast<std::size_t>(n));
-    lpString[n] = L'\0';
-    return n;
-}
-
-UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags)
-{
-    ui::menu* m = ui::menu_of(hMenu);
-    if (!m || !(uFlags & MF_BYPOSITION) || uId >= m->items.size())
-        return static_cast<UINT>(-1);
-    return m->items[uId].flags;
-}
-
 DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck)
 {
     ui::menu* m = ui::menu_of(hMenu);
