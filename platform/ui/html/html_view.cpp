@@ -343,7 +343,8 @@ gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     // Only the person starts a search: what would start one (anything but
     // loading the page itself) is refused unseen unless it follows their
     // key or click in the shown dialog. The page stays as it is.
-    if ((new_window || !uri || !self->is_own_page(uri) || std::strpbrk(uri, "?#")) && !self->person_asked(w, action)) {
+    const bool launches = new_window || !uri || !self->is_own_page(uri) || std::strpbrk(uri, "?#");
+    if (launches && !self->person_asked(w, action)) {
         g_debug("a navigation the person did not ask for is refused; nothing is searched");
         webkit_policy_decision_ignore(decision);
         return TRUE;
