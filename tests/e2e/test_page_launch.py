@@ -87,7 +87,9 @@ class PersonSearches:
 
     def person_searches(self, app, wait_exit):
         app.focus()
-        app.key("ctrl+a")
+        # The refused attempts left the page as it was, with the page's own
+        # filling of the box (copying selects the whole box).
+        self.assertEqual(app.copied_text(), "chosen by the page")
         app.type("mine")
         app.key("Return")
         wait_exit()
