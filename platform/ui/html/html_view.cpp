@@ -199,6 +199,7 @@ bool html_view::make_web_view()
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(view, "event", G_CALLBACK(on_view_input), this);
     connect_tab_focus(view);
     if (m_pendingTarget) {
         const std::wstring target = *m_pendingTarget;
@@ -340,6 +341,15 @@ gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     window* w = from_handle(hwnd);
     if (!w)
         return FALSE;
+    // Only the person starts a search: what would start one (anything but
+    // loading the page itself) is refused unseen unless it follows their
+    // key or click in the shown dialog. The page stays as it is.
+    const bool launches = new_window || !uri || !self->is_own_page(uri) || std::strpbrk(uri, "?#");
+    if (launches && !self->person_asked(w, action)) {
+        g_debug("a navigation the person did not ask for is refused; nothing is searched");
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
 
     // If the dialog arms a timer while it looks at a navigation that goes
     // on, the navigation waits for that tick: the tick reads the page as

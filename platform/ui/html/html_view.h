@@ -16,6 +16,7 @@
 
 namespace ui {
 
+struct window;
 
 class html_view {
 public:
@@ -77,6 +78,9 @@ private:
     bool awaiting_handed_keys() const;
     // Those keys, ahead of what waits already; each is then delivered.
     void take_handed_keys(std::vector<GdkEvent*> keys);
+    // Whether a navigation is the person's (html_view_gesture.cpp).
+    static gboolean on_view_input(GtkWidget*, GdkEvent*, gpointer);
+    bool person_asked(const window* w, WebKitNavigationAction* action) const;
     // A lost web process (html_view_web_process.cpp).
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
 
@@ -100,6 +104,7 @@ private:
     std::vector<GdkEvent*> m_typedAhead;
     bool m_ready = false;
     bool m_failed = false; // the page could not be loaded: nothing waits for it
+    gint64 m_inputAt = 0; // when a key or click of the person's last reached the view (monotonic)
     unsigned m_relaunches = 0; // web processes lost since the page last loaded
     unsigned m_navigatedAt = 0; // the link's generation when navigate last loaded something
     unsigned m_soundAt = 0; // the link's generation whose page said it was sound (0: none)

@@ -12,7 +12,10 @@
 // from the page is still the page the user submitted), then allowed; if the
 // dialog ends or goes away first, it is refused. Requests of the page to
 // open a new window open none: they reach OnBeforeNavigate like a navigation
-// of the page and are then refused.
+// of the page and are then refused. A navigation away from the page (or to
+// it with a query or fragment) that the page's script starts by itself, not
+// in the handling of a key or click of the person's in the shown dialog,
+// never reaches OnBeforeNavigate: it is refused and the page stays as it is.
 #pragma once
 
 #include <afxdlg.h>
