@@ -179,6 +179,7 @@ bool html_view::make_web_view()
         }
     }
     hear_page_checks(content);
+    keep_form_values(content);
     WebKitWebView* related = shared_process_view();
     watch_key_bindings_children();
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
@@ -200,6 +201,7 @@ bool html_view::make_web_view()
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_lost), this);
     connect_tab_focus(view);
     if (m_pendingTarget) {
         const std::wstring target = *m_pendingTarget;
@@ -379,6 +381,7 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     browser->AddRef();
     if (event == WEBKIT_LOAD_COMMITTED) {
         ++link->generation;
+        self->form_document_committed();
         self->m_dialog->OnNavigateComplete(browser, url.c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
         // The engine's error page for a page that failed to load, and a
@@ -392,6 +395,8 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
             self->m_relaunches = 0;
             note_dialog_loaded();
             self->m_dialog->OnDocumentComplete(browser, url.c_str());
+            if (link->view)
+                self->give_back_form_values();
         }
     }
     browser->Release();
