@@ -350,7 +350,14 @@ gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 
     IDispatch* browser = self->m_browser;
     browser->AddRef();
+    // The dialog lets go of its document as the navigation begins; one the
+    // view refuses leaves that document where it was, and the dialog keeps
+    // it (a page's script that sets its location at load would otherwise
+    // leave the dialog without the form it goes on showing).
+    const CComPtr<IHTMLDocument2> document = dialog->m_spHtmlDoc;
     dialog->OnBeforeNavigate(browser, url.c_str());
+    if (refused && !dialog->m_spHtmlDoc)
+        dialog->m_spHtmlDoc = document;
     browser->Release();
 
     const bool held = offer.withdraw();
