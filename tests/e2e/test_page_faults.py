@@ -7,6 +7,7 @@ import signal
 import unittest
 
 from harness import STEP_BOUND, Session, child_pids, poll
+from resident_host import DDG, HostSession
 from small_page import ONE, TWO, page
 from window_menu import WindowMenu
 
@@ -68,6 +69,28 @@ class LostWebProcess(Session, unittest.TestCase):
                 app.key("Return")
                 self.assertEqual(app.wait_exit(), 0, app.output())
                 self.assertEqual(self.desktop.records(), [opened])
+
+
+class LostWebProcessInTheHost(HostSession, unittest.TestCase):
+    """The resident host's dialogs share one web process: killed while a
+    dialog shows, the dialog's page comes back with the phrase typed."""
+
+    def test_the_phrase_survives_the_hosts_web_process_killed(self):
+        host = self.host()
+        host.ask()
+        host.wait_ready()
+        host.type("typed before")
+        self.assertEqual(host.copied_text(), "typed before")
+        host.key("End")
+        reloads = host.output().count(RELOADING)
+        os.kill(web_process(host), signal.SIGKILL)
+        poll(lambda: host.assert_running() or host.output().count(RELOADING) > reloads, STEP_BOUND,
+             "the dialog to load its page again")
+        host.type(" and after")
+        host.key("Return")
+        host.wait_dialog_gone()
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "typed%20before%20and%20after")])
+        self.assertTrue(host.running())
 
 
 class LeavesAtLoad(Session, unittest.TestCase):
