@@ -109,8 +109,7 @@ gboolean html_view::on_form_value(WebKitUserContentManager*, JSCValue* message, 
                                   gpointer data)
 {
     auto* self = static_cast<html_view*>(data);
-    // The message comes from the document last committed: a document that
-    // is going cannot tell any more once the next one has committed.
+    // Each change replaces what was kept for its field.
     const std::string write = message ? write_for(message) : std::string();
     if (!write.empty()) {
         std::string kind, name;
@@ -153,7 +152,8 @@ void html_view::give_back_form_values()
     m_formLost = false;
     if (m_formValues.empty())
         return;
-    // Kept for a further loss until the person changes them.
+    // They stay kept: this page, too, may lose its process before the
+    // person changes anything.
     std::string list = "[";
     for (const auto& field : m_formValues)
         list += (list.size() > 1 ? "," : "") + field.second;
