@@ -45,12 +45,14 @@ std::wstring plain_error_line(const std::wstring& line)
     return win32::translate_format(N_(L"Line %s, column %s: %s"), {row, column, trimmed(line.substr(at + 1))});
 }
 
-// The web engine's own report of a document nested deeper than it reads
-// (its XML parser stops there whatever libxml2 would allow): the markup may
-// well be correct.
+// A report of a document nested deeper than the engine reads: WebKit's own
+// limit (its XML parser stops there whatever libxml2 would allow), or, with
+// a libxml2 that has a lower one of its own, libxml2's. The markup may well
+// be correct.
 bool too_deep(const std::wstring& report)
 {
-    return report.find(L"Excessive node nesting") != std::wstring::npos;
+    return report.find(L"Excessive node nesting") != std::wstring::npos ||
+           report.find(L"Excessive depth in document") != std::wstring::npos;
 }
 
 } // namespace

@@ -25,6 +25,10 @@ TEST(PageProblem, MalformedMarkupAndTooDeepNestingAreToldApart)
         // WebKit's own limit on the depth of a document it parses as XML.
         {"elements nested past the engine's limit", L"error on line 3 at column 30000: Excessive node nesting.\n",
          true, L"Line 3, column 30000: Excessive node nesting."},
+        // A libxml2 whose own limit comes first.
+        {"elements nested past libxml2's limit",
+         L"error on line 3 at column 12300: Excessive depth in document: 2048 use XML_PARSE_HUGE option\n", true,
+         L"Line 3, column 12300: Excessive depth in document"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
