@@ -177,6 +177,7 @@ bool html_view::make_web_view()
         }
     }
     hear_page_checks(content);
+    keep_form_values(content);
     WebKitWebView* related = shared_process_view();
     watch_key_bindings_children();
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
@@ -200,6 +201,7 @@ bool html_view::make_web_view()
     g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(view, "event", G_CALLBACK(on_view_input), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_lost), this);
     connect_tab_focus(view);
     if (m_pendingTarget) {
         const std::wstring target = *m_pendingTarget;
@@ -361,7 +363,14 @@ gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 
     IDispatch* browser = self->m_browser;
     browser->AddRef();
+    // The dialog lets go of its document as the navigation begins; one the
+    // view refuses leaves that document where it was, and the dialog keeps
+    // it (a page's script that sets its location at load would otherwise
+    // leave the dialog without the form it goes on showing).
+    const CComPtr<IHTMLDocument2> document = dialog->m_spHtmlDoc;
     dialog->OnBeforeNavigate(browser, url.c_str());
+    if (refused && !dialog->m_spHtmlDoc)
+        dialog->m_spHtmlDoc = document;
     browser->Release();
 
     const bool held = offer.withdraw();
@@ -392,6 +401,7 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     browser->AddRef();
     if (event == WEBKIT_LOAD_COMMITTED) {
         ++link->generation;
+        self->form_document_committed();
         self->m_dialog->OnNavigateComplete(browser, url.c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {
         // The engine's error page for a page that failed to load, and a
@@ -405,6 +415,8 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
             self->m_relaunches = 0;
             note_dialog_loaded();
             self->m_dialog->OnDocumentComplete(browser, url.c_str());
+            if (link->view)
+                self->give_back_form_values();
         }
     }
     browser->Release();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -83,6 +84,14 @@ private:
     bool person_asked(const window* w, WebKitNavigationAction* action) const;
     // A lost web process (html_view_web_process.cpp).
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+    // What the person gave the form, for a page loaded again after its web
+    // process died (html_view_form_values.cpp).
+    void keep_form_values(WebKitUserContentManager* content);
+    static gboolean on_form_value(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+    static void on_process_lost(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+    void form_document_committed();
+    // Once the dialog has written its members into the page loaded again.
+    void give_back_form_values();
 
     CDHtmlDialog* m_dialog;
     std::shared_ptr<page_link> m_link = std::make_shared<page_link>();
@@ -111,6 +120,11 @@ private:
     WebKitUserContentManager* m_content = nullptr; // the view's, while it tells of page checks
 
     std::unique_ptr<form_completion> m_completion; // with the auto-complete host flag
+    // The writes that give each field of the form back what the person gave
+    // it (by kind and identifier), and whether the document they were made
+    // in was lost with its web process.
+    std::vector<std::pair<std::string, std::string>> m_formValues;
+    bool m_formLost = false;
 };
 
 } // namespace ui

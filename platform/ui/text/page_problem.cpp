@@ -45,12 +45,27 @@ std::wstring plain_error_line(const std::wstring& line)
     return win32::translate_format(N_(L"Line %s, column %s: %s"), {row, column, trimmed(line.substr(at + 1))});
 }
 
+// A report of a document nested deeper than the engine reads: WebKit's own
+// limit (its XML parser stops there whatever libxml2 would allow), or, with
+// a libxml2 that has a lower one of its own, libxml2's. The markup may well
+// be correct.
+bool too_deep(const std::wstring& report)
+{
+    return report.find(L"Excessive node nesting") != std::wstring::npos ||
+           report.find(L"Excessive depth in document") != std::wstring::npos;
+}
+
 } // namespace
 
 std::wstring parse_error_text(const std::wstring& file, const std::wstring& report)
 {
+    const bool deep = too_deep(report);
     std::wstring text =
-        win32::translate_format(N_(L"The page %s cannot be shown: its markup is not well-formed."), {file}) + L"\n\n";
+        (deep ? win32::translate_format(N_(L"The page %s cannot be shown: its elements are nested more deeply than "
+                                           "the web engine can read."),
+                                        {file})
+              : win32::translate_format(N_(L"The page %s cannot be shown: its markup is not well-formed."), {file})) +
+        L"\n\n";
     std::size_t start = 0;
     bool any = false;
     while (start <= report.size()) {
@@ -67,6 +82,11 @@ std::wstring parse_error_text(const std::wstring& file, const std::wstring& repo
     if (!any)
         text += win32::translate(N_(L"The web engine gave no details.")) + L"\n";
     text += L"\n";
+    if (deep) {
+        text += win32::translate(N_(L"Put fewer elements inside one another (a few thousand levels at most), "
+                                    "save the file and start the program again."));
+        return text;
+    }
     text += win32::translate(N_(L"The page is XHTML and is read as XML: every tag must be closed, and a bare \"&\" "
                                 "(in an address, say) must be written \"&amp;\". Correct the file and start the "
                                 "program again."));

@@ -8,7 +8,8 @@ namespace ui {
 
 // For a page that did not parse: the parser's report as the web engine
 // gives it ("error on line 5 at column 30: EntityRef: expecting ';'", one
-// line per error). The page is XHTML, read as XML.
+// line per error). The page is XHTML, read as XML. A page nested more
+// deeply than the engine reads is told as that, not as malformed markup.
 std::wstring parse_error_text(const std::wstring& file, const std::wstring& report);
 
 // For a page with nothing to show.
