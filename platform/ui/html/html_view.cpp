@@ -114,7 +114,10 @@ bool html_view::create(GtkWidget* client)
     if (window* w = from_handle(m_dialog->m_hWnd); w && w->held.hidden) {
         // Prepared while hidden: the page is loaded now, and looked at again
         // when the dialog is asked for.
-        on_held_showing(w, [this] { reload_if_changed(); });
+        on_held_showing(w, [this] {
+            reload_if_changed();
+            replace_if_stuck();
+        });
         return make_web_view();
     }
     if (gtk_widget_get_mapped(m_toplevel))

@@ -105,6 +105,10 @@ private:
     // As the dialog ends: a process left spinning is ended with it, so that
     // the next dialog finds a sound one.
     void end_stuck_process();
+    // As a prepared dialog is asked for: a page that has stopped answering
+    // is replaced before it shows (the engine would hold the showing a
+    // while for its first picture).
+    void replace_if_stuck();
 
     CDHtmlDialog* m_dialog;
     std::shared_ptr<page_link> m_link = std::make_shared<page_link>();

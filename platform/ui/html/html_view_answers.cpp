@@ -206,4 +206,11 @@ void html_view::end_stuck_process()
     webkit_web_view_terminate_web_process(m_link->view);
 }
 
+void html_view::replace_if_stuck()
+{
+    if (m_answers && m_answers->asked_at &&
+        g_get_monotonic_time() - m_answers->asked_at >= not_answering_after_us)
+        page_stopped_answering("gave no answer when the dialog was asked for");
+}
+
 } // namespace ui
