@@ -250,6 +250,7 @@ bool html_view::navigate(const std::wstring& target)
         // from the moment its load is reported.
         m_ready = false;
         webkit_web_view_load_uri(m_link->view, uri.c_str());
+        arm_answer_watch();
     }
     return true;
 }
@@ -380,6 +381,7 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         // What is typed from here on belongs to the coming document, after
         // the dialog has written its members into it.
         self->m_ready = false;
+        self->arm_answer_watch();
         return;
     }
     if (event == WEBKIT_LOAD_COMMITTED)

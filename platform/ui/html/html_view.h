@@ -91,6 +91,9 @@ private:
     // A page that stops answering (html_view_answers.cpp): watched as the
     // view is made; its web process is replaced.
     void watch_answers();
+    // Asks the page from now on while anyone may wait for it (it loads, or
+    // the dialog shows).
+    void arm_answer_watch();
     // Whether the page takes keys now: loaded, ready and answering.
     bool page_answering() const;
     static gboolean on_answer_tick(gpointer);

@@ -63,9 +63,15 @@ void html_view::watch_answers()
     m_answers = std::make_shared<page_answers>(page_answers{this});
     g_signal_connect(m_link->view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
     g_signal_connect(m_link->view, "script-dialog", G_CALLBACK(on_script_dialog), this);
-    m_answerTick = g_timeout_add(ping_every_ms, on_answer_tick, this);
+    arm_answer_watch();
     if (window* w = from_handle(m_dialog->m_hWnd))
         w->keys.page_answering = [this] { return page_answering(); };
+}
+
+void html_view::arm_answer_watch()
+{
+    if (!m_answerTick && m_answers)
+        m_answerTick = g_timeout_add(ping_every_ms, on_answer_tick, this);
 }
 
 bool html_view::page_answering() const
@@ -100,8 +106,11 @@ gboolean html_view::on_answer_tick(gpointer data)
     const bool loading = !self->m_ready && (documented || resident_host());
     const bool lately_ready = self->m_ready && now - self->m_readySince < watch_hidden_ready_us;
     if (self->m_failed || self->m_replacing || !(shown || loading || lately_ready)) {
+        // Nobody waits: the watch sleeps (a host idles for days) until the
+        // page loads again or the dialog shows.
         state.asked_at = 0; // an answer still to come tells nothing
-        return G_SOURCE_CONTINUE;
+        self->m_answerTick = 0;
+        return G_SOURCE_REMOVE;
     }
     if (state.asked_at)
         return G_SOURCE_CONTINUE;
@@ -208,6 +217,7 @@ void html_view::end_stuck_process()
 
 void html_view::replace_if_stuck()
 {
+    arm_answer_watch();
     if (m_answers && m_answers->asked_at &&
         g_get_monotonic_time() - m_answers->asked_at >= not_answering_after_us)
         page_stopped_answering("gave no answer when the dialog was asked for");
