@@ -33,10 +33,7 @@ constexpr gint64 stopped_before_document_us = 5000 * 1000;
 // timer it set at load spins soon after, and no one else would notice.
 constexpr gint64 watch_hidden_ready_us = 10 * 1000 * 1000;
 
-} // namespace
-
-namespace {
-
+// One question put to the page, and who hears its answer.
 struct question {
     std::shared_ptr<page_answers> state;
     unsigned number;
