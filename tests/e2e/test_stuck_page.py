@@ -220,7 +220,7 @@ class HostStuckPage(Spinner, HostSession, unittest.TestCase):
         # The person mends the page; the next showing takes it.
         write_user_page(self.desktop, default_text())
         self.search(host, "after the loop")
-        self.assertEqual(self.desktop.records(), [self.web(DDG + "after%20the%20loop")])
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "after%20the%20loop")], host.output())
         self.assertTrue(host.running(), host.output())
 
     def test_a_prepared_page_looping_in_its_head_is_replaced_and_explained_unasked(self):
