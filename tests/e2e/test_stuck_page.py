@@ -8,11 +8,12 @@ the page mended, types and searches."""
 
 import os
 import shutil
+import subprocess
 import sys
 import time
 import unittest
 
-from harness import PROBE, STEP_BOUND, Session, default_page, poll, probed_page
+from harness import PROBE, STEP_BOUND, Keyboard, Session, default_page, poll, probed_page, stop_process
 from resident_host import DDG, HostSession
 from window_menu import WindowMenu
 
@@ -235,6 +236,37 @@ class HostStuckPage(Spinner, HostSession, unittest.TestCase):
         self.check_explained(host, spinning)
         self.escape_closes(host, lambda: not host.windows(), "host, the page explained")
         self.assertTrue(host.running(), host.output())
+
+    def test_escape_held_by_the_quick_start_closes_a_dialog_whose_page_loops(self):
+        # Typed while zembra-start holds the keyboard, handed over with the
+        # letters before it: the page will never be ready to take those, and
+        # Escape does not wait for it.
+        write_user_page(self.desktop, with_head_script(default_text(), LOOPS["head"]))
+        host = self.host()
+        spinning = self.wait_spinning(host.proc.pid)
+        host.wait_host_answers()
+        keyboard = Keyboard(self.display.name)
+        self.addCleanup(keyboard.close)
+        asked = subprocess.Popen([host.start_exe], cwd=host.cwd, env=host.environment(self.bus.address),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 text=True, start_new_session=True)
+        self.addCleanup(asked.stderr.close)
+        self.addCleanup(stop_process, asked)
+        poll(lambda: asked.poll() is not None or not keyboard.free(), STEP_BOUND,
+             "zembra-start to hold the keyboard", cadence=0.001)
+        self.assertIsNone(asked.poll(), "zembra-start ended before it held the keyboard")
+        started = time.monotonic()
+        self.display.xdotool("type", "--delay", 30, "--", "abc")
+        self.display.xdotool("key", "Escape")
+        self.assertEqual(asked.wait(STEP_BOUND), 0, asked.stderr.read())
+        poll(lambda: host.running() and not host.windows(), STEP_BOUND, "the handed Escape to close the dialog")
+        note("the handed Escape to the dialog gone, host, loop in the head", time.monotonic() - started)
+        self.assertEqual(self.desktop.records(), [])
+        poll(lambda: spinning_ends(spinning), STEP_BOUND, "the spinning web process to be replaced")
+        write_user_page(self.desktop, default_text())
+        self.search(host, "after the hand-over")
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "after%20the%20hand-over")],
+                         host.output())
 
     def test_after_a_loop_in_the_head_the_next_showing_types_and_searches(self):
         self.check_next_showing_searches("head")
