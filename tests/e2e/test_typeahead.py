@@ -15,7 +15,6 @@ GITHUB = "https://github.com/search?q="
 CASES = [
     ("hello world", ("Tab", "Down", "Down", "Return"), [GITHUB + "hello%20world"]),
     ("typed ahead", ("Return",), [DDG + "typed%20ahead"]),
-    ("never sent", ("Escape",), []),
 ]
 
 
@@ -65,6 +64,17 @@ class TypeAhead(Session, unittest.TestCase):
                 self.open_gate(app)
                 self.assertEqual(app.wait_exit(), 0, app.output())
                 self.assertEqual(self.desktop.records(), [self.web(url) for url in opened])
+
+    def test_escape_typed_before_the_page_is_ready_closes_at_once(self):
+        # Not behind the keys typed before it: a page that never becomes
+        # ready would keep it for ever. Nothing is sent.
+        app = self.open(extra_files={"Zembra.xml": gated_page()})
+        os.mkfifo(os.path.join(app.folder, "gate.js"))
+        app.focus()
+        app.type("never sent")
+        app.key("Escape")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(), [])
 
     def test_typing_from_the_moment_the_window_maps_reaches_the_launch_whole(self):
         # The default page, typed into as soon as the window is there.

@@ -81,6 +81,9 @@ INT_PTR CDialog::DoModal()
     if (ui::window* still = ui::from_handle(self); still && m_hWnd == self) {
         ui::note_normal_frame_rect(GTK_WINDOW(still->toplevel));
         gtk_widget_hide(still->toplevel);
+        // Gone from the screen now, not once what comes next (a host makes
+        // its next dialog, or replaces a stuck web process) is done.
+        gdk_display_flush(gtk_widget_get_display(still->toplevel));
         DestroyWindow();
     } else {
         ui::pop_modal(w);

@@ -59,7 +59,12 @@ html_view::~html_view()
         on_held_showing(w, nullptr);
         on_handed_keys(w, nullptr);
         w->completion.on_end_dialog = nullptr;
+        w->keys.page_answering = nullptr;
     }
+    if (m_answerTick)
+        g_source_remove(m_answerTick);
+    if (m_answers)
+        m_answers->view = nullptr;
     if (m_startSource)
         g_source_remove(m_startSource);
     if (m_toplevel) {
@@ -92,6 +97,7 @@ bool html_view::create(GtkWidget* client)
         w->completion.on_end_dialog = [this](int result) {
             if (m_completion)
                 m_completion->settle_submission(result == IDOK);
+            end_stuck_process();
         };
 
     // Keys reach the window first; until the page is ready they wait (see
@@ -108,7 +114,10 @@ bool html_view::create(GtkWidget* client)
     if (window* w = from_handle(m_dialog->m_hWnd); w && w->held.hidden) {
         // Prepared while hidden: the page is loaded now, and looked at again
         // when the dialog is asked for.
-        on_held_showing(w, [this] { reload_if_changed(); });
+        on_held_showing(w, [this] {
+            reload_if_changed();
+            replace_if_stuck();
+        });
         return make_web_view();
     }
     if (gtk_widget_get_mapped(m_toplevel))
@@ -202,6 +211,7 @@ bool html_view::make_web_view()
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(view, "event", G_CALLBACK(on_view_input), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_lost), this);
+    watch_answers();
     connect_tab_focus(view);
     if (m_pendingTarget) {
         const std::wstring target = *m_pendingTarget;
@@ -242,6 +252,7 @@ bool html_view::navigate(const std::wstring& target)
         // from the moment its load is reported.
         m_ready = false;
         webkit_web_view_load_uri(m_link->view, uri.c_str());
+        arm_answer_watch();
     }
     return true;
 }
@@ -271,6 +282,8 @@ void html_view::reload_if_changed()
         return;
     if (stalled)
         g_debug("the prepared dialog's page is neither ready nor loading; it is loaded again");
+    // A page changed since it stopped answering gets its chance again.
+    m_stoppedTimes = 0;
     // Keys typed from now on wait for the new page, not only from the
     // moment its load is reported.
     m_ready = false;
@@ -390,6 +403,7 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         // What is typed from here on belongs to the coming document, after
         // the dialog has written its members into it.
         self->m_ready = false;
+        self->arm_answer_watch();
         return;
     }
     if (event == WEBKIT_LOAD_COMMITTED)
@@ -397,6 +411,7 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     const char* uri = webkit_web_view_get_uri(view);
     const std::wstring url = self->reported_url(uri);
     const std::shared_ptr<page_link> link = self->m_link;
+    const unsigned stopped = self->m_stoppedTimes;
     IDispatch* browser = self->m_browser;
     browser->AddRef();
     if (event == WEBKIT_LOAD_COMMITTED) {
@@ -420,8 +435,9 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         }
     }
     browser->Release();
-    // The dialog may have ended while it handled the document.
-    if (event == WEBKIT_LOAD_FINISHED && link->view)
+    // The dialog may have ended while it handled the document, or the page
+    // stopped answering meanwhile and is being loaded again.
+    if (event == WEBKIT_LOAD_FINISHED && link->view && !self->m_replacing && self->m_stoppedTimes == stopped)
         self->page_ready();
 }
 

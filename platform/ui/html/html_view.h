@@ -18,6 +18,15 @@
 namespace ui {
 
 struct window;
+class html_view;
+
+// The questions a view puts to its page to tell that it still answers
+// (html_view_answers.cpp); shared with the answers still to come.
+struct page_answers {
+    html_view* view; // null once the view has gone
+    unsigned asked = 0; // the last question's number
+    gint64 asked_at = 0; // when it went, while unanswered (0: none)
+};
 
 class html_view {
 public:
@@ -92,6 +101,30 @@ private:
     void form_document_committed();
     // Once the dialog has written its members into the page loaded again.
     void give_back_form_values();
+    // A page that stops answering (html_view_answers.cpp): watched as the
+    // view is made; its web process is replaced.
+    void watch_answers();
+    // Asks the page from now on while anyone may wait for it (it loads, or
+    // the dialog shows).
+    void arm_answer_watch();
+    // Whether the page takes keys now: loaded, ready and answering.
+    bool page_answering() const;
+    static gboolean on_answer_tick(gpointer);
+    static void on_ping_answered(GObject*, GAsyncResult*, gpointer);
+    static void on_responsive_changed(GObject*, GParamSpec*, gpointer);
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+    void page_stopped_answering(const char* how);
+    // After the web process of a page that stopped answering has ended: the
+    // page is loaded once more, in a new one, or explained. True when the
+    // ending was this watch's.
+    bool after_stopped_page();
+    // As the dialog ends: a process left spinning is ended with it, so that
+    // the next dialog finds a sound one.
+    void end_stuck_process();
+    // As a prepared dialog is asked for: a page that has stopped answering
+    // is replaced before it shows (the engine would hold the showing a
+    // while for its first picture).
+    void replace_if_stuck();
 
     CDHtmlDialog* m_dialog;
     std::shared_ptr<page_link> m_link = std::make_shared<page_link>();
@@ -125,6 +158,12 @@ private:
     // in was lost with its web process.
     std::vector<std::pair<std::string, std::string>> m_formValues;
     bool m_formLost = false;
+
+    std::shared_ptr<page_answers> m_answers;
+    guint m_answerTick = 0;
+    bool m_replacing = false; // the watch ended the web process; its end is still to come
+    unsigned m_stoppedTimes = 0; // pages that stopped answering since the page file last changed
+    gint64 m_readySince = 0; // when the page last became ready (g_get_monotonic_time)
 };
 
 } // namespace ui

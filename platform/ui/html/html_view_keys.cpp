@@ -67,6 +67,7 @@ gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
 void html_view::page_ready()
 {
     m_ready = true;
+    m_readySince = g_get_monotonic_time();
     // Keys another start holds come first; these wait for them.
     if (awaiting_handed_keys())
         return;
@@ -113,7 +114,12 @@ void html_view::take_handed_keys(std::vector<GdkEvent*> keys)
 {
     // Typed before any this window kept meanwhile.
     m_typedAhead.insert(m_typedAhead.begin(), keys.begin(), keys.end());
-    if (m_failed)
+    // An Escape among them closes at once when the page is not ready or
+    // not answering, as one typed now would.
+    bool escape = false;
+    for (GdkEvent* key : m_typedAhead)
+        escape = escape || (key->type == GDK_KEY_PRESS && key->key.keyval == GDK_KEY_Escape);
+    if (m_failed || (escape && !page_answering()))
         drop_typed_ahead();
     else if (m_ready)
         page_ready();

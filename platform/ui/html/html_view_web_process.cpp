@@ -108,8 +108,13 @@ void html_view::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
 {
     auto* self = static_cast<html_view*>(data);
     window* w = from_handle(self->m_dialog->m_hWnd);
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !w || w->destroying || w->ending)
+    if (!w || w->destroying || w->ending)
         return;
+    // Ended here because its page stopped answering (html_view_answers.cpp).
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+        self->after_stopped_page();
+        return;
+    }
     // The document went with the process: the view would stay blank and
     // take no typing. The page is loaded again in a new process; keys typed
     // meanwhile wait for it.

@@ -100,4 +100,12 @@ std::wstring empty_page_text(const std::wstring& file)
                                    {file});
 }
 
+std::wstring stopped_page_text(const std::wstring& file)
+{
+    return win32::translate_format(N_(L"The page %s stopped responding: a script in it kept running without end, "
+                                      "so it was stopped. Correct the page (Edit Engines... in the window menu "
+                                      "opens it), then open the dialog again."),
+                                   {file});
+}
+
 } // namespace ui

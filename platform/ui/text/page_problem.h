@@ -15,4 +15,7 @@ std::wstring parse_error_text(const std::wstring& file, const std::wstring& repo
 // For a page with nothing to show.
 std::wstring empty_page_text(const std::wstring& file);
 
+// For a page whose script ran on without end, so that it was stopped.
+std::wstring stopped_page_text(const std::wstring& file);
+
 } // namespace ui

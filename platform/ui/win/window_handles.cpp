@@ -41,15 +41,17 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
 {
     // Escape cancels the dialog, as the dialog manager does. The window
     // takes it before the focused widget: a page whose scripts are busy
-    // would never hand it back. Only keys typed ahead of the page go
-    // first, in the order they were typed, and the list of earlier entries
-    // under a field closes first when it is open.
+    // would never hand it back. While the page is ready and answering, keys
+    // typed ahead of it go first, in the order they were typed, and the list
+    // of earlier entries under a field closes first when it is open; a page
+    // not ready or not answering gets neither, so that Escape always closes.
     window* w = static_cast<window*>(data);
     // A hot-key control with the focus takes combinations first, the
     // window menu's and the mnemonics' among them.
     if (take_hot_key_control_key(w, event))
         return TRUE;
-    if (event->keyval == GDK_KEY_Escape && !w->keys.held && !w->completion.list_open) {
+    const auto answering = [w] { return !w->keys.page_answering || w->keys.page_answering(); };
+    if (event->keyval == GDK_KEY_Escape && ((!w->keys.held && !w->completion.list_open) || !answering())) {
         SendMessageW(to_handle(static_cast<window*>(data)), WM_COMMAND, IDCANCEL, 0);
         return TRUE;
     }

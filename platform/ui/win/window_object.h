@@ -76,6 +76,12 @@ struct window {
         // for handed keys, let go when no view takes them. It lies below
         // html/, so it cannot ask the view.
         bool held = false;
+        // Whether the page takes keys now: loaded, ready and answering.
+        // When it does not, Escape closes the dialog at once instead of
+        // waiting behind the keys or going to the page
+        // (win/window_handles.cpp); set by html/html_view.cpp. Unset:
+        // no page, keys go as above.
+        std::function<bool()> page_answering;
     } keys;
 
     // html/html_view.cpp: the page's list of earlier entries under a field
