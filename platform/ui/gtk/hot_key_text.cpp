@@ -1,6 +1,7 @@
 #include "gtk/hot_key_text.h"
 
 #include "platform/win32/wide_text.h"
+#include "support/text.h"
 
 #include <winuser.h>
 
@@ -25,16 +26,6 @@ constexpr std::array<modifier_name, 4> modifier_names{{
     {MOD_SHIFT, L"Shift"},
     {MOD_WIN, L"Super"},
 }};
-
-std::wstring trimmed(const std::wstring& text)
-{
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && std::iswspace(text[begin]))
-        ++begin;
-    while (end > begin && std::iswspace(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 bool equal_ignoring_case(const std::wstring& a, const std::wstring& b)
 {
@@ -141,7 +132,8 @@ std::optional<hot_key> parse_hot_key_text(const std::wstring& text)
         // its keysym name is "plus".
         if (plus == std::wstring::npos)
             break;
-        const std::wstring part = trimmed(text.substr(begin, plus - begin));
+        std::wstring part = text.substr(begin, plus - begin);
+        zeph::trim(part);
         unsigned flag = 0;
         for (const modifier_name& m : modifier_names)
             if (equal_ignoring_case(part, m.name))
@@ -151,7 +143,8 @@ std::optional<hot_key> parse_hot_key_text(const std::wstring& text)
         key.modifiers |= flag;
         begin = plus + 1;
     }
-    const std::wstring name = trimmed(text.substr(begin));
+    std::wstring name = text.substr(begin);
+    zeph::trim(name);
     if (name.empty())
         return std::nullopt;
     key.keysym = keysym_from_name(name);
