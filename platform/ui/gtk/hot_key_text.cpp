@@ -3,6 +3,7 @@
 #include "platform/win32/wide_text.h"
 #include "support/text.h"
 
+#include <commctrl.h>
 #include <winuser.h>
 
 #include <gdk/gdk.h>
@@ -16,15 +17,16 @@ namespace {
 
 struct modifier_name {
     unsigned flag;
+    unsigned short hotkeyf; // the hot-key control's flag for it
     const wchar_t* name;
 };
 
 // In the order they are written.
 constexpr std::array<modifier_name, 4> modifier_names{{
-    {MOD_CONTROL, L"Ctrl"},
-    {MOD_ALT, L"Alt"},
-    {MOD_SHIFT, L"Shift"},
-    {MOD_WIN, L"Super"},
+    {MOD_CONTROL, HOTKEYF_CONTROL, L"Ctrl"},
+    {MOD_ALT, HOTKEYF_ALT, L"Alt"},
+    {MOD_SHIFT, HOTKEYF_SHIFT, L"Shift"},
+    {MOD_WIN, HOTKEYF_WIN, L"Super"},
 }};
 
 bool equal_ignoring_case(const std::wstring& a, const std::wstring& b)
@@ -151,6 +153,24 @@ std::optional<hot_key> parse_hot_key_text(const std::wstring& text)
     if (!key.keysym || is_modifier_keysym(key.keysym))
         return std::nullopt;
     return normal_hot_key(key);
+}
+
+unsigned modifiers_from_hotkeyf(unsigned hotkeyf)
+{
+    unsigned modifiers = 0;
+    for (const modifier_name& m : modifier_names)
+        if (hotkeyf & m.hotkeyf)
+            modifiers |= m.flag;
+    return modifiers;
+}
+
+unsigned short hotkeyf_from_modifiers(unsigned modifiers)
+{
+    unsigned short hotkeyf = 0;
+    for (const modifier_name& m : modifier_names)
+        if (modifiers & m.flag)
+            hotkeyf |= m.hotkeyf;
+    return hotkeyf;
 }
 
 } // namespace ui
