@@ -10,6 +10,7 @@
 #include <shlwapi.h>
 
 #include "platform/win32/command_line.h"
+#include "platform/win32/wide_text.h"
 #include "support/associated_program.h"
 #include "support/com_error.h"
 #include "support/path.h"
@@ -19,15 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Length in UTF-16 code units, as the page's URLs are counted.
-std::size_t utf16_length(const wchar_t* text)
-{
-    std::size_t n = 0;
-    for (; *text; ++text)
-        n += static_cast<unsigned long>(*text) > 0xFFFF ? 2 : 1;
-    return n;
-}
 
 // Equal when only the letters A-Z / a-z differ in case.
 bool equal_ignoring_ascii_case(const wchar_t* a, const std::wstring& b)
@@ -126,7 +118,8 @@ void CSearchDlg::OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR szUrl)
     // Any other page than ours means the form was submitted; the launch
     // follows shortly, once the navigation has settled.
     const wchar_t* url = szUrl ? szUrl : L"";
-    if (utf16_length(url) > 8 && !equal_ignoring_ascii_case(url, m_strPagePath) && !IsClosing())
+    // The page's URLs are counted in UTF-16 code units.
+    if (win32::utf16_length(url) > 8 && !equal_ignoring_ascii_case(url, m_strPagePath) && !IsClosing())
         SetTimer(SEARCH_TIMER_ID, 50, nullptr);
     CDHtmlDialog::OnBeforeNavigate(pDisp, szUrl);
 }

@@ -3,6 +3,10 @@
 #include "support/com_error.h"
 #include "support/system_error.h"
 
+#ifndef _WIN32
+#include "platform/win32/wide_text.h"
+#endif
+
 #include <cstring>
 #include <vector>
 
@@ -11,7 +15,8 @@ namespace zeph {
 namespace {
 
 // Registry string data is UTF-16LE on every platform; where wchar_t is wider
-// the code units are decoded, pairing surrogates and replacing lone ones.
+// the layer decodes the code units, pairing surrogates and replacing lone
+// ones.
 std::wstring from_utf16le(const BYTE* bytes, std::size_t units)
 {
 #ifdef _WIN32
@@ -20,27 +25,7 @@ std::wstring from_utf16le(const BYTE* bytes, std::size_t units)
         std::memcpy(text.data(), bytes, units * sizeof(wchar_t));
     return text;
 #else
-    std::wstring text;
-    text.reserve(units);
-    auto unit_at = [bytes](std::size_t i) -> uint32_t {
-        return static_cast<uint32_t>(bytes[2 * i]) | (static_cast<uint32_t>(bytes[2 * i + 1]) << 8);
-    };
-    for (std::size_t i = 0; i < units; ++i) {
-        const uint32_t u = unit_at(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-            const uint32_t low = unit_at(i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                text += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        if (u >= 0xD800 && u <= 0xDFFF)
-            text += static_cast<wchar_t>(0xFFFD);
-        else
-            text += static_cast<wchar_t>(u);
-    }
-    return text;
+    return win32::utf16le_to_wide(bytes, units);
 #endif
 }
 

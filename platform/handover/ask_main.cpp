@@ -8,6 +8,7 @@
 // Started alone, it becomes the full program (zembra, beside it) itself,
 // with the same arguments.
 #include "handover/bounds.h"
+#include "handover/command_words.h"
 #include "handover/gio/instance_link.h"
 #include "handover/held_keys.h"
 
@@ -39,9 +40,7 @@ int main(int argc, char** argv)
 {
     // Options are the full program's to answer (--help, --background, ...);
     // plain words are a phrase, joined as the full program joins them.
-    bool for_the_full_program = false;
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
-        for_the_full_program = for_the_full_program || argv[i][0] == '-';
+    bool for_the_full_program = has_options(argv + 1, argv + argc);
     // A phrase too long to search for is the full program's to refuse.
     for_the_full_program = for_the_full_program || phrase_bytes(argv + 1, argv + argc) > longest_phrase_bytes;
     const std::string phrase = for_the_full_program ? std::string() : phrase_from_words(argv + 1, argv + argc);

@@ -10,6 +10,7 @@
 // it, and hands the keys to that window the same way. The bounds of every
 // wait are in bounds.h; keys nobody took are typed back where the focus is.
 #include "handover/bounds.h"
+#include "handover/command_words.h"
 #include "handover/monotonic.h"
 #include "handover/held_keys.h"
 #include "handover/xcb/keyboard_hold.h"
@@ -177,12 +178,9 @@ int main(int argc, char** argv)
 {
     // Options are the full program's (--help, --background, ...): nothing is
     // asked of a running Zembra then, so nothing is typed ahead.
-    bool options = false;
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
-        options = options || argv[i][0] == '-';
     // Nor for a phrase too long to search for, which the full program
     // refuses in its own words.
-    if (options || phrase_bytes(argv + 1, argv + argc) > longest_phrase_bytes)
+    if (has_options(argv + 1, argv + argc) || phrase_bytes(argv + 1, argv + argc) > longest_phrase_bytes)
         become("zembra-ask", argc, argv);
 
     keyboard_hold keys;

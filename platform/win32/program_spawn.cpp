@@ -1,6 +1,9 @@
 // Starting a program of its own: found on PATH, given an argument vector
 // (never a shell), detached from this process, with the environment the
 // program is to get and no descriptor of ours.
+// Not g_spawn_async, which would do all of that: a file the kernel refuses
+// to run (ENOEXEC: executable, but neither a binary nor a "#!" script) it
+// runs again through /bin/sh, as execvp does, and no flag turns that off.
 #include "platform/win32/glib_ptr.h"
 #include "platform/win32/launch_environment.h"
 #include "platform/win32/launch_testing.h"

@@ -10,7 +10,6 @@
 #include "platform/win32/wide_text.h"
 
 #include <afxwinapp.h>
-#include <commctrl.h>
 
 #include <charconv>
 #include <memory>
@@ -151,28 +150,11 @@ BOOL CWinApp::SetHostAutostart(BOOL bAutostart)
     return TRUE;
 }
 
-namespace {
-
-// The control's modifiers are not RegisterHotKey's.
-unsigned mod_flags(WORD hotkeyf)
-{
-    return ((hotkeyf & HOTKEYF_SHIFT) ? MOD_SHIFT : 0) | ((hotkeyf & HOTKEYF_CONTROL) ? MOD_CONTROL : 0) |
-           ((hotkeyf & HOTKEYF_ALT) ? MOD_ALT : 0) | ((hotkeyf & HOTKEYF_WIN) ? MOD_WIN : 0);
-}
-
-WORD hotkeyf_flags(unsigned mod)
-{
-    return static_cast<WORD>(((mod & MOD_SHIFT) ? HOTKEYF_SHIFT : 0) | ((mod & MOD_CONTROL) ? HOTKEYF_CONTROL : 0) |
-                             ((mod & MOD_ALT) ? HOTKEYF_ALT : 0) | ((mod & MOD_WIN) ? HOTKEYF_WIN : 0));
-}
-
-} // namespace
-
 BOOL CWinApp::GetHostHotKey(UINT& nVirtKey, WORD& wModifiers)
 {
     const ui::hot_key key = ui::stored_host_hot_key();
     nVirtKey = key.keysym;
-    wModifiers = hotkeyf_flags(key.modifiers);
+    wModifiers = ui::hotkeyf_from_modifiers(key.modifiers);
     if (!ui::hot_keys_supported()) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
@@ -182,12 +164,12 @@ BOOL CWinApp::GetHostHotKey(UINT& nVirtKey, WORD& wModifiers)
 
 BOOL CWinApp::SetHostHotKey(UINT nVirtKey, WORD wModifiers)
 {
-    return ui::change_host_hot_key(ui::hot_key{nVirtKey, nVirtKey ? mod_flags(wModifiers) : 0}) ? TRUE : FALSE;
+    return ui::change_host_hot_key(ui::hot_key{nVirtKey, nVirtKey ? ui::modifiers_from_hotkeyf(wModifiers) : 0}) ? TRUE : FALSE;
 }
 
 CString CWinApp::GetHotKeyText(UINT nVirtKey, WORD wModifiers)
 {
-    return CString(ui::hot_key_text(ui::hot_key{nVirtKey, mod_flags(wModifiers)}).c_str());
+    return CString(ui::hot_key_text(ui::hot_key{nVirtKey, ui::modifiers_from_hotkeyf(wModifiers)}).c_str());
 }
 
 CWinApp* AfxGetApp() { return g_app; }

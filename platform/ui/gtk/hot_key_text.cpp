@@ -1,7 +1,9 @@
 #include "gtk/hot_key_text.h"
 
 #include "platform/win32/wide_text.h"
+#include "support/text.h"
 
+#include <commctrl.h>
 #include <winuser.h>
 
 #include <gdk/gdk.h>
@@ -15,26 +17,17 @@ namespace {
 
 struct modifier_name {
     unsigned flag;
+    unsigned short hotkeyf; // the hot-key control's flag for it
     const wchar_t* name;
 };
 
 // In the order they are written.
 constexpr std::array<modifier_name, 4> modifier_names{{
-    {MOD_CONTROL, L"Ctrl"},
-    {MOD_ALT, L"Alt"},
-    {MOD_SHIFT, L"Shift"},
-    {MOD_WIN, L"Super"},
+    {MOD_CONTROL, HOTKEYF_CONTROL, L"Ctrl"},
+    {MOD_ALT, HOTKEYF_ALT, L"Alt"},
+    {MOD_SHIFT, HOTKEYF_SHIFT, L"Shift"},
+    {MOD_WIN, HOTKEYF_WIN, L"Super"},
 }};
-
-std::wstring trimmed(const std::wstring& text)
-{
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && std::iswspace(text[begin]))
-        ++begin;
-    while (end > begin && std::iswspace(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 bool equal_ignoring_case(const std::wstring& a, const std::wstring& b)
 {
@@ -141,7 +134,8 @@ std::optional<hot_key> parse_hot_key_text(const std::wstring& text)
         // its keysym name is "plus".
         if (plus == std::wstring::npos)
             break;
-        const std::wstring part = trimmed(text.substr(begin, plus - begin));
+        std::wstring part = text.substr(begin, plus - begin);
+        zeph::trim(part);
         unsigned flag = 0;
         for (const modifier_name& m : modifier_names)
             if (equal_ignoring_case(part, m.name))
@@ -151,13 +145,32 @@ std::optional<hot_key> parse_hot_key_text(const std::wstring& text)
         key.modifiers |= flag;
         begin = plus + 1;
     }
-    const std::wstring name = trimmed(text.substr(begin));
+    std::wstring name = text.substr(begin);
+    zeph::trim(name);
     if (name.empty())
         return std::nullopt;
     key.keysym = keysym_from_name(name);
     if (!key.keysym || is_modifier_keysym(key.keysym))
         return std::nullopt;
     return normal_hot_key(key);
+}
+
+unsigned modifiers_from_hotkeyf(unsigned hotkeyf)
+{
+    unsigned modifiers = 0;
+    for (const modifier_name& m : modifier_names)
+        if (hotkeyf & m.hotkeyf)
+            modifiers |= m.flag;
+    return modifiers;
+}
+
+unsigned short hotkeyf_from_modifiers(unsigned modifiers)
+{
+    unsigned short hotkeyf = 0;
+    for (const modifier_name& m : modifier_names)
+        if (modifiers & m.flag)
+            hotkeyf |= m.hotkeyf;
+    return hotkeyf;
 }
 
 } // namespace ui

@@ -35,5 +35,9 @@ bool is_vendor_keysym(unsigned keysym);
 // only, would be taken from everybody's typing. The Keyboard Shortcut dialog
 // and the profile's reader both keep to this.
 bool stands_as_hot_key(const hot_key& key);
+// The hot-key control's modifiers (HOTKEYF_SHIFT, ...) are not
+// RegisterHotKey's (MOD_SHIFT, ...); other bits are left out.
+unsigned modifiers_from_hotkeyf(unsigned hotkeyf);
+unsigned short hotkeyf_from_modifiers(unsigned modifiers);
 
 } // namespace ui

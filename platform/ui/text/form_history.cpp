@@ -1,44 +1,24 @@
 #include "text/form_history.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
 const char* const format_line = "Zembra form history 1";
 
 // Whole UTF-8 sequences of Unicode scalar values, nothing else: what the
-// page gets back must be text it can show.
-bool valid_utf8(const std::string& s)
+// page gets back must be text it can show. GLib ends a text at a NUL byte,
+// which is a character here.
+bool valid_utf8(std::string_view s)
 {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t more = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            more = 1, cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2, cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3, cp = c & 0x07;
-        } else {
+    const gchar* end = nullptr;
+    while (!g_utf8_validate_len(s.data(), s.size(), &end)) {
+        if (*end != '\0')
             return false;
-        }
-        if (i + more >= s.size())
-            return false;
-        for (std::size_t k = 1; k <= more; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += more + 1;
+        s.remove_prefix(static_cast<std::size_t>(end - s.data()) + 1);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "text/js_text.h"
 
+#include "platform/win32/wide_text.h"
+
 #include <cstdio>
 
 namespace ui {
@@ -29,19 +31,12 @@ int hex_value(char c)
 std::string js_string_literal(const std::wstring& text)
 {
     std::string out = "\"";
-    for (wchar_t ch : text) {
-        char32_t c = static_cast<char32_t>(ch);
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&' && c != '\'') {
-            out += static_cast<char>(c);
-        } else if (c < 0x10000 && !(c >= 0xD800 && c <= 0xDFFF)) {
-            append_unit(out, c);
-        } else if (c >= 0x10000 && c <= 0x10FFFF) {
-            c -= 0x10000;
-            append_unit(out, 0xD800 + (c >> 10));
-            append_unit(out, 0xDC00 + (c & 0x3FF));
-        } else {
-            append_unit(out, 0xFFFD);
-        }
+    for (char16_t unit : win32::wide_to_utf16(text)) {
+        if (unit >= 0x20 && unit < 0x7F && unit != '"' && unit != '\\' && unit != '<' && unit != '>' && unit != '&' &&
+            unit != '\'')
+            out += static_cast<char>(unit);
+        else
+            append_unit(out, unit);
     }
     out += '"';
     return out;
@@ -51,9 +46,8 @@ std::optional<std::wstring> decode_utf16_hex(const std::string& hex)
 {
     if (hex.size() % 4 != 0)
         return std::nullopt;
-    std::wstring out;
-    out.reserve(hex.size() / 4);
-    unsigned pending_high = 0;
+    std::u16string units;
+    units.reserve(hex.size() / 4);
     for (std::size_t i = 0; i < hex.size(); i += 4) {
         unsigned unit = 0;
         for (std::size_t k = 0; k < 4; ++k) {
@@ -62,30 +56,9 @@ std::optional<std::wstring> decode_utf16_hex(const std::string& hex)
                 return std::nullopt;
             unit = unit * 16 + static_cast<unsigned>(v);
         }
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (pending_high)
-                out += L'\uFFFD';
-            pending_high = unit;
-            continue;
-        }
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            if (pending_high) {
-                out += static_cast<wchar_t>(0x10000 + ((pending_high - 0xD800) << 10) + (unit - 0xDC00));
-                pending_high = 0;
-            } else {
-                out += L'\uFFFD';
-            }
-            continue;
-        }
-        if (pending_high) {
-            out += L'\uFFFD';
-            pending_high = 0;
-        }
-        out += static_cast<wchar_t>(unit);
+        units += static_cast<char16_t>(unit);
     }
-    if (pending_high)
-        out += L'\uFFFD';
-    return out;
+    return win32::utf16_to_wide(units);
 }
 
 } // namespace ui

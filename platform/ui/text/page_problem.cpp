@@ -1,21 +1,10 @@
 #include "text/page_problem.h"
 
 #include "platform/win32/translation.h"
-
-#include <cwctype>
+#include "support/text.h"
 
 namespace ui {
 namespace {
-
-std::wstring trimmed(const std::wstring& s)
-{
-    std::size_t begin = 0, end = s.size();
-    while (begin < end && std::iswspace(static_cast<wint_t>(s[begin])))
-        ++begin;
-    while (end > begin && std::iswspace(static_cast<wint_t>(s[end - 1])))
-        --end;
-    return s.substr(begin, end - begin);
-}
 
 // Reads the digits at s[at...]; false when there are none.
 bool read_number(const std::wstring& s, std::size_t& at, std::wstring& digits)
@@ -42,7 +31,8 @@ std::wstring plain_error_line(const std::wstring& line)
     at += at_column.size();
     if (!read_number(line, at, column) || at >= line.size() || line[at] != L':')
         return line;
-    return win32::translate_format(N_(L"Line %s, column %s: %s"), {row, column, trimmed(line.substr(at + 1))});
+    std::wstring what = line.substr(at + 1);
+    return win32::translate_format(N_(L"Line %s, column %s: %s"), {row, column, zeph::trim(what)});
 }
 
 // A report of a document nested deeper than the engine reads: WebKit's own
@@ -72,7 +62,8 @@ std::wstring parse_error_text(const std::wstring& file, const std::wstring& repo
         std::size_t end = report.find(L'\n', start);
         if (end == std::wstring::npos)
             end = report.size();
-        const std::wstring line = trimmed(report.substr(start, end - start));
+        std::wstring line = report.substr(start, end - start);
+        zeph::trim(line);
         if (!line.empty()) {
             text += plain_error_line(line) + L"\n";
             any = true;

@@ -18,18 +18,6 @@ namespace {
 
 constexpr unsigned vendor_first = 0x1008FF00;
 
-unsigned mod_flags(WORD hotkeyf)
-{
-    return (hotkeyf & HOTKEYF_CONTROL ? MOD_CONTROL : 0) | (hotkeyf & HOTKEYF_ALT ? MOD_ALT : 0) |
-           (hotkeyf & HOTKEYF_SHIFT ? MOD_SHIFT : 0) | (hotkeyf & HOTKEYF_WIN ? MOD_WIN : 0);
-}
-
-WORD hotkeyf_flags(unsigned mod)
-{
-    return static_cast<WORD>((mod & MOD_CONTROL ? HOTKEYF_CONTROL : 0) | (mod & MOD_ALT ? HOTKEYF_ALT : 0) |
-                             (mod & MOD_SHIFT ? HOTKEYF_SHIFT : 0) | (mod & MOD_WIN ? HOTKEYF_WIN : 0));
-}
-
 void show_combination(window* w)
 {
     std::wstring text = combination_text(w->hot_key.keysym, w->hot_key.modifiers);
@@ -44,11 +32,11 @@ void show_combination(window* w)
 // could not give back.
 void set_combination(window* w, unsigned keysym, WORD modifiers)
 {
-    const hot_key key = normal_hot_key({keysym, mod_flags(modifiers)});
+    const hot_key key = normal_hot_key({keysym, modifiers_from_hotkeyf(modifiers)});
     const bool keeps = key.keysym && !is_modifier_keysym(key.keysym) && pack_hot_key(key.keysym, 0) &&
                        !hot_key_text(key).empty();
     w->hot_key.keysym = keeps ? key.keysym : 0;
-    w->hot_key.modifiers = keeps ? hotkeyf_flags(key.modifiers) : 0;
+    w->hot_key.modifiers = keeps ? hotkeyf_from_modifiers(key.modifiers) : 0;
     show_combination(w);
 }
 
@@ -105,7 +93,7 @@ key_use use_of(GdkEventKey* event, unsigned keysym, WORD modifiers)
         }
         if (keysym == GDK_KEY_BackSpace || keysym == GDK_KEY_Delete || keysym == GDK_KEY_KP_Delete)
             return key_use::clear;
-        if (!stands_as_hot_key({keysym, mod_flags(modifiers)}))
+        if (!stands_as_hot_key({keysym, modifiers_from_hotkeyf(modifiers)}))
             return key_use::refuse; // a plain letter would fire while typing
     }
     return key_use::take;
@@ -167,7 +155,7 @@ bool is_hot_key_control(const window* w) { return w->class_name == HOTKEY_CLASS;
 
 std::wstring combination_text(unsigned keysym, WORD modifiers)
 {
-    return hot_key_text({keysym, mod_flags(modifiers)});
+    return hot_key_text({keysym, modifiers_from_hotkeyf(modifiers)});
 }
 
 DWORD pack_hot_key(unsigned keysym, WORD modifiers)

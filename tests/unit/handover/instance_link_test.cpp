@@ -1,6 +1,8 @@
 // What the running Zembra takes from the bus and a start from its command
-// line, at the edges: the age of a request, and the length of a phrase.
+// line, at the edges: the age of a request, the length of a phrase, and
+// the options that make it the full program's.
 #include "handover/bounds.h"
+#include "handover/command_words.h"
 #include "handover/gio/instance_link.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +105,30 @@ TEST(PhraseTooLongText, NamesBothCounts)
     const std::string text = handover::phrase_too_long_text(70000);
     EXPECT_NE(text.find("70000"), std::string::npos) << text;
     EXPECT_NE(text.find(std::to_string(longest_phrase_bytes)), std::string::npos) << text;
+}
+
+TEST(CommandWords, AnOptionBeforeTheFirstSeparatorIsTheFullProgramsToAnswer)
+{
+    struct row {
+        const char* what;
+        std::vector<std::string> words;
+        bool options;
+    };
+    const std::vector<row> rows = {
+        {"none", {}, false},
+        {"a phrase", {"two", "words"}, false},
+        {"a long option", {"--background"}, true},
+        {"a short one after a word", {"word", "-h"}, true},
+        {"a lone dash", {"-"}, true},
+        {"an empty word", {""}, false},
+        {"a dash inside a word", {"a-b"}, false},
+        {"after the separator, a word", {"--", "-h"}, false},
+        {"before it, an option", {"-h", "--", "x"}, true},
+    };
+    for (row r : rows) {
+        std::vector<char*> words = words_of(r.words);
+        EXPECT_EQ(handover::has_options(words.data(), words.data() + words.size()), r.options) << r.what;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The key of the whole desktop as the profile keeps it, read and written.
 #include "gtk/hot_key_text.h"
 
+#include <commctrl.h>
 #include <winuser.h>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,29 @@ TEST(HotKeyText, WritesModifiersInOneOrderAndReadsBackTheSameKey)
         ASSERT_TRUE(back.has_value()) << ::testing::PrintToString(r.text);
         EXPECT_EQ(*back, ui::normal_hot_key(r.key));
     }
+}
+
+// The hot-key control and RegisterHotKey number the same modifiers apart
+// (Shift is 1 for one and 4 for the other).
+TEST(HotKeyText, ControlModifiersAreRegisterHotKeysAndBack)
+{
+    const struct {
+        unsigned hotkeyf;
+        unsigned modifiers;
+    } cases[] = {
+        {HOTKEYF_SHIFT, MOD_SHIFT},
+        {HOTKEYF_CONTROL, MOD_CONTROL},
+        {HOTKEYF_ALT, MOD_ALT},
+        {HOTKEYF_WIN, MOD_WIN},
+        {HOTKEYF_SHIFT | HOTKEYF_CONTROL | HOTKEYF_ALT | HOTKEYF_WIN, MOD_SHIFT | MOD_CONTROL | MOD_ALT | MOD_WIN},
+        {0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::modifiers_from_hotkeyf(c.hotkeyf), c.modifiers) << c.hotkeyf;
+        EXPECT_EQ(ui::hotkeyf_from_modifiers(c.modifiers), c.hotkeyf) << c.modifiers;
+    }
+    // The key's own bits are no modifiers.
+    EXPECT_EQ(ui::modifiers_from_hotkeyf(HOTKEYF_EXT | HOTKEYF_XF86 | HOTKEYF_ALT), unsigned{MOD_ALT});
 }
 
 } // namespace

@@ -70,4 +70,35 @@ TEST(WideText, Utf16leBytes)
     EXPECT_EQ(wide_to_utf16le(w({0xDC00}), false), (std::vector<BYTE>{0xFD, 0xFF}));
 }
 
+// GLib refuses a lone surrogate and stops at a NUL: the decoding goes on
+// after either, wherever in the units it stands.
+TEST(WideText, Utf16DecodesPairsAndReplacesLoneSurrogates)
+{
+    const struct {
+        std::u16string units;
+        std::wstring expected;
+    } cases[] = {
+        {u"", L""},
+        {u"A\u20AC", w({'A', 0x20AC})},
+        {{0xD83D, 0xDE00}, w({0x1F600})},
+        {{'A', 0xD800}, w({'A', 0xFFFD})},                    // high at the end
+        {{0xD800, 0, 'B'}, w({0xFFFD, 0, 'B'})},              // high before a NUL
+        {{0xDC00, 'A'}, w({0xFFFD, 'A'})},                    // low first
+        {{0xD800, 'A'}, w({0xFFFD, 'A'})},                    // high, no low
+        {{0xD800, 0xD800, 0xDC00}, w({0xFFFD, 0x10000})},     // the second high pairs
+        {{0xDC00, 0xD800}, w({0xFFFD, 0xFFFD})},              // the wrong way round
+        {{'a', 0, 0, 0xDBFF, 0xDFFF}, w({'a', 0, 0, 0x10FFFF})},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(win32::utf16_to_wide(c.units), c.expected) << testing::PrintToString(c.expected);
+}
+
+TEST(WideText, SurrogatePairsInWideTextJoin)
+{
+    EXPECT_EQ(win32::join_surrogate_pairs(w({0xD83D, 0xDE00, 0x1F600, 0xD800, 0x110000, 'x'})),
+              w({0x1F600, 0x1F600, 0xFFFD, 0x110000, 'x'}));
+    EXPECT_EQ(win32::join_surrogate_pairs(w({0xD800, 0x1F600, 0xDC00})), w({0xFFFD, 0x1F600, 0xFFFD}));
+    EXPECT_EQ(win32::utf16_length(w({'a', 0x1F600, 0xD800, 0x110000})), 6u);
+}
+
 } // namespace
