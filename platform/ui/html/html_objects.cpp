@@ -126,8 +126,10 @@ void end_moment_at_next_dispatch(const std::shared_ptr<moment>& m)
 
 } // namespace
 
-// The page's named elements at one moment, as snapshot_page took them.
+// The page's named elements at one moment, as snapshot_page took them; not
+// answered when the page gave no answer within the bound.
 struct page_snapshot {
+    bool answered;
     std::string docid;
     std::vector<named_element> elements;
     stamp taken;
@@ -260,7 +262,7 @@ private:
     bool from_snapshot()
     {
         const page_snapshot* snapshot = holding_snapshot(*m_link);
-        if (!snapshot || snapshot->docid != m_docid)
+        if (!snapshot || !snapshot->answered || snapshot->docid != m_docid)
             return false;
         for (const named_element& e : snapshot->elements) {
             if (e.state.token == m_token) {
@@ -438,8 +440,13 @@ public:
         if (!current())
             return no_longer_shown();
         const std::wstring id(name.bstrVal ? name.bstrVal : L"", SysStringLen(name.bstrVal));
-        if (const page_snapshot* snapshot = holding_snapshot(*m_link); snapshot && !id.empty())
+        if (const page_snapshot* snapshot = holding_snapshot(*m_link); snapshot && !id.empty()) {
+            // A page that did not answer the snapshot within the bound is
+            // not waited for again by each read.
+            if (!snapshot->answered)
+                return failed("an element lookup of a page that gave its snapshot no answer");
             return answer(snapshot->docid, named_by(snapshot->elements, id), snapshot->taken, integer(index), pdisp);
+        }
         return lookup("var r=A(" + js_string_literal(id) + ");", integer(index), pdisp);
     }
 
@@ -656,7 +663,9 @@ bool snapshot_page(IHTMLDocument2* doc)
     // dispatch of the loop; what the wait dispatched came before it.
     end_moment_at_next_dispatch(now);
     if (!answer) {
-        g_debug("the snapshot of the page found no answer; its reads ask the page one by one");
+        g_debug("the snapshot of the page found no answer; its reads fail");
+        if (still_holds(*link, taken))
+            link->snapshot = std::make_shared<page_snapshot>(page_snapshot{false, {}, {}, std::move(taken)});
         return true;
     }
     auto parsed = parse_snapshot(*answer);
@@ -669,7 +678,7 @@ bool snapshot_page(IHTMLDocument2* doc)
         return true;
     }
     link->snapshot = std::make_shared<page_snapshot>(
-        page_snapshot{std::move(parsed->docid), std::move(parsed->elements), std::move(taken)});
+        page_snapshot{true, std::move(parsed->docid), std::move(parsed->elements), std::move(taken)});
     return true;
 }
 

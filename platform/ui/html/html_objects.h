@@ -60,7 +60,9 @@ void run_deferred_writes(IHTMLDocument2* doc);
 // moment of the page, and need no script of their own. A snapshot holds
 // until the main loop next dispatches anything, the layer writes into the
 // page, or another document is shown; a read after that asks the page
-// again. False when doc is none of the layer's documents.
+// again. A page that gives the snapshot no answer within the bound fails
+// the lookups of that moment rather than be waited for by each. False when
+// doc is none of the layer's documents.
 bool snapshot_page(IHTMLDocument2* doc);
 
 // How many scripts run_script has started in this process, and how many of

@@ -11,9 +11,13 @@
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -487,6 +491,82 @@ TEST(HtmlDialog, TheSearchsReadsSeeOneMomentOfAPageThatKeepsChanging)
     }
     EXPECT_EQ(held_scripts, 1u);
     EXPECT_GE(std::wcstol(held_later.c_str(), nullptr, 10), last);
+}
+
+// The web processes this process started, stopped or continued by signal
+// while the object lives: a page that answers nothing, however long it is
+// waited for.
+class StoppedWebProcesses {
+public:
+    StoppedWebProcesses()
+    {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            // "<pid> (<name>) <state> <parent> ...": the name may hold blanks
+            // and is cut short, so the program is told by its command line.
+            const auto close = line.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            std::istringstream rest(line.substr(close + 1));
+            std::string state;
+            long ppid = 0;
+            rest >> state >> ppid;
+            std::ifstream cmdline(entry.path() / "cmdline");
+            std::string program;
+            std::getline(cmdline, program, '\0');
+            const std::string wanted = "/WebKitWebProcess";
+            const bool web_process = program.size() >= wanted.size() &&
+                                     program.compare(program.size() - wanted.size(), wanted.size(), wanted) == 0;
+            if (web_process && ppid == getpid()) {
+                const pid_t child = static_cast<pid_t>(std::stol(pid));
+                if (kill(child, SIGSTOP) == 0)
+                    m_stopped.push_back(child);
+            }
+        }
+    }
+    ~StoppedWebProcesses()
+    {
+        for (pid_t child : m_stopped)
+            kill(child, SIGCONT);
+    }
+    std::size_t count() const { return m_stopped.size(); }
+
+private:
+    std::vector<pid_t> m_stopped;
+};
+
+TEST(HtmlDialog, APageThatDoesNotAnswerIsWaitedForOnceByTheSearchsReads)
+{
+    PageFolder folder;
+    FormDialog dlg;
+    std::size_t stopped = 0;
+    unsigned long scripts = 0, waits = 0;
+    std::wstring prefix;
+    const int once[] = {0};
+    check_rows_on_page(dlg, folder.write("form.html", three_engine_page), once, [&](int) {
+        dlg.phrase = L"not read";
+        StoppedWebProcesses hung;
+        stopped = hung.count();
+        scripts = scripts_of([&] {
+            waits = waits_of([&] {
+                dlg.UpdateData(TRUE);
+                prefix = input_value_at(dlg, L"url", 0);
+            });
+        });
+    });
+    ASSERT_GT(stopped, 0u) << "no web process of this test's to stop";
+    // The snapshot's bound passed once; every read of that moment then
+    // failed without asking the page again.
+    EXPECT_EQ(scripts, 1u);
+    EXPECT_EQ(waits, 1u);
+    EXPECT_EQ(std::wstring(dlg.phrase), L"") << "an unreadable phrase is empty";
+    EXPECT_EQ(prefix, L"<failed>");
 }
 
 // A dialog whose exchange is whatever the test gives it.
