@@ -493,9 +493,9 @@ TEST(HtmlDialog, TheSearchsReadsSeeOneMomentOfAPageThatKeepsChanging)
     EXPECT_GE(std::wcstol(held_later.c_str(), nullptr, 10), last);
 }
 
-// The web processes this process started, stopped or continued by signal
-// while the object lives: a page that answers nothing, however long it is
-// waited for.
+// The web processes this process started, stopped by a signal while the
+// object lives and continued when it goes: a page that answers nothing,
+// however long it is waited for.
 class StoppedWebProcesses {
 public:
     StoppedWebProcesses()
