@@ -1,7 +1,8 @@
 // CDHtmlDialog: the dialog around the web view, its element lookup, and
 // the data exchange between the page's elements and a dialog's members
 // (through the document interfaces; the writes into the layer's own
-// documents are made together at the end of the exchange).
+// documents are made together at the end of the exchange, and its reads
+// come from one snapshot of the page).
 #include "html/html_view.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
@@ -163,14 +164,26 @@ bool defer_write(CDataExchange* pDX, LPCWSTR szId, Defer defer)
     return true;
 }
 
+// A reading exchange with one of the layer's documents reads one snapshot
+// of it: the first read takes it, and the others, with the dialog's reads
+// right after the exchange, are answered from it. The values then come
+// from one moment of the page, and the search waits for the page once.
+void read_from_snapshot(CDHtmlDialog* dialog, CDataExchange* pDX)
+{
+    if (dialog && pDX->m_bSaveAndValidate)
+        ui::snapshot_page(dialog->m_spHtmlDoc);
+}
+
 // What the identifier names in the dialog's current document, or null when
 // the dialog holds no document or nothing has that name.
 CComPtr<IDispatch> named_in_document(CDataExchange* pDX, LPCWSTR szId)
 {
     CComPtr<IDispatch> named;
-    if (CDHtmlDialog* dialog = dialog_with_document(pDX))
+    if (CDHtmlDialog* dialog = dialog_with_document(pDX)) {
+        read_from_snapshot(dialog, pDX);
         if (FAILED(dialog->GetElement(szId, &named)))
             named.Release();
+    }
     return named;
 }
 
@@ -249,6 +262,7 @@ void DDX_DHtml_ElementText(CDataExchange* pDX, LPCWSTR szId, DISPID dispid, CStr
     CDHtmlDialog* dialog = dialog_with_document(pDX);
     if (!dialog)
         return;
+    read_from_snapshot(dialog, pDX);
     CComPtr<IDispatch> element;
     const HRESULT found = dialog->GetElement(szId, &element);
     if (pDX->m_bSaveAndValidate) {

@@ -5,8 +5,11 @@
 // document it came from is still the one shown.
 //
 // A lookup brings back, with each element, what the dialog reads of it, and
-// reads are answered from that while it holds (see stamp): reading the form
-// then costs one round trip to the page per name instead of one per value.
+// reads are answered from that while it holds (see stamp). A data exchange
+// that reads the form goes further: one snapshot of every element that an
+// identifier can name answers all its lookups and reads, and the dialog's
+// reads right after it (see snapshot_page), so that they see one moment of
+// the page at the cost of one round trip.
 #include "html/html_view.h"
 #include "html/page_scripts.h"
 #include "text/js_text.h"
@@ -23,6 +26,7 @@ namespace {
 constexpr guint script_timeout_ms = 5000;
 
 unsigned long evaluations = 0;
+unsigned long waits = 0;
 
 // A failure reaches the caller as E_FAIL and nothing more; the log keeps
 // why, for developers (G_MESSAGES_DEBUG=zembra). Never with page contents:
@@ -80,21 +84,63 @@ const char* const lookup_tail =
     "var o=[];for(var j=0;j<r.length;j++){Z.els.push(r[j]);o.push(S(r[j],Z.els.length-1));}"
     "return Z.id+'|'+o.join(',');";
 
+// The turn of the main loop a snapshot was taken in: over once the loop
+// dispatches anything else, which may be what changes the page (a key
+// press, a page script's event, a request of the desktop's).
+struct moment {
+    bool over = false;
+};
+
 // When a description of elements was taken: the document then shown and the
-// writes made through the layer until then. While both are the same, the
-// description stands for the page: the dialog reads right after it looks
-// up, and any write of ours may change more than its own element (checking
-// a radio button unchecks the others of its group).
+// writes made through the layer until then, and for a snapshot's the turn
+// of the main loop. While all are the same, the description stands for the
+// page: the dialog reads right after it looks up, and any write of ours may
+// change more than its own element (checking a radio button unchecks the
+// others of its group).
 struct stamp {
     unsigned generation;
     unsigned long writes;
+    std::shared_ptr<const moment> within = nullptr; // none: not from a snapshot
 };
 
 stamp stamp_now(const page_link& link) { return {link.generation, link.writes}; }
 
 bool still_holds(const page_link& link, const stamp& taken)
 {
-    return link.view && link.generation == taken.generation && link.writes == taken.writes;
+    return link.view && link.generation == taken.generation && link.writes == taken.writes &&
+           !(taken.within && taken.within->over);
+}
+
+// Ends the moment at the loop's next dispatch: a high priority goes before
+// whatever else that dispatch would run.
+void end_moment_at_next_dispatch(const std::shared_ptr<moment>& m)
+{
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer data) {
+            (*static_cast<std::shared_ptr<moment>*>(data))->over = true;
+            return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<moment>(m), [](gpointer data) { delete static_cast<std::shared_ptr<moment>*>(data); });
+}
+
+} // namespace
+
+// The page's named elements at one moment, as snapshot_page took them; not
+// answered when the page gave no answer within the bound.
+struct page_snapshot {
+    bool answered;
+    std::string docid;
+    std::vector<named_element> elements;
+    stamp taken;
+};
+
+namespace {
+
+// The link's snapshot, while it holds.
+const page_snapshot* holding_snapshot(const page_link& link)
+{
+    return link.snapshot && still_holds(link, link.snapshot->taken) ? link.snapshot.get() : nullptr;
 }
 
 #define COM_REFCOUNT                                                                                \
@@ -212,6 +258,22 @@ private:
         return true;
     }
 
+    // What a snapshot holding for the element's document says of it.
+    bool from_snapshot()
+    {
+        const page_snapshot* snapshot = holding_snapshot(*m_link);
+        if (!snapshot || !snapshot->answered || snapshot->docid != m_docid)
+            return false;
+        for (const named_element& e : snapshot->elements) {
+            if (e.state.token == m_token) {
+                m_state = e.state;
+                m_taken = snapshot->taken;
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::string state_script(char status = 'k') const
     {
         return std::string("return '") + status + "'+S(e," + std::to_string(m_token) + ");";
@@ -223,6 +285,8 @@ private:
     {
         *out = &m_state;
         if (still_holds(*m_link, m_taken))
+            return S_OK;
+        if (from_snapshot())
             return S_OK;
         const stamp taken = stamp_now(*m_link);
         const auto answer = run(state_script());
@@ -376,6 +440,13 @@ public:
         if (!current())
             return no_longer_shown();
         const std::wstring id(name.bstrVal ? name.bstrVal : L"", SysStringLen(name.bstrVal));
+        if (const page_snapshot* snapshot = holding_snapshot(*m_link); snapshot && !id.empty()) {
+            // A page that did not answer the snapshot within the bound is
+            // not waited for again by each read.
+            if (!snapshot->answered)
+                return failed("an element lookup of a page that gave its snapshot no answer");
+            return answer(snapshot->docid, named_by(snapshot->elements, id), snapshot->taken, integer(index), pdisp);
+        }
         return lookup("var r=A(" + js_string_literal(id) + ");", integer(index), pdisp);
     }
 
@@ -413,16 +484,22 @@ private:
         auto r = run_script(m_link, body + lookup_tail);
         if (!r)
             return failed("an element lookup found no answer in the page");
-        auto answer = parse_lookup(*r);
-        if (!answer)
+        auto found = parse_lookup(*r);
+        if (!found)
             return failed("an element lookup's answer could not be read");
-        const auto& found = answer->elements;
+        return answer(found->docid, found->elements, taken, index, pdisp);
+    }
+
+    // What a named lookup found: all of it, or the one at index.
+    HRESULT answer(const std::string& docid, const std::vector<element_state>& found, const stamp& taken,
+                   std::optional<long> index, IDispatch** pdisp)
+    {
         if (index) {
             if (*index < 0 || *index >= static_cast<long>(found.size()))
                 return S_OK;
-            return make_result(m_link, answer->docid, {found[static_cast<std::size_t>(*index)]}, taken, true, pdisp);
+            return make_result(m_link, docid, {found[static_cast<std::size_t>(*index)]}, taken, true, pdisp);
         }
-        return make_result(m_link, answer->docid, found, taken, true, pdisp);
+        return make_result(m_link, docid, found, taken, true, pdisp);
     }
 
     std::shared_ptr<page_link> m_link;
@@ -563,6 +640,48 @@ void run_deferred_writes(IHTMLDocument2* doc)
         make_deferred_writes(document->link());
 }
 
+bool snapshot_page(IHTMLDocument2* doc)
+{
+    auto* document = dynamic_cast<document_object*>(doc);
+    if (!document)
+        return false;
+    const std::shared_ptr<page_link>& link = document->link();
+    if (!document->shown() || holding_snapshot(*link))
+        return true; // a document gone finds nothing, as its lookups do
+    link->snapshot.reset();
+    // The writes asked for before come first (run_script makes them), and
+    // count as made already.
+    auto now = std::make_shared<moment>();
+    stamp taken = stamp_now(*link);
+    taken.within = now;
+    // The one script of the exchange is waited for: the search reads the
+    // form in a timer tick, and the dialog reads synchronously as the MFC
+    // program does, so its answer must be here before the first read
+    // returns.
+    const auto answer = run_script(link, page_script("snapshot_elements.js"));
+    // The moment begins once the answer is here, and ends at the next
+    // dispatch of the loop; what the wait dispatched came before it.
+    end_moment_at_next_dispatch(now);
+    if (!answer) {
+        g_debug("the snapshot of the page found no answer; its reads fail");
+        if (still_holds(*link, taken))
+            link->snapshot = std::make_shared<page_snapshot>(page_snapshot{false, {}, {}, std::move(taken)});
+        return true;
+    }
+    auto parsed = parse_snapshot(*answer);
+    if (!parsed) {
+        g_debug("the snapshot of the page could not be read; its reads ask the page one by one");
+        return true;
+    }
+    if (!still_holds(*link, taken)) {
+        g_debug("the page changed while its snapshot was taken; its reads ask the page one by one");
+        return true;
+    }
+    link->snapshot = std::make_shared<page_snapshot>(
+        page_snapshot{true, std::move(parsed->docid), std::move(parsed->elements), std::move(taken)});
+    return true;
+}
+
 class browser_object final : public IWebBrowser2 {
 public:
     browser_object(std::shared_ptr<page_link> link, html_view* view) : m_link(std::move(link)), m_view(view) {}
@@ -643,6 +762,7 @@ std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, co
         GSource* timeout = g_timeout_source_new(script_timeout_ms);
         g_source_set_callback(timeout, on_script_timeout, loop, nullptr);
         g_source_attach(timeout, nullptr);
+        ++waits;
         g_main_loop_run(loop);
         g_source_destroy(timeout);
         g_source_unref(timeout);
@@ -657,6 +777,10 @@ std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, co
 }
 
 unsigned long script_evaluations() { return evaluations; }
+unsigned long script_waits()
+{
+    return waits;
+}
 
 IWebBrowser2* make_browser_object(std::shared_ptr<page_link> link, html_view* view)
 {

@@ -98,6 +98,11 @@ private:
     DECLARE_MESSAGE_MAP()
 };
 
+// Reading, an exchange with the dialog's page reads one snapshot of it,
+// taken by its first read: its fields, and what the dialog reads right after
+// it in the same message, come from one moment of the page, for which the
+// dialog waits once.
+//
 // Radio buttons named szId: reading sets value to -1, then to the position of
 // the first checked one; writing checks the one at position value. Does
 // nothing unless the name gives a collection.

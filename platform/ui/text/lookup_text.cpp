@@ -73,4 +73,56 @@ std::optional<lookup_answer> parse_lookup(const std::string& text)
     return answer;
 }
 
+std::optional<snapshot_answer> parse_snapshot(const std::string& text)
+{
+    const auto bar = text.find('|');
+    if (bar == std::string::npos || bar == 0)
+        return std::nullopt;
+    snapshot_answer answer;
+    answer.docid = text.substr(0, bar);
+    std::size_t p = bar + 1;
+    while (p < text.size()) {
+        std::size_t end = text.find(',', p);
+        const bool last = end == std::string::npos;
+        if (last)
+            end = text.size();
+        const std::string item = text.substr(p, end - p);
+        const auto first_dot = item.find('.');
+        const auto second_dot = first_dot == std::string::npos ? first_dot : item.find('.', first_dot + 1);
+        if (second_dot == std::string::npos)
+            return std::nullopt;
+        named_element element;
+        auto id = decode_utf16_hex(item.substr(0, first_dot));
+        const std::string name = item.substr(first_dot + 1, second_dot - first_dot - 1);
+        auto state = parse_element_state(item.substr(second_dot + 1));
+        if (!id || !state || name.empty())
+            return std::nullopt;
+        if (name[0] == 'n') {
+            element.name = decode_utf16_hex(name.substr(1));
+            if (!element.name)
+                return std::nullopt;
+        } else if (name != "-") {
+            return std::nullopt;
+        }
+        element.id = std::move(*id);
+        element.state = std::move(*state);
+        answer.elements.push_back(std::move(element));
+        if (last)
+            break;
+        p = end + 1;
+        if (p == text.size())
+            return std::nullopt; // a separator with nothing after it
+    }
+    return answer;
+}
+
+std::vector<element_state> named_by(const std::vector<named_element>& elements, const std::wstring& identifier)
+{
+    std::vector<element_state> found;
+    for (const named_element& e : elements)
+        if (e.id == identifier || (e.name && *e.name == identifier))
+            found.push_back(e.state);
+    return found;
+}
+
 } // namespace ui

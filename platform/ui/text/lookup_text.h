@@ -1,8 +1,9 @@
 // What the layer's element scripts answer, with no GTK. A lookup gives back
 // each element it found together with what the dialog reads of it (kind,
-// value, checked state), so that reading the form costs one round trip to
-// the page per name; a write gives back the element as the page then holds
-// it.
+// value, checked state); a snapshot gives back every element an identifier
+// can name, with its id and name, so that a data exchange's reads all come
+// from one round trip to the page; a write gives back the element as the
+// page then holds it.
 #pragma once
 
 #include <optional>
@@ -37,5 +38,31 @@ struct lookup_answer {
 // (nothing after the bar: nothing found). Nothing when the text is not of
 // that form.
 std::optional<lookup_answer> parse_lookup(const std::string& text);
+
+// An element that an identifier can name: one with an id or a name.
+struct named_element {
+    std::wstring id; // empty: none
+    std::optional<std::wstring> name; // nothing: no name attribute
+    element_state state;
+
+    bool operator==(const named_element&) const = default;
+};
+
+struct snapshot_answer {
+    std::string docid;
+    std::vector<named_element> elements; // in document order
+};
+
+// Reads "<docid>|<element>,<element>,..." as js/snapshot_elements.js gives
+// it, each element "<id>.<name>.<state>": the id as decode_utf16_hex reads
+// it, the name as "-" (none) or "n" and the same, the state as
+// parse_element_state reads it. Nothing when the text is not of that form.
+std::optional<snapshot_answer> parse_snapshot(const std::string& text);
+
+// What a lookup of identifier would have found when the snapshot was taken:
+// every element whose id or name equals it, in document order. An empty
+// identifier is not asked here: it would name every element without an id,
+// which a snapshot does not hold.
+std::vector<element_state> named_by(const std::vector<named_element>& elements, const std::wstring& identifier);
 
 } // namespace ui

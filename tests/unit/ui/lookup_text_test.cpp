@@ -99,4 +99,70 @@ TEST(LookupText, MalformedAnswersAreRejected)
         EXPECT_FALSE(ui::parse_lookup(text).has_value()) << text;
 }
 
+ui::named_element named(std::wstring id, std::optional<std::wstring> name, ui::element_state state)
+{
+    return {std::move(id), std::move(name), std::move(state)};
+}
+
+TEST(LookupText, SnapshotsAreReadAndMalformedOnesRejected)
+{
+    struct row {
+        std::string text;
+        std::optional<std::vector<ui::named_element>> elements; // nothing: rejected
+    };
+    const row rows[] = {
+        {"7|", std::vector<ui::named_element>{}}, // nothing named at all
+        {"7|0070.-.0i00s0061,.n00750072006c.1i00s0075,00e9d83dde00.n.2c10n",
+         std::vector<ui::named_element>{
+             named(L"p", std::nullopt, element(0, 'i', false, false, L"a")), // an id alone
+             named(L"", L"url", element(1, 'i', false, false, L"u")), // a name alone
+             named(L"\u00e9\U0001F600", L"", element(2, 'c', true, false, std::nullopt)), // an empty name
+         }},
+        {"|0070.-.0i00n", std::nullopt}, // no document id
+        {"7|0070.0i00n", std::nullopt}, // one dot
+        {"7|0070..0i00n", std::nullopt}, // neither "-" nor "n"
+        {"7|0070.x.0i00n", std::nullopt},
+        {"7|0070.n007.0i00n", std::nullopt}, // a name of half a code unit
+        {"7|007.-.0i00n", std::nullopt},
+        {"7|0070.-.0x00n", std::nullopt}, // a state that does not parse
+        {"7|0070.-.0i00n,", std::nullopt},
+        {"7|0070.-.0i00n.1", std::nullopt},
+    };
+    for (const row& r : rows) {
+        auto answer = ui::parse_snapshot(r.text);
+        ASSERT_EQ(answer.has_value(), r.elements.has_value()) << r.text;
+        if (!answer)
+            continue;
+        EXPECT_EQ(answer->docid, "7") << r.text;
+        EXPECT_EQ(answer->elements, *r.elements) << r.text;
+    }
+}
+
+TEST(LookupText, ASnapshotFindsWhatALookupByIdOrNameFinds)
+{
+    // As the page's "all" collection: id and name alike, in document
+    // order, letter case counting.
+    const std::vector<ui::named_element> page = {
+        named(L"engine0", L"engine", element(0, 'c', true, false, L"on")),
+        named(L"", L"url", element(1, 'i', false, false, L"u0")),
+        named(L"engine1", L"engine", element(2, 'c', false, false, L"on")),
+        named(L"url", std::nullopt, element(3, 'o', false, false, std::nullopt)),
+        named(L"p", L"q", element(4, 'i', false, false, L"phrase")),
+    };
+    struct row {
+        std::wstring identifier;
+        std::vector<long> tokens;
+    };
+    const row rows[] = {
+        {L"engine", {0, 2}}, {L"engine1", {2}}, {L"url", {1, 3}}, {L"p", {4}},
+        {L"q", {4}},         {L"URL", {}},      {L"u0", {}},      {L"phrase", {}},
+    };
+    for (const row& r : rows) {
+        std::vector<long> tokens;
+        for (const ui::element_state& e : ui::named_by(page, r.identifier))
+            tokens.push_back(e.token);
+        EXPECT_EQ(tokens, r.tokens) << std::string(r.identifier.begin(), r.identifier.end());
+    }
+}
+
 } // namespace

@@ -25,7 +25,7 @@ module.exports = [
   {
     // Bodies the layer runs inside one function after script_helpers.js,
     // whose answer is what they return.
-    files: ["find_page_problem.js", "show_page_problem.js", "write_members.js"],
+    files: ["find_page_problem.js", "show_page_problem.js", "snapshot_elements.js", "write_members.js"],
     languageOptions: { parserOptions: { ecmaFeatures: { globalReturn: true } } },
   },
   {

@@ -11,8 +11,13 @@
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cwchar>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -319,6 +324,15 @@ unsigned long scripts_of(F f)
     return ui::script_evaluations() - start;
 }
 
+// Nested main loops run by what f does, waiting for the page.
+template <class F>
+unsigned long waits_of(F f)
+{
+    const unsigned long start = ui::script_waits();
+    f();
+    return ui::script_waits() - start;
+}
+
 VARIANT position(LONG i)
 {
     VARIANT v;
@@ -351,7 +365,7 @@ const char* const three_engine_page = R"(<!DOCTYPE html><html><body><form action
 <input type="checkbox" id="newwin"/><input type="text" id="p"/>
 </form></body></html>)";
 
-TEST(HtmlDialog, WritingTheFormTakesOneScriptAndReadingItOnePerNameWhicheverEngineIsChosen)
+TEST(HtmlDialog, WritingTheFormTakesOneScriptAndReadingItWithThePrefixOneWhicheverEngineIsChosen)
 {
     struct row {
         LONG engine;
@@ -369,16 +383,190 @@ TEST(HtmlDialog, WritingTheFormTakesOneScriptAndReadingItOnePerNameWhicheverEngi
         dlg.engine = 7;
         dlg.newwin = 9;
         dlg.phrase = L"not read";
-        // Each name is looked up once, and its elements come back with what
-        // the exchange reads of them.
-        EXPECT_EQ(scripts_of([&] { EXPECT_TRUE(dlg.UpdateData(TRUE)); }), 3u) << "reading, engine " << r.engine;
+        // One snapshot of the page answers the exchange's reads, and the
+        // prefix read right after it, as the search reads them.
+        EXPECT_EQ(scripts_of([&] { EXPECT_TRUE(dlg.UpdateData(TRUE)); }), 1u) << "reading, engine " << r.engine;
         EXPECT_EQ(dlg.engine, r.engine);
         EXPECT_EQ(dlg.newwin, r.newwin) << r.engine;
         EXPECT_EQ(std::wstring(dlg.phrase), r.phrase) << r.engine;
         std::wstring prefix;
-        EXPECT_EQ(scripts_of([&] { prefix = input_value_at(dlg, L"url", dlg.engine); }), 1u) << r.engine;
+        EXPECT_EQ(scripts_of([&] { prefix = input_value_at(dlg, L"url", dlg.engine); }), 0u) << r.engine;
         EXPECT_EQ(prefix, L"u" + std::to_wstring(r.engine));
     });
+}
+
+// A page that changes its form all the time, as fast as its own event loop
+// goes: at its k-th change the engine k % 3 is checked, the new-window box
+// is checked when k is odd, the phrase is k, and the i-th address "u<i>@k".
+const char* const changing_page = R"(<!DOCTYPE html><html><body><form action="next.html">
+<input type="radio" name="engine"/><input type="radio" name="engine"/><input type="radio" name="engine"/>
+<input type="hidden" name="url"/><input type="hidden" name="url"/><input type="hidden" name="url"/>
+<input type="checkbox" id="newwin"/><input type="text" id="p"/>
+</form><script>
+var k = 0, channel = new MessageChannel();
+channel.port1.onmessage = function () {
+  k++;
+  document.getElementsByName("engine")[k % 3].checked = true;
+  var urls = document.getElementsByName("url");
+  for (var i = 0; i < urls.length; i++) urls[i].value = "u" + i + "@" + k;
+  document.getElementById("newwin").checked = k % 2 === 1;
+  document.getElementById("p").value = String(k);
+  channel.port2.postMessage(0);
+};
+channel.port2.postMessage(0);
+</script></body></html>)";
+
+TEST(HtmlDialog, TheSearchsReadsSeeOneMomentOfAPageThatKeepsChanging)
+{
+    struct exchange {
+        LONG engine;
+        int newwin;
+        std::wstring phrase, prefix;
+        unsigned long scripts, waits;
+    };
+    constexpr std::size_t exchanges = 12;
+    std::vector<exchange> read;
+    std::wstring held_later;
+    unsigned long held_scripts = 0;
+    CComPtr<IHTMLInputElement> held;
+    PageFolder folder;
+    FormDialog dlg;
+    dlg.page = folder.write("changing.html", changing_page);
+    dlg.steps = {
+        [&] { return dlg.documents_completed == 1; },
+        // One exchange a tick, as the search reads the form and then the
+        // selected engine's address; the page changes in between.
+        [&] {
+            exchange e{};
+            const unsigned long scripts = ui::script_evaluations();
+            e.waits = waits_of([&] {
+                EXPECT_TRUE(dlg.UpdateData(TRUE));
+                e.prefix = input_value_at(dlg, L"url", dlg.engine);
+            });
+            e.scripts = ui::script_evaluations() - scripts;
+            e.engine = dlg.engine;
+            e.newwin = dlg.newwin;
+            e.phrase = std::wstring(dlg.phrase);
+            // The members written as the page loaded (an empty phrase)
+            // stand until the page's next change: nothing to compare yet.
+            if (e.phrase.empty())
+                return false;
+            if (read.empty()) {
+                CComPtr<IDispatch> p;
+                if (SUCCEEDED(dlg.GetElement(L"p", &p)) && p)
+                    p.QueryInterface(IID_IHTMLInputElement, &held);
+            }
+            read.push_back(e);
+            return read.size() == exchanges;
+        },
+        // An element the snapshot handed out, read in a later turn of the
+        // loop (the next tick), asks the page again.
+        [&, next_tick = false]() mutable {
+            if (!next_tick) {
+                next_tick = true;
+                return false;
+            }
+            CComBSTR value;
+            held_scripts = scripts_of([&] {
+                if (held && SUCCEEDED(held->get_value(&value)))
+                    held_later.assign(value.m_str ? value.m_str : L"", value.Length());
+            });
+            return true;
+        },
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(read.size(), exchanges);
+    long last = 0;
+    for (const exchange& e : read) {
+        const std::string at = "phrase " + std::string(e.phrase.begin(), e.phrase.end());
+        const long k = std::wcstol(e.phrase.c_str(), nullptr, 10);
+        ASSERT_GT(k, 0) << at;
+        EXPECT_GE(k, last) << at;
+        last = k;
+        EXPECT_EQ(e.engine, k % 3) << at;
+        EXPECT_EQ(e.newwin, static_cast<int>(k % 2)) << at;
+        EXPECT_EQ(e.prefix, L"u" + std::to_wstring(e.engine) + L"@" + e.phrase) << at;
+        EXPECT_EQ(e.scripts, 1u) << at;
+        EXPECT_EQ(e.waits, 1u) << at;
+    }
+    EXPECT_EQ(held_scripts, 1u);
+    EXPECT_GE(std::wcstol(held_later.c_str(), nullptr, 10), last);
+}
+
+// The web processes this process started, stopped by a signal while the
+// object lives and continued when it goes: a page that answers nothing,
+// however long it is waited for.
+class StoppedWebProcesses {
+public:
+    StoppedWebProcesses()
+    {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            // "<pid> (<name>) <state> <parent> ...": the name may hold blanks
+            // and is cut short, so the program is told by its command line.
+            const auto close = line.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            std::istringstream rest(line.substr(close + 1));
+            std::string state;
+            long ppid = 0;
+            rest >> state >> ppid;
+            std::ifstream cmdline(entry.path() / "cmdline");
+            std::string program;
+            std::getline(cmdline, program, '\0');
+            const std::string wanted = "/WebKitWebProcess";
+            const bool web_process = program.size() >= wanted.size() &&
+                                     program.compare(program.size() - wanted.size(), wanted.size(), wanted) == 0;
+            if (web_process && ppid == getpid()) {
+                const pid_t child = static_cast<pid_t>(std::stol(pid));
+                if (kill(child, SIGSTOP) == 0)
+                    m_stopped.push_back(child);
+            }
+        }
+    }
+    ~StoppedWebProcesses()
+    {
+        for (pid_t child : m_stopped)
+            kill(child, SIGCONT);
+    }
+    std::size_t count() const { return m_stopped.size(); }
+
+private:
+    std::vector<pid_t> m_stopped;
+};
+
+TEST(HtmlDialog, APageThatDoesNotAnswerIsWaitedForOnceByTheSearchsReads)
+{
+    PageFolder folder;
+    FormDialog dlg;
+    std::size_t stopped = 0;
+    unsigned long scripts = 0, waits = 0;
+    std::wstring prefix;
+    const int once[] = {0};
+    check_rows_on_page(dlg, folder.write("form.html", three_engine_page), once, [&](int) {
+        dlg.phrase = L"not read";
+        StoppedWebProcesses hung;
+        stopped = hung.count();
+        scripts = scripts_of([&] {
+            waits = waits_of([&] {
+                dlg.UpdateData(TRUE);
+                prefix = input_value_at(dlg, L"url", 0);
+            });
+        });
+    });
+    ASSERT_GT(stopped, 0u) << "no web process of this test's to stop";
+    // The snapshot's bound passed once; every read of that moment then
+    // failed without asking the page again.
+    EXPECT_EQ(scripts, 1u);
+    EXPECT_EQ(waits, 1u);
+    EXPECT_EQ(std::wstring(dlg.phrase), L"") << "an unreadable phrase is empty";
+    EXPECT_EQ(prefix, L"<failed>");
 }
 
 // A dialog whose exchange is whatever the test gives it.
