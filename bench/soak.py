@@ -158,6 +158,11 @@ def run(display, x, page_text, showings, block, focus_by_hand, out=sys.stdout):
             # idle between showings, and that is when these are counted.
             time.sleep(IDLE)
             f["threads_idle"] = len(os.listdir("/proc/%d/task" % host.pid))
+            # Memory read again after the same idleness: what the host and its
+            # web process give back by themselves once nothing shows.
+            f["private_dirty_idle"] = rollup(host.pid).get("private_dirty")
+            if f.get("web_pid"):
+                f["web_private_dirty_idle"] = rollup(f["web_pid"]).get("private_dirty")
             f["done"] = done
             f["web_pids"] = len(web_pids)
             f["mapped"] = statistics.median(mapped) if mapped else None
@@ -226,14 +231,16 @@ COLUMNS = [
     ("memfd", "memfd", "%5d"),
     ("pss", "PSS MiB", "%7.1f"),
     ("private_dirty", "PrivDirty MiB", "%13.1f"),
+    ("private_dirty_idle", "idle", "%5.1f"),
     ("pss_tree", "+WebKit PSS MiB", "%15.1f"),
     ("web_private_dirty", "web PrivDirty MiB", "%17.1f"),
+    ("web_private_dirty_idle", "idle", "%5.1f"),
     ("web_pids", "web PIDs", "%8d"),
     ("web_alive", "alive", "%5d"),
     ("mapped", "mapped ms", "%9.0f"),
     ("ready", "ready ms", "%8.0f"),
 ]
-MIB = ("pss", "private_dirty", "pss_tree", "web_private_dirty")
+MIB = ("pss", "private_dirty", "pss_tree", "web_private_dirty", "private_dirty_idle", "web_private_dirty_idle")
 MS = ("mapped", "ready")
 
 
