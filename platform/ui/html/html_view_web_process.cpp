@@ -53,8 +53,8 @@ void on_anchor_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reas
 }
 
 // A shared web process keeps some memory of every page it has shown and
-// never gives it back; past this much over its own figure at its first
-// page it is replaced (see retire_grown_process).
+// never gives it back; past this much over its figure after its first
+// dialog it is replaced (see retire_grown_process).
 constexpr long process_budget_kib = 10 * 1024;
 
 // The newest WebKitWebProcess started by this process: the host starts no
@@ -88,13 +88,15 @@ pid_t newest_web_process()
         const char* close = std::strrchr(stat, ')');
         if (!open || !close || std::strncmp(open + 1, "WebKitWebProces", 15) != 0)
             continue;
-        char state = 0;
-        long ppid = 0;
-        unsigned long long start = 0;
-        if (std::sscanf(close + 1, " %c %ld %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
-                        &state, &ppid, &start) != 3 ||
-            ppid != self || state == 'Z')
+        // The fields after the name, by number from the state (3rd) on.
+        const char* field[20] = {};
+        int count = 0;
+        for (const char* c = close + 1; *c && count < 20; ++c)
+            if (*c == ' ' && c[1] && c[1] != ' ')
+                field[count++] = c + 1;
+        if (count < 20 || *field[0] == 'Z' || std::strtol(field[1], nullptr, 10) != self)
             continue;
+        const unsigned long long start = std::strtoull(field[19], nullptr, 10);
         if (!newest || start >= newest_start) {
             newest = static_cast<pid_t>(pid);
             newest_start = start;
