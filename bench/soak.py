@@ -22,6 +22,7 @@ import bench
 import harness
 
 SEARCH_EVERY = 10
+BASE = 10  # the showings after which the growth is counted from
 IDLE = 16.0  # s: longer than GLib's thread pools (15 s) and JavaScriptCore's helpers (10 s) wait for work
 LETTERS = "zem"
 
@@ -59,7 +60,8 @@ def thread_names(pid):
 def figures(pid):
     """What the host holds now: threads (and those named ReceiveQueue), open
     descriptors (and anon_inode / memfd ones), PSS and private dirty (KiB),
-    and the PSS of the host and its WebKit processes together."""
+    the PSS of the host and its WebKit processes together, and the shared
+    web process's private dirty."""
     out = {}
     tasks = os.listdir("/proc/%d/task" % pid)
     out["threads"] = len(tasks)
@@ -68,11 +70,27 @@ def figures(pid):
     out["fds"] = len(targets)
     out["anon_inode"] = sum(1 for t in targets if t.startswith("anon_inode:"))
     out["memfd"] = sum(1 for t in targets if t.startswith("/memfd:"))
+    out.update(rollup(pid))
+    out["pss_tree"] = bench.pss_of_tree(pid)
+    # The web process the host's dialogs share (the newest, if the host has
+    # replaced it): its own Private_Dirty and its PID, so that a replacement
+    # shows as a new PID in the table.
+    webs = sorted((c for c in bench.proc_children(pid) if bench.comm(c).startswith("WebKitWebProc")),
+                  key=lambda c: int(proc_read(c, "stat").rsplit(")", 1)[-1].split()[19] or 0))
+    out["web_alive"] = len(webs)
+    if webs:
+        out["web_pid"] = webs[-1]
+        out["web_private_dirty"] = rollup(webs[-1]).get("private_dirty")
+    return out
+
+
+def rollup(pid):
+    """Pss and Private_Dirty (KiB) of a process from its smaps_rollup."""
+    out = {}
     for line in proc_read(pid, "smaps_rollup").splitlines():
         key, _, rest = line.partition(":")
         if key in ("Pss", "Private_Dirty"):
             out[key.lower()] = int(rest.split()[0])
-    out["pss_tree"] = bench.pss_of_tree(pid)
     return out
 
 
@@ -140,6 +158,11 @@ def run(display, x, page_text, showings, block, focus_by_hand, out=sys.stdout):
             # idle between showings, and that is when these are counted.
             time.sleep(IDLE)
             f["threads_idle"] = len(os.listdir("/proc/%d/task" % host.pid))
+            # Memory read again after the same idleness: what the host and its
+            # web process give back by themselves once nothing shows.
+            f["private_dirty_idle"] = rollup(host.pid).get("private_dirty")
+            if f.get("web_pid"):
+                f["web_private_dirty_idle"] = rollup(f["web_pid"]).get("private_dirty")
             f["done"] = done
             f["web_pids"] = len(web_pids)
             f["mapped"] = statistics.median(mapped) if mapped else None
@@ -158,7 +181,7 @@ def run(display, x, page_text, showings, block, focus_by_hand, out=sys.stdout):
             web_pids.update(host.web_processes())
             mapped.append(m)
             ready.append(r)
-            if i == 1 or i % block == 0 or i == showings:
+            if i in (1, BASE) or i % block == 0 or i == showings:
                 row(i, mapped, ready)
                 mapped, ready = [], []
             if i == 1:
@@ -173,9 +196,29 @@ def run(display, x, page_text, showings, block, focus_by_hand, out=sys.stdout):
         now_threads = thread_names(host.pid)
         print("threads added since the first showing: %s; gone: %s" % (
             listed(now_threads - first_threads), listed(first_threads - now_threads)), file=out, flush=True)
+        print(growth(rows), file=out, flush=True)
     finally:
         host.stop()
     return rows
+
+
+def growth(rows):
+    """Private dirty of the host and of its web process since the BASE-th
+    showing, and the last block's median map time against the first's."""
+    base = next((r for r in rows if r["done"] == BASE), None)
+    last = rows[-1]
+    timed = [r for r in rows if r["mapped"] is not None and r["done"] > BASE]
+    parts = []
+    if base and last is not base:
+        for key, name in (("private_dirty", "host"), ("web_private_dirty", "web process")):
+            if base.get(key) is not None and last.get(key) is not None:
+                parts.append("%s %+.1f MiB" % (name, (last[key] - base[key]) / 1024.0))
+        parts = ["private dirty since the %dth showing: %s" % (BASE, ", ".join(parts))]
+    if len(timed) >= 2:
+        first, end = timed[0]["mapped"], timed[-1]["mapped"]
+        parts.append("mapped, last block against the first: %.0f -> %.0f ms (%+.0f %%)" % (
+            first * 1000, end * 1000, (end / first - 1) * 100))
+    return "; ".join(parts) or "too few showings to compare"
 
 
 COLUMNS = [
@@ -188,12 +231,16 @@ COLUMNS = [
     ("memfd", "memfd", "%5d"),
     ("pss", "PSS MiB", "%7.1f"),
     ("private_dirty", "PrivDirty MiB", "%13.1f"),
+    ("private_dirty_idle", "idle", "%5.1f"),
     ("pss_tree", "+WebKit PSS MiB", "%15.1f"),
+    ("web_private_dirty", "web PrivDirty MiB", "%17.1f"),
+    ("web_private_dirty_idle", "idle", "%5.1f"),
     ("web_pids", "web PIDs", "%8d"),
+    ("web_alive", "alive", "%5d"),
     ("mapped", "mapped ms", "%9.0f"),
     ("ready", "ready ms", "%8.0f"),
 ]
-MIB = ("pss", "private_dirty", "pss_tree")
+MIB = ("pss", "private_dirty", "pss_tree", "web_private_dirty", "private_dirty_idle", "web_private_dirty_idle")
 MS = ("mapped", "ready")
 
 

@@ -88,6 +88,9 @@ class LongLivedHost(HostSession):
             (p for p in children(host.proc.pid) if name_of(p) == name[:15]), None),
             STEP_BOUND, "the host's %s" % name)
 
+    def web_processes(self, host):
+        return {p for p in children(host.proc.pid) if name_of(p) == "WebKitWebProces"}
+
     def settled_counts(self, host):
         """The host's counts once its next dialog is prepared: the same in
         three reads in a row, half a second apart."""
@@ -155,6 +158,9 @@ class Flat(LongLivedHost, unittest.TestCase):
             at_hundredth = self.settled_counts(host)
         self.assertEqual([r["argv"][0] for r in self.desktop.records()],
                          [DDG + "soak%%20%d" % i for i in range(10, 101, 10)])
+        # The host may replace its web process as it grows; one it let go
+        # ends and gives its memory back, the dialogs share one at a time.
+        poll(lambda: len(self.web_processes(host)) == 1, STEP_BOUND, "the host's web processes but one to end")
         self.assertLessEqual(at_hundredth[0] - at_tenth[0], THREAD_BOUND,
                              "threads after the 10th and the 100th showing: %d, %d" % (at_tenth[0], at_hundredth[0]))
         self.assertLessEqual(at_hundredth[1] - at_tenth[1], DESCRIPTOR_BOUND,

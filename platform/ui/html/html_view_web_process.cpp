@@ -5,6 +5,14 @@
 #include "win/resident_host.h"
 #include "win/window_object.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 namespace ui {
 
 const char* termination_text(WebKitWebProcessTerminationReason reason)
@@ -50,6 +58,10 @@ namespace {
 struct process_anchor {
     WebKitWebView* view = nullptr;
     bool dead = false;
+    // The process's own memory (Private_Dirty, KiB) when first looked at,
+    // and the process looked at (0: not yet).
+    pid_t pid = 0;
+    long baseline_kib = 0;
 };
 
 process_anchor& anchor_state()
@@ -63,6 +75,109 @@ void on_anchor_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reas
     g_message("the resident host's web process ended (%s); the next dialog starts another",
               termination_text(reason));
     anchor_state().dead = true;
+}
+
+// A shared web process keeps some memory of every page it has shown and
+// never gives it back; past this much over its figure after its first
+// dialog it is replaced (see retire_grown_process).
+constexpr long process_budget_kib = 10 * 1024;
+
+// The newest WebKitWebProcess started by this process: the host starts no
+// other web process than the shared one, which is the newest after a
+// replacement.
+pid_t newest_web_process()
+{
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    const pid_t self = getpid();
+    pid_t newest = 0;
+    unsigned long long newest_start = 0;
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end)
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        std::FILE* f = std::fopen(path, "re");
+        if (!f)
+            continue;
+        char stat[1024];
+        const std::size_t n = std::fread(stat, 1, sizeof stat - 1, f);
+        std::fclose(f);
+        stat[n] = '\0';
+        // pid (comm) state ppid ... with the start time the 22nd field; the
+        // name is cut to 15 characters.
+        const char* open = std::strchr(stat, '(');
+        const char* close = std::strrchr(stat, ')');
+        if (!open || !close || std::strncmp(open + 1, "WebKitWebProces", 15) != 0)
+            continue;
+        // The fields after the name, by number from the state (3rd) on.
+        const char* field[20] = {};
+        int count = 0;
+        for (const char* c = close + 1; *c && count < 20; ++c)
+            if (*c == ' ' && c[1] && c[1] != ' ')
+                field[count++] = c + 1;
+        if (count < 20 || *field[0] == 'Z' || std::strtol(field[1], nullptr, 10) != self)
+            continue;
+        const unsigned long long start = std::strtoull(field[19], nullptr, 10);
+        if (!newest || start >= newest_start) {
+            newest = static_cast<pid_t>(pid);
+            newest_start = start;
+        }
+    }
+    closedir(proc);
+    return newest;
+}
+
+// A process's Private_Dirty in KiB, or -1.
+long private_dirty_kib(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/smaps_rollup", static_cast<long>(pid));
+    std::FILE* f = std::fopen(path, "re");
+    if (!f)
+        return -1;
+    long kib = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "Private_Dirty: %ld kB", &kib) == 1)
+            break;
+    std::fclose(f);
+    return kib;
+}
+
+// Whether the shared process has grown past its budget. Looked at only as a
+// dialog's view is made, in the idle time after the last dialog went, when
+// no page but the anchor's lives in it.
+bool shared_process_grown(process_anchor& anchor)
+{
+    const pid_t pid = newest_web_process();
+    if (!pid)
+        return false;
+    const long kib = private_dirty_kib(pid);
+    if (kib < 0)
+        return false;
+    if (pid != anchor.pid) {
+        anchor.pid = pid;
+        anchor.baseline_kib = kib;
+        return false;
+    }
+    return kib - anchor.baseline_kib > process_budget_kib;
+}
+
+// Lets the grown process go: with the anchor's view gone it has no page
+// left and ends, and the next anchor starts a fresh one, on which the next
+// dialog is prepared before anyone asks for it.
+void retire_grown_process(process_anchor& anchor)
+{
+    g_debug("the resident host's web process %ld grew to %ld KiB private (from %ld); the next dialog starts another",
+            static_cast<long>(anchor.pid), private_dirty_kib(anchor.pid), anchor.baseline_kib);
+    g_signal_handlers_disconnect_by_func(anchor.view, reinterpret_cast<gpointer>(on_anchor_terminated), nullptr);
+    gtk_widget_destroy(GTK_WIDGET(anchor.view));
+    g_object_unref(anchor.view);
+    anchor.view = nullptr;
 }
 
 } // namespace
@@ -79,6 +194,8 @@ WebKitWebView* shared_process_view()
         anchor.view = nullptr;
     }
     anchor.dead = false;
+    if (anchor.view && shared_process_grown(anchor))
+        retire_grown_process(anchor);
     if (anchor.view)
         return anchor.view;
     WebKitSettings* settings = webkit_settings_new();
