@@ -189,9 +189,14 @@ bool html_view::make_web_view()
     keep_form_values(content);
     WebKitWebView* related = shared_process_view();
     watch_key_bindings_children();
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
-                                              content, "web-context", page_context(), "related-view", related,
-                                              nullptr));
+    // A related view shares the context of the view it is related to (the
+    // host's, made in the page context); WebKit refuses to be given both.
+    GtkWidget* view = related ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings,
+                                                        "user-content-manager", content, "related-view", related,
+                                                        nullptr))
+                              : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings,
+                                                        "user-content-manager", content, "web-context",
+                                                        page_context(), nullptr));
     g_object_unref(settings);
     g_object_unref(content);
     if (!view)
