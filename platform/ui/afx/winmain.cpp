@@ -3,9 +3,9 @@
 // host, and reads the command line for it. main() itself is in app_main.cpp.
 #include "afx/host_change.h"
 #include "gtk/display_backend.h"
-#include "handover/bounds.h"
-#include "handover/gio/instance_link.h"
-#include "handover/held_keys.h"
+#include "desktop/start/bounds.h"
+#include "desktop/instance/instance_link.h"
+#include "desktop/start/held_keys.h"
 #include "win/handed_keys.h"
 #include "win/resident_host.h"
 #include "platform/win32/glib_ptr.h"

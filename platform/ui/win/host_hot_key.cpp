@@ -2,7 +2,7 @@
 #include "win/hot_keys.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
-#include "handover/bounds.h"
+#include "desktop/start/bounds.h"
 #include "platform/win32/wide_text.h"
 
 #include <gdk/gdkx.h>

@@ -1,7 +1,7 @@
 // What the running Zembra takes from the bus and a start from its command
 // line, at the edges: the age of a request, and the length of a phrase.
-#include "handover/bounds.h"
-#include "handover/gio/instance_link.h"
+#include "desktop/start/bounds.h"
+#include "desktop/instance/instance_link.h"
 
 #include <gtest/gtest.h>
 
