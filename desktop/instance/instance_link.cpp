@@ -7,6 +7,7 @@
 #include "desktop/start/held_keys.h"
 
 #include "desktop/glib_ptr.h"
+#include "desktop/translate.h"
 
 #include <cstring>
 #include <memory>
@@ -15,9 +16,6 @@
 
 #include <malloc.h>
 #include <unistd.h>
-
-// Marks a text for the catalogue template; it is looked up where it is used.
-#define N_(text) text
 
 namespace handover {
 namespace {
