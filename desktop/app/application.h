@@ -11,9 +11,6 @@
 
 namespace desktop {
 
-// What the end of the running dialog is to do about the resident host.
-enum class host_change { none, start, end };
-
 class application {
 public:
     virtual ~application() = default;
@@ -40,16 +37,20 @@ public:
     // line, or -1).
     virtual void adopt_start_keys(int line) = 0;
 
-    // This process is the resident host, or ends being it: every dialog is
-    // closed as if cancelled, and no further one is prepared.
-    virtual void become_host() = 0;
+    // The resident host is to end: every dialog and message box is closed as
+    // if cancelled, and no further dialog is prepared (desktop::host::end).
     virtual void end_host() = 0;
-    // Initialises the toolkit and runs the application: its dialog once, for
-    // the phrase (UTF-8, may be empty), or as the resident host again and
-    // again. The exit status.
-    virtual int run(int& argc, char**& argv, const std::string& phrase, bool host) = 0;
-    // What the dialog that ran asked for about the resident host, given once.
-    virtual host_change take_host_change() = 0;
+
+    // Initialises the toolkit and names the application; false when there
+    // is none.
+    virtual bool start(int& argc, char**& argv) = 0;
+    // The application's dialog for the phrase (UTF-8, may be empty), as the
+    // class library runs one: true when serve_dialog() is to serve it until
+    // it ends, false when it is over already.
+    virtual bool prepare_dialog(const std::string& phrase) = 0;
+    virtual int serve_dialog() = 0;
+    // The exit status the application gives as it ends.
+    virtual int exit_status() = 0;
     // Starts this program as the resident host; false when it could not.
     virtual bool start_host() = 0;
 };

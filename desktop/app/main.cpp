@@ -4,6 +4,7 @@
 #include "desktop/app/application.h"
 #include "desktop/app/command_line.h"
 #include "desktop/glib_ptr.h"
+#include "desktop/host/resident_host.h"
 #include "desktop/instance/instance_link.h"
 #include "desktop/start/bounds.h"
 #include "desktop/start/held_keys.h"
@@ -100,7 +101,7 @@ int quit_host(GDBusConnection* bus)
 // The application on the session bus, owning the application id, with the
 // actions other starts ask for; null when it could not be registered or
 // another start owns the id.
-GtkApplication* register_primary(GDBusConnection* bus, bool host, application& app)
+GtkApplication* register_primary(GDBusConnection* bus, bool resident, application& app)
 {
     // Ready before the name is taken, so that no request finds it missing.
     if (!handover::serve_show_requests(
@@ -111,7 +112,7 @@ GtkApplication* register_primary(GDBusConnection* bus, bool host, application& a
             app.handed_keys()))
         return nullptr;
     GtkApplication* unique = gtk_application_new(ZEMBRA_APP_ID, G_APPLICATION_DEFAULT_FLAGS);
-    if (host) {
+    if (resident) {
         GSimpleAction* quit = g_simple_action_new("quit", nullptr);
         g_signal_connect(quit, "activate", G_CALLBACK(on_quit), &app);
         g_action_map_add_action(G_ACTION_MAP(unique), G_ACTION(quit));
@@ -156,7 +157,7 @@ GDBusConnection* session_bus(application& app)
 // Ends what the host listens to: signals and the end of the session.
 void listen_for_the_end(GDBusConnection* bus, application& app)
 {
-    app.become_host();
+    host::become_resident();
     g_unix_signal_add(SIGTERM, on_end_signal, &app);
     g_unix_signal_add(SIGINT, on_end_signal, &app);
     g_dbus_connection_set_exit_on_close(bus, FALSE);
@@ -168,13 +169,13 @@ void listen_for_the_end(GDBusConnection* bus, application& app)
 // up first, so that the host started here can take it.
 void change_host_after_dialog(GDBusConnection* bus, application& app)
 {
-    const host_change change = app.take_host_change();
-    if (change == host_change::end) {
+    const host::change change = host::take_change();
+    if (change == host::change::end) {
         if (handover::instance_running(bus, ZEMBRA_APP_ID))
             quit_host(bus);
         return;
     }
-    if (change != host_change::start)
+    if (change != host::change::start)
         return;
     GVariant* released = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                      "org.freedesktop.DBus", "ReleaseName",
@@ -266,7 +267,13 @@ int run(int argc, char** argv, application& app)
     }
     app.adopt_start_keys(start_line);
 
-    const int status = app.run(argc, argv, wanted.phrase, wanted.background);
+    int status = 1;
+    if (app.start(argc, argv)) {
+        if (wanted.background)
+            status = host::run(app, wanted.phrase);
+        else
+            status = app.prepare_dialog(wanted.phrase) ? app.serve_dialog() : app.exit_status();
+    }
     if (unique) {
         g_object_unref(unique);
         // Answers still on their way (the one to the --quit that ended the

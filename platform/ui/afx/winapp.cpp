@@ -1,12 +1,12 @@
 // CWinApp, the application object, its profile and the class library's
 // global calls.
-#include "afx/host_change.h"
 #include "gtk/app_profile.h"
 #include "gtk/autostart_entry.h"
 #include "gtk/hot_key_text.h"
 #include "win/host_hot_key.h"
 #include "win/hot_keys.h"
 #include "win/window_object.h"
+#include "desktop/host/resident_host.h"
 #include "platform/win32/wide_text.h"
 
 #include <afxwinapp.h>
@@ -126,8 +126,6 @@ BOOL CWinApp::WriteProfileInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nValue
     return WriteProfileString(lpszSection, lpszEntry, std::to_wstring(nValue).c_str());
 }
 
-ui::host_change ui::g_host_change = ui::host_change::none;
-
 BOOL CWinApp::GetHostAutostart() const { return ui::autostart_entry::exists() ? TRUE : FALSE; }
 
 BOOL CWinApp::SetHostAutostart(BOOL bAutostart)
@@ -142,12 +140,12 @@ BOOL CWinApp::SetHostAutostart(BOOL bAutostart)
         program.resize(n);
         if (!ui::autostart_entry::write(win32::wide_to_utf8(program)))
             return FALSE;
-        ui::g_host_change = ui::host_change::start;
+        desktop::host::ask_change(desktop::host::change::start);
         return TRUE;
     }
     if (!ui::autostart_entry::remove())
         return FALSE;
-    ui::g_host_change = ui::host_change::end;
+    desktop::host::ask_change(desktop::host::change::end);
     return TRUE;
 }
 
