@@ -20,8 +20,8 @@
 
 namespace {
 
-// What the start asks of the application object and its dialogs.
-class face final : public desktop::application {
+// The application object and its dialogs, as the start asks for them.
+class application_object final : public desktop::application {
 public:
     void prefer_x11_display() override { ui::prefer_x11_display(); }
 
@@ -92,6 +92,6 @@ int AfxWinMain(int argc, char** argv)
 {
     // The user's language for every text, --help's first.
     win32::init_translations();
-    face app;
+    application_object app;
     return desktop::run(argc, argv, app);
 }
