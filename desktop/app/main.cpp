@@ -24,7 +24,10 @@
 namespace desktop {
 namespace {
 
-application& of(gpointer data) { return *static_cast<application*>(data); }
+application& of(gpointer data)
+{
+    return *static_cast<application*>(data);
+}
 
 // Another start asked for the dialog: the host's prepared one shows, an open
 // one comes to the front with the keyboard.
@@ -41,9 +44,15 @@ void on_show(application& app, const handover::show_request& request, handover::
 }
 
 // The library's own activation (the desktop's).
-void on_activate(GApplication*, gpointer data) { of(data).show("", "", false, nullptr, 0); }
+void on_activate(GApplication*, gpointer data)
+{
+    of(data).show("", "", false, nullptr, 0);
+}
 
-void on_quit(GSimpleAction*, GVariant*, gpointer data) { of(data).end_host(); }
+void on_quit(GSimpleAction*, GVariant*, gpointer data)
+{
+    of(data).end_host();
+}
 
 gboolean on_end_signal(gpointer data)
 {
@@ -177,10 +186,9 @@ void change_host_after_dialog(GDBusConnection* bus, application& app)
     }
     if (change != host::change::start)
         return;
-    GVariant* released = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                     "org.freedesktop.DBus", "ReleaseName",
-                                                     g_variant_new("(s)", ZEMBRA_APP_ID), nullptr,
-                                                     G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    GVariant* released = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        g_variant_new("(s)", ZEMBRA_APP_ID), nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
     if (released)
         g_variant_unref(released);
     if (!app.start_host())
@@ -262,7 +270,8 @@ int run(int argc, char** argv, application& app)
             return 0;
         }
         if (answer == handover::instance_answer::silent)
-            std::fprintf(stderr, translate(N_("%s: the running Zembra did not answer; this one shows its own dialog\n")),
+            std::fprintf(stderr,
+                         translate(N_("%s: the running Zembra did not answer; this one shows its own dialog\n")),
                          g_get_prgname());
     }
     app.adopt_start_keys(start_line);

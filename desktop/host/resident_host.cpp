@@ -33,13 +33,25 @@ host_state& the_host()
 
 } // namespace
 
-void ask_change(change wanted) { the_host().wanted = wanted; }
+void ask_change(change wanted)
+{
+    the_host().wanted = wanted;
+}
 
-change take_change() { return std::exchange(the_host().wanted, change::none); }
+change take_change()
+{
+    return std::exchange(the_host().wanted, change::none);
+}
 
-void become_resident() { the_host().resident = true; }
+void become_resident()
+{
+    the_host().resident = true;
+}
 
-bool resident() { return the_host().resident; }
+bool resident()
+{
+    return the_host().resident;
+}
 
 void ask_for_dialog(const std::string& startup_id, const std::string& phrase)
 {
@@ -50,7 +62,10 @@ void ask_for_dialog(const std::string& startup_id, const std::string& phrase)
     s.startup_id = startup_id;
 }
 
-bool dialog_asked_for() { return the_host().requested; }
+bool dialog_asked_for()
+{
+    return the_host().requested;
+}
 
 std::string answer_request()
 {
@@ -60,21 +75,45 @@ std::string answer_request()
     return std::exchange(s.startup_id, std::string());
 }
 
-void note_shown() { ++the_host().shown; }
+void note_shown()
+{
+    ++the_host().shown;
+}
 
-unsigned long dialogs_shown() { return the_host().shown; }
+unsigned long dialogs_shown()
+{
+    return the_host().shown;
+}
 
-void note_dialog_failed() { ++the_host().failures; }
+void note_dialog_failed()
+{
+    ++the_host().failures;
+}
 
-void note_dialog_loaded() { the_host().failures = 0; }
+void note_dialog_loaded()
+{
+    the_host().failures = 0;
+}
 
-unsigned dialog_failures() { return the_host().failures; }
+unsigned dialog_failures()
+{
+    return the_host().failures;
+}
 
-bool broken() { return the_host().resident && the_host().failures >= failures_to_end; }
+bool broken()
+{
+    return the_host().resident && the_host().failures >= failures_to_end;
+}
 
-void end() { the_host().ending = true; }
+void end()
+{
+    the_host().ending = true;
+}
 
-bool ending() { return the_host().ending; }
+bool ending()
+{
+    return the_host().ending;
+}
 
 int run(application& app, const std::string& phrase)
 {

@@ -77,9 +77,9 @@ public:
         std::wstring program(32768, L'\0');
         const DWORD n = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
         program.resize(n < program.size() ? n : 0);
-        return !program.empty() && reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, program.c_str(),
-                                                                            L"--background", nullptr,
-                                                                            SW_SHOWNORMAL)) > 32;
+        return !program.empty() &&
+               reinterpret_cast<INT_PTR>(
+                   ShellExecuteW(nullptr, nullptr, program.c_str(), L"--background", nullptr, SW_SHOWNORMAL)) > 32;
     }
 
 private:

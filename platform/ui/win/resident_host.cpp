@@ -37,7 +37,10 @@ GtkWindow* shown_dialog()
 
 } // namespace
 
-bool resident_host() { return host::resident(); }
+bool resident_host()
+{
+    return host::resident();
+}
 
 bool hold_until_asked(window* w)
 {
@@ -202,10 +205,19 @@ void end_resident_host()
             static_cast<CDialog*>(w->wnd)->EndDialog(IDCANCEL);
 }
 
-bool resident_host_ending() { return host::ending(); }
+bool resident_host_ending()
+{
+    return host::ending();
+}
 
-void note_dialog_failed() { host::note_dialog_failed(); }
+void note_dialog_failed()
+{
+    host::note_dialog_failed();
+}
 
-void note_dialog_loaded() { host::note_dialog_loaded(); }
+void note_dialog_loaded()
+{
+    host::note_dialog_loaded();
+}
 
 } // namespace ui

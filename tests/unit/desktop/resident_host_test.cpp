@@ -47,8 +47,7 @@ public:
     void prefer_x11_display() override {}
     void keep_off_the_session_bus() override {}
     int edit_page(int&, char**&) override { return 0; }
-    bool show(const std::string&, const std::string&, bool, std::function<void(std::uint32_t)>,
-              std::int64_t) override
+    bool show(const std::string&, const std::string&, bool, std::function<void(std::uint32_t)>, std::int64_t) override
     {
         return false;
     }
@@ -80,11 +79,13 @@ TEST(ResidentHost, EachDialogIsMadeWithThePhraseOfTheRequestItAnswers)
             startup_id = host::answer_request();
             break;
         case 4: // prepared, and ended unseen with no request: the loop waits
-            g_idle_add(+[](gpointer data) {
-                *static_cast<bool*>(data) = true;
-                host::ask_for_dialog("", "late");
-                return G_SOURCE_REMOVE;
-            }, &waited);
+            g_idle_add(
+                +[](gpointer data) {
+                    *static_cast<bool*>(data) = true;
+                    host::ask_for_dialog("", "late");
+                    return G_SOURCE_REMOVE;
+                },
+                &waited);
             break;
         case 5: // its page fails: made again at once, with the phrase still
             host::note_dialog_failed();
