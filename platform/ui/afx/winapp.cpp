@@ -1,12 +1,13 @@
 // CWinApp, the application object, its profile and the class library's
 // global calls.
-#include "afx/host_change.h"
 #include "gtk/app_profile.h"
-#include "gtk/autostart_entry.h"
 #include "gtk/hot_key_text.h"
 #include "win/host_hot_key.h"
 #include "win/hot_keys.h"
 #include "win/window_object.h"
+#include "desktop/host/autostart_entry.h"
+#include "platform/win32/system_errors.h"
+#include "platform/win32/user_folders.h"
 #include "platform/win32/wide_text.h"
 
 #include <afxwinapp.h>
@@ -125,29 +126,30 @@ BOOL CWinApp::WriteProfileInt(LPCWSTR lpszSection, LPCWSTR lpszEntry, int nValue
     return WriteProfileString(lpszSection, lpszEntry, std::to_wstring(nValue).c_str());
 }
 
-ui::host_change ui::g_host_change = ui::host_change::none;
-
-BOOL CWinApp::GetHostAutostart() const { return ui::autostart_entry::exists() ? TRUE : FALSE; }
+BOOL CWinApp::GetHostAutostart() const
+{
+    return desktop::host::autostart_entry(win32::user_config_dir()).exists() ? TRUE : FALSE;
+}
 
 BOOL CWinApp::SetHostAutostart(BOOL bAutostart)
 {
+    std::string program;
     if (bAutostart) {
         // The real program, not a link to it: the entry keeps working
         // wherever PATH points.
-        std::wstring program(32768, L'\0');
-        const DWORD n = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
-        if (n == 0 || n >= program.size())
+        std::wstring path(32768, L'\0');
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0 || n >= path.size())
             return FALSE;
-        program.resize(n);
-        if (!ui::autostart_entry::write(win32::wide_to_utf8(program)))
-            return FALSE;
-        ui::g_host_change = ui::host_change::start;
-        return TRUE;
+        path.resize(n);
+        program = win32::wide_to_utf8(path);
     }
-    if (!ui::autostart_entry::remove())
-        return FALSE;
-    ui::g_host_change = ui::host_change::end;
-    return TRUE;
+    desktop::host::autostart_failure why;
+    if (desktop::host::keep_ready(bAutostart != FALSE, win32::user_config_dir(), program, why))
+        return TRUE;
+    win32::set_last_error(why.error ? win32::error_from_gerror(why.error.get(), win32::failed_call::folder)
+                                    : win32::error_from_errno(why.error_number, win32::failed_call::folder));
+    return FALSE;
 }
 
 BOOL CWinApp::GetHostHotKey(UINT& nVirtKey, WORD& wModifiers)

@@ -2,7 +2,7 @@
 // a window hears them as if they had reached it. Private to platform/ui.
 #pragma once
 
-#include "handover/typed_key.h"
+#include "desktop/start/typed_key.h"
 
 #include <gtk/gtk.h>
 

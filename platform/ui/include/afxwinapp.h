@@ -39,22 +39,23 @@ public:
     LPCWSTR m_pszProfileName = nullptr;
     // What the program was started with after its name and options: here the
     // words of a phrase, joined by spaces; empty when there were none. A
-    // resident host sets it for the dialog a request with a phrase asks for.
+    // resident host runs one dialog after another, and each reads here the
+    // phrase of the request it answers.
     LPWSTR m_lpCmdLine = nullptr;
-    // This layer's own: the command line asked for the user's page to be
-    // opened for editing (--edit) instead of the dialog.
+    // Zembra's own, beside the class library's: the command line asked for
+    // the user's page to be opened for editing (--edit) instead of the dialog.
     BOOL m_bEditPage = FALSE;
 
-    // This layer's own: the resident host (--background) started with the
-    // user's desktop session. Whether the user's autostart entry for it
-    // exists.
+    // Zembra's own, beside the class library's, and forwarded to the
+    // resident host (desktop/host/): whether the user's autostart entry for
+    // the host (--background, started with the desktop session) exists.
     BOOL GetHostAutostart() const;
     // Writes that entry (starting this program with --background) or removes
     // it; FALSE, with the reason in the last error, when that failed. Once
     // the dialog running now has closed, a host is started or ended to
     // match: until then this process answers for the application.
     BOOL SetHostAutostart(BOOL bAutostart);
-    // This layer's own: the key of the whole desktop that the resident host
+    // Zembra's own: the key of the whole desktop that the resident host
     // answers by showing its dialog (a keysym, see RegisterHotKey, and
     // HOTKEYF_ modifiers), stored readably in the profile as
     // Settings/HotKey ("Ctrl+Alt+space"). nVirtKey 0 is none. FALSE, with
@@ -67,11 +68,12 @@ public:
     // (ERROR_HOTKEY_ALREADY_REGISTERED), the keyboard has no such key, or
     // the desktop binds keys itself (ERROR_NOT_SUPPORTED).
     BOOL SetHostHotKey(UINT nVirtKey, WORD wModifiers);
-    // This layer's own: the readable form of a key and HOTKEYF_ modifiers,
-    // as stored ("Ctrl+Alt+space"; empty for none).
+    // Zembra's own: the readable form of a key and HOTKEYF_ modifiers, as
+    // stored ("Ctrl+Alt+space"; empty for none).
     static CString GetHotKeyText(UINT nVirtKey, WORD wModifiers);
 
-    // Used by the layer's entry point.
+    // Used by the entry point (afx/winmain.cpp) as it runs the start's
+    // dialogs.
     void LoadAppName();
     void SetCommandLine(const std::wstring& text);
 

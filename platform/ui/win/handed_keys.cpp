@@ -1,7 +1,7 @@
 #include "win/handed_keys.h"
 #include "gtk/key_events.h"
-#include "handover/bounds.h"
-#include "handover/held_keys.h"
+#include "desktop/start/bounds.h"
+#include "desktop/start/held_keys.h"
 #include "win/window_object.h"
 
 #include <gdk/gdkx.h>

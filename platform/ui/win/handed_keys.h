@@ -6,7 +6,7 @@
 // platform/ui.
 #pragma once
 
-#include "handover/typed_key.h"
+#include "desktop/start/typed_key.h"
 
 #include <gtk/gtk.h>
 
@@ -34,7 +34,7 @@ void await_next_window(std::function<void(std::uint32_t)> window_known, std::int
 bool take_handed_keys(const std::vector<handover::typed_key>& keys);
 
 // Keys offered by the holder of the keyboard, which owns them until it
-// commits (handover/bounds.h): kept aside untyped under the offer's name
+// commits (desktop/start/bounds.h): kept aside untyped under the offer's name
 // when a window is there (or being made) for them; false, and nothing kept,
 // otherwise. An offer nobody settles is dropped after a bound.
 bool claim_handed_keys(const std::string& offer, const std::vector<handover::typed_key>& keys);

@@ -2,7 +2,7 @@
 #include "win/hot_keys.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
-#include "handover/bounds.h"
+#include "desktop/start/bounds.h"
 #include "platform/win32/wide_text.h"
 
 #include <gdk/gdkx.h>
@@ -103,7 +103,7 @@ void on_host_key(int)
     // The press's time lets the window manager give the keyboard to the
     // window it shows, as a start-up id's would.
     const std::string startup_id = "zembra-key_TIME" + std::to_string(press_time());
-    const bool shown = request_showing(startup_id, L"", true, keys_to,
+    const bool shown = request_showing(startup_id, "", true, keys_to,
                                        g_get_monotonic_time() + 1000LL * handover::show_reply_ms);
     if (!shown)
         keys_to(0);

@@ -4,8 +4,8 @@
 #include "win/hot_keys.h"
 #include "win/handed_keys.h"
 #include "win/window_object.h"
-#include "handover/bounds.h"
-#include "handover/xcb/hot_key_grab.h"
+#include "desktop/start/bounds.h"
+#include "desktop/start/hot_key_grab.h"
 
 #include <gdk/gdkx.h>
 

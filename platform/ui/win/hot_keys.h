@@ -1,5 +1,5 @@
 // Keys of the whole desktop behind RegisterHotKey (private to platform/ui).
-// A press holds the keyboard from that moment (handover/xcb/hot_key_grab.h)
+// A press holds the keyboard from that moment (desktop/start/hot_key_grab.h)
 // until whoever answers WM_HOTKEY says which window is to have what was
 // typed since: the keys are then handed to it (win/handed_keys.h) once it
 // has the keyboard, or typed back where the focus is.

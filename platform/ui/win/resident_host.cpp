@@ -4,6 +4,7 @@
 #include "win/handed_keys.h"
 #include "win/host_hot_key.h"
 #include "win/window_object.h"
+#include "desktop/host/resident_host.h"
 
 #include <gdk/gdkx.h>
 
@@ -18,28 +19,10 @@
 namespace ui {
 namespace {
 
-struct host_state {
-    bool resident = false;
-    bool requested = false; // a request no dialog has answered yet
-    bool ending = false;
-    unsigned long shown = 0;
-    unsigned failures = 0; // dialogs in a row that gave up on their page
-    bool launcher_known = false;
-    std::string startup_id; // of the request the next dialog answers
-};
+namespace host = desktop::host;
 
 // Long enough for a prepared page to have loaded.
 constexpr guint idle_trim_after_s = 2;
-// One failure may be bad luck (a process killed at the wrong moment); the
-// next dialog is tried. A second in a row is not.
-constexpr unsigned failures_to_end = 2;
-
-// This process as a resident host (or not: resident is false).
-host_state& the_host()
-{
-    static host_state s;
-    return s;
-}
 
 // The window to bring forward for a request to an instance whose dialog is
 // already on the screen: the innermost modal one, or the main window.
@@ -54,23 +37,20 @@ GtkWindow* shown_dialog()
 
 } // namespace
 
-void set_resident_host(bool resident) { the_host().resident = resident; }
-
-bool resident_host() { return the_host().resident; }
+bool resident_host()
+{
+    return host::resident();
+}
 
 bool hold_until_asked(window* w)
 {
-    host_state& s = the_host();
     CWnd* main = AfxGetMainWnd();
-    if (!s.resident || !main || !w->wnd || w->wnd != main || w->parent)
+    if (!host::resident() || !main || !w->wnd || w->wnd != main || w->parent)
         return false;
-    if (s.requested) {
+    if (host::dialog_asked_for()) {
         // Asked for before this dialog was made: it shows as it is made.
-        s.requested = false;
-        ++s.shown;
-        if (!s.startup_id.empty())
-            gtk_window_set_startup_id(GTK_WINDOW(w->toplevel), s.startup_id.c_str());
-        s.startup_id.clear();
+        if (const std::string startup_id = host::answer_request(); !startup_id.empty())
+            gtk_window_set_startup_id(GTK_WINDOW(w->toplevel), startup_id.c_str());
         return false;
     }
     w->held.hidden = true;
@@ -83,8 +63,9 @@ bool hold_until_asked(window* w)
         // The desktop's handler for web links is looked up once while idle:
         // GIO then keeps its desktop entries (and a watch on their folders)
         // for the host's life, and the first search does not pay for them.
-        if (!the_host().launcher_known) {
-            the_host().launcher_known = true;
+        static bool launcher_known = false;
+        if (!launcher_known) {
+            launcher_known = true;
             if (GAppInfo* app = g_app_info_get_default_for_type("x-scheme-handler/https", FALSE))
                 g_object_unref(app);
         }
@@ -140,7 +121,7 @@ void present(GtkWindow* top, const std::string& startup_id)
 
 } // namespace
 
-bool request_showing(const std::string& startup_id, const std::wstring& phrase, bool keys_follow,
+bool request_showing(const std::string& startup_id, const std::string& phrase, bool keys_follow,
                      std::function<void(std::uint32_t)> window_known, std::int64_t reply_by)
 {
     // Told to the asker once known; without keys to follow it needs none.
@@ -161,16 +142,14 @@ bool request_showing(const std::string& startup_id, const std::wstring& phrase, 
         if (!phrase.empty() && AfxGetApp() && dynamic_cast<CDialog*>(w->wnd)) {
             // The prepared dialog holds no phrase: it goes unseen, and the
             // application makes the next one, with the phrase, at once.
-            AfxGetApp()->SetCommandLine(phrase);
-            the_host().requested = true;
-            the_host().startup_id = startup_id;
+            host::ask_for_dialog(startup_id, phrase);
             known_when_shown();
             static_cast<CDialog*>(w->wnd)->EndDialog(IDCANCEL);
             known(0);
             return true;
         }
         w->held.hidden = false;
-        ++the_host().shown;
+        host::note_shown();
         if (auto before = std::move(w->held.before_showing)) {
             w->held.before_showing = nullptr;
             before();
@@ -196,25 +175,18 @@ bool request_showing(const std::string& startup_id, const std::wstring& phrase, 
         known(0);
         return true;
     }
-    if (!the_host().resident || the_host().ending)
+    if (!host::resident() || host::ending())
         return false;
-    if (!phrase.empty() && AfxGetApp())
-        AfxGetApp()->SetCommandLine(phrase);
-    the_host().requested = true;
-    the_host().startup_id = startup_id;
+    host::ask_for_dialog(startup_id, AfxGetApp() ? phrase : std::string());
     // The host is between two dialogs.
     known_when_shown();
     known(0);
     return true;
 }
 
-bool showing_requested() { return the_host().requested; }
-
-unsigned long dialogs_shown() { return the_host().shown; }
-
 void end_resident_host()
 {
-    the_host().ending = true;
+    host::end();
     // Message boxes run their own loops; answering them ends those first.
     GList* tops = gtk_window_list_toplevels();
     for (GList* l = tops; l; l = l->next)
@@ -233,14 +205,19 @@ void end_resident_host()
             static_cast<CDialog*>(w->wnd)->EndDialog(IDCANCEL);
 }
 
-bool resident_host_ending() { return the_host().ending; }
+bool resident_host_ending()
+{
+    return host::ending();
+}
 
-void note_dialog_failed() { ++the_host().failures; }
+void note_dialog_failed()
+{
+    host::note_dialog_failed();
+}
 
-void note_dialog_loaded() { the_host().failures = 0; }
-
-unsigned dialog_failures() { return the_host().failures; }
-
-bool host_broken() { return the_host().resident && the_host().failures >= failures_to_end; }
+void note_dialog_loaded()
+{
+    host::note_dialog_loaded();
+}
 
 } // namespace ui

@@ -2,12 +2,12 @@
 // interfaces on the application's object, and org.gtk.Actions there, both
 // called directly so that the wait is bounded (the library's own remote
 // activation neither waits for an answer nor notices a stopped instance).
-#include "handover/gio/instance_link.h"
-#include "handover/bounds.h"
-#include "handover/held_keys.h"
+#include "desktop/instance/instance_link.h"
+#include "desktop/start/bounds.h"
+#include "desktop/start/held_keys.h"
 
-#include "platform/win32/glib_ptr.h"
-#include "platform/win32/translation.h"
+#include "desktop/glib_ptr.h"
+#include "desktop/translate.h"
 
 #include <cstring>
 #include <memory>
@@ -187,7 +187,7 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
 std::string phrase_too_long_text(std::size_t bytes)
 {
     // The domain is bound (with UTF-8 output) by the program that serves.
-    win32::gchar_ptr text(g_strdup_printf(
+    desktop::gchar_ptr text(g_strdup_printf(
         g_dgettext("zembra", N_("the phrase is %zu bytes long; Zembra searches for phrases of up to %zu bytes")),
         bytes, longest_phrase_bytes));
     return text.get();
@@ -207,7 +207,7 @@ GDBusConnection* connect_session_bus(int bound_ms, bool* hung)
 {
     *hung = false;
     GError* error = nullptr;
-    const win32::gchar_ptr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    const desktop::gchar_ptr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (!address) {
         g_debug("no session bus: %s", error ? error->message : "");
         g_clear_error(&error);
@@ -440,7 +440,7 @@ std::string phrase_from_words(char* const* first, char* const* last)
         first_word = false;
     }
     if (!g_utf8_validate(phrase.c_str(), -1, nullptr))
-        phrase = win32::gchar_ptr(g_utf8_make_valid(phrase.c_str(), -1)).get();
+        phrase = desktop::gchar_ptr(g_utf8_make_valid(phrase.c_str(), -1)).get();
     return phrase;
 }
 

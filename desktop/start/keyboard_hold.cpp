@@ -1,6 +1,6 @@
-#include "handover/xcb/keyboard_hold.h"
-#include "handover/bounds.h"
-#include "handover/monotonic.h"
+#include "desktop/start/keyboard_hold.h"
+#include "desktop/start/bounds.h"
+#include "desktop/start/monotonic.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>

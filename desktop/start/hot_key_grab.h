@@ -8,7 +8,7 @@
 // a host that is stopped holds nothing past the key's release.
 #pragma once
 
-#include "handover/typed_key.h"
+#include "desktop/start/typed_key.h"
 
 #include <cstdint>
 #include <functional>

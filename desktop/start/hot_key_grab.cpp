@@ -1,7 +1,7 @@
-#include "handover/xcb/hot_key_grab.h"
-#include "handover/bounds.h"
-#include "handover/monotonic.h"
-#include "handover/xcb/keyboard_hold.h"
+#include "desktop/start/hot_key_grab.h"
+#include "desktop/start/bounds.h"
+#include "desktop/start/monotonic.h"
+#include "desktop/start/keyboard_hold.h"
 
 #include <xcb/xcb.h>
 

@@ -5,7 +5,7 @@
 // nobody waiting.
 #pragma once
 
-#include "handover/typed_key.h"
+#include "desktop/start/typed_key.h"
 
 #include <gio/gio.h>
 

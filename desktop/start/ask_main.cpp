@@ -7,12 +7,12 @@
 // zembra-start then becomes the full program when nothing took the request.
 // Started alone, it becomes the full program (zembra, beside it) itself,
 // with the same arguments.
-#include "handover/bounds.h"
-#include "handover/command_words.h"
-#include "handover/gio/instance_link.h"
-#include "handover/held_keys.h"
+#include "desktop/start/bounds.h"
+#include "desktop/start/command_words.h"
+#include "desktop/instance/instance_link.h"
+#include "desktop/start/held_keys.h"
 
-#include "platform/win32/glib_ptr.h"
+#include "desktop/glib_ptr.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -29,8 +29,8 @@ using namespace handover;
 // The full program, in the folder this one was started from.
 std::string full_program()
 {
-    const win32::gchar_ptr self(g_file_read_link("/proc/self/exe", nullptr));
-    const win32::gchar_ptr folder(self ? g_path_get_dirname(self.get()) : g_strdup("."));
+    const desktop::gchar_ptr self(g_file_read_link("/proc/self/exe", nullptr));
+    const desktop::gchar_ptr folder(self ? g_path_get_dirname(self.get()) : g_strdup("."));
     return std::string(folder.get()) + "/zembra";
 }
 

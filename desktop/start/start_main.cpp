@@ -9,11 +9,11 @@
 // and a child of it holds the keyboard until the full program's window has
 // it, and hands the keys to that window the same way. The bounds of every
 // wait are in bounds.h; keys nobody took are typed back where the focus is.
-#include "handover/bounds.h"
-#include "handover/command_words.h"
-#include "handover/monotonic.h"
-#include "handover/held_keys.h"
-#include "handover/xcb/keyboard_hold.h"
+#include "desktop/start/bounds.h"
+#include "desktop/start/command_words.h"
+#include "desktop/start/monotonic.h"
+#include "desktop/start/held_keys.h"
+#include "desktop/start/keyboard_hold.h"
 
 #include <cerrno>
 #include <csignal>

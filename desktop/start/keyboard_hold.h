@@ -5,7 +5,7 @@
 // dialog once it does. Keys nobody took are typed back with XTEST.
 #pragma once
 
-#include "handover/typed_key.h"
+#include "desktop/start/typed_key.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
-#include "handover/bounds.h"
-#include "handover/held_keys.h"
+#include "desktop/start/bounds.h"
+#include "desktop/start/held_keys.h"
 
 #include <gtest/gtest.h>
 

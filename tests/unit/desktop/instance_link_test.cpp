@@ -1,9 +1,9 @@
 // What the running Zembra takes from the bus and a start from its command
 // line, at the edges: the age of a request, the length of a phrase, and
 // the options that make it the full program's.
-#include "handover/bounds.h"
-#include "handover/command_words.h"
-#include "handover/gio/instance_link.h"
+#include "desktop/start/bounds.h"
+#include "desktop/start/command_words.h"
+#include "desktop/instance/instance_link.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,6 @@
-#include "gtk/autostart_entry.h"
-
-#include "platform/win32/glib_ptr.h"
-#include "platform/win32/system_errors.h"
-#include "platform/win32/user_folders.h"
-
-#include <windows.h>
+#include "desktop/host/autostart_entry.h"
+#include "desktop/glib_ptr.h"
+#include "desktop/host/resident_host.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -12,16 +8,16 @@
 #include <cerrno>
 #include <cstring>
 
-namespace ui {
+namespace desktop::host {
 
-std::string autostart_entry::path()
+autostart_entry::autostart_entry(const std::string& config_dir)
 {
-    const win32::gchar_ptr file(g_build_filename(win32::user_config_dir().c_str(), "autostart",
-                                                 ZEMBRA_APP_ID "-background.desktop", nullptr));
-    return file.get();
+    const gchar_ptr file(g_build_filename(config_dir.c_str(), "autostart", ZEMBRA_APP_ID "-background.desktop",
+                                          nullptr));
+    m_path = file.get();
 }
 
-bool autostart_entry::exists() { return g_file_test(path().c_str(), G_FILE_TEST_IS_REGULAR); }
+bool autostart_entry::exists() const { return g_file_test(m_path.c_str(), G_FILE_TEST_IS_REGULAR); }
 
 std::string autostart_entry::exec_argument(const std::string& program)
 {
@@ -43,12 +39,12 @@ std::string autostart_entry::exec_argument(const std::string& program)
     return text;
 }
 
-bool autostart_entry::write(const std::string& program)
+bool autostart_entry::write(const std::string& program, autostart_failure& why) const
 {
-    const std::string file = path();
-    const win32::gchar_ptr folder(g_path_get_dirname(file.c_str()));
+    const std::string& file = m_path;
+    const gchar_ptr folder(g_path_get_dirname(file.c_str()));
     if (g_mkdir_with_parents(folder.get(), 0700) != 0) {
-        win32::set_last_error(win32::error_from_errno(errno, win32::failed_call::folder));
+        why.error_number = errno;
         return false;
     }
     // The keys of the template the install provides, with this program's
@@ -68,25 +64,33 @@ bool autostart_entry::write(const std::string& program)
     g_key_file_set_boolean(entry, group, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY, TRUE);
     g_key_file_set_boolean(entry, group, "X-GNOME-Autostart-enabled", TRUE);
     gsize length = 0;
-    const win32::gchar_ptr text(g_key_file_to_data(entry, &length, nullptr));
+    const gchar_ptr text(g_key_file_to_data(entry, &length, nullptr));
     g_key_file_free(entry);
     GError* error = nullptr;
     if (!g_file_set_contents(file.c_str(), text.get(), static_cast<gssize>(length), &error)) {
         g_debug("the autostart entry could not be written: %s", error ? error->message : "");
-        win32::set_last_error(win32::error_from_gerror(error, win32::failed_call::folder));
-        g_clear_error(&error);
+        why.error.reset(error);
         return false;
     }
     return true;
 }
 
-bool autostart_entry::remove()
+bool autostart_entry::remove(autostart_failure& why) const
 {
-    if (g_unlink(path().c_str()) != 0 && errno != ENOENT) {
-        win32::set_last_error(win32::error_from_errno(errno, win32::failed_call::folder));
+    if (g_unlink(m_path.c_str()) != 0 && errno != ENOENT) {
+        why.error_number = errno;
         return false;
     }
     return true;
 }
 
-} // namespace ui
+bool keep_ready(bool wanted, const std::string& config_dir, const std::string& program, autostart_failure& why)
+{
+    const autostart_entry entry(config_dir);
+    if (wanted ? !entry.write(program, why) : !entry.remove(why))
+        return false;
+    ask_change(wanted ? change::start : change::end);
+    return true;
+}
+
+} // namespace desktop::host

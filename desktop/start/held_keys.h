@@ -18,7 +18,7 @@
 // never raise SIGPIPE: the other end may have given up and gone.
 #pragma once
 
-#include "handover/typed_key.h"
+#include "desktop/start/typed_key.h"
 
 #include <cstdint>
 #include <optional>

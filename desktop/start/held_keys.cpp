@@ -1,6 +1,6 @@
-#include "handover/held_keys.h"
-#include "handover/bounds.h"
-#include "handover/monotonic.h"
+#include "desktop/start/held_keys.h"
+#include "desktop/start/bounds.h"
+#include "desktop/start/monotonic.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,0 +1,120 @@
+// The resident host's loop against an application whose dialogs follow a
+// script: which phrase each dialog is made with, when the loop waits for a
+// request, and when the host ends. Each test is one host's life (the host is
+// the process's); CMake runs each in a process of its own.
+#include "desktop/app/application.h"
+#include "desktop/host/resident_host.h"
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host = desktop::host;
+
+namespace {
+
+// The dialogs of a host: the nth made runs script(n) and ends.
+class scripted_application final : public desktop::application {
+public:
+    explicit scripted_application(std::function<void(std::size_t)> script) : m_script(std::move(script)) {}
+
+    std::vector<std::string> phrases; // each dialog's, in the order made
+    int ended = 0;
+
+    bool prepare_dialog(const std::string& phrase) override
+    {
+        phrases.push_back(phrase);
+        if (phrases.size() > 20) { // a loop that never ends is a failure, not a hang
+            ADD_FAILURE() << "the host made dialog after dialog";
+            host::end();
+            return false;
+        }
+        m_script(phrases.size());
+        return false;
+    }
+    void end_host() override
+    {
+        ++ended;
+        host::end();
+    }
+    int serve_dialog() override { return 0; }
+    int exit_status() override { return 7; }
+
+    void prefer_x11_display() override {}
+    void keep_off_the_session_bus() override {}
+    int edit_page(int&, char**&) override { return 0; }
+    bool show(const std::string&, const std::string&, bool, std::function<void(std::uint32_t)>, std::int64_t) override
+    {
+        return false;
+    }
+    handover::keys_handler handed_keys() override { return {}; }
+    void adopt_start_keys(int) override {}
+    bool start(int&, char**&) override { return true; }
+    bool start_host() override { return false; }
+
+private:
+    std::function<void(std::size_t)> m_script;
+};
+
+} // namespace
+
+TEST(ResidentHost, EachDialogIsMadeWithThePhraseOfTheRequestItAnswers)
+{
+    host::become_resident();
+    std::string startup_id;
+    bool waited = false;
+    scripted_application app([&](std::size_t n) {
+        switch (n) {
+        case 1: // made with the command line's phrase, and shown
+            host::note_shown();
+            break;
+        case 2: // prepared; a request with a phrase makes it go unseen
+            host::ask_for_dialog("id-3", "two words");
+            break;
+        case 3: // made for that request: it shows at once
+            startup_id = host::answer_request();
+            break;
+        case 4: // prepared, and ended unseen with no request: the loop waits
+            g_idle_add(
+                +[](gpointer data) {
+                    *static_cast<bool*>(data) = true;
+                    host::ask_for_dialog("", "late");
+                    return G_SOURCE_REMOVE;
+                },
+                &waited);
+            break;
+        case 5: // its page fails: made again at once, with the phrase still
+            host::note_dialog_failed();
+            break;
+        case 6: // loads, shows, and the user no longer wants a host
+            host::note_dialog_loaded();
+            host::answer_request();
+            host::ask_change(host::change::end);
+            break;
+        }
+    });
+    EXPECT_EQ(host::run(app, "first"), 7);
+    EXPECT_EQ(app.phrases, (std::vector<std::string>{"first", "", "two words", "", "late", "late"}));
+    EXPECT_EQ(startup_id, "id-3");
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(app.ended, 1);
+    EXPECT_TRUE(host::ending());
+    EXPECT_EQ(host::take_change(), host::change::none); // taken by the loop, once
+}
+
+TEST(ResidentHost, AHostWhoseDialogsFailTwiceInARowEnds)
+{
+    host::become_resident();
+    scripted_application app([](std::size_t) { host::note_dialog_failed(); });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host::run(app, ""), 7);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app.phrases.size(), 2u);
+    EXPECT_EQ(app.ended, 1);
+    EXPECT_TRUE(host::broken());
+    EXPECT_NE(said.find("cannot prepare a working dialog"), std::string::npos) << said;
+}
