@@ -57,10 +57,12 @@ void release_key_bindings_child_with(GtkWidget* view)
 gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
 {
     auto* self = static_cast<html_view*>(data);
-    if ((self->m_ready && !self->awaiting_handed_keys()) || self->m_failed)
+    if (self->m_delivering || self->m_failed)
         return FALSE;
+    // Every key waits its turn here and goes to the page once the page took
+    // the one before (see deliver_typed_ahead).
     self->m_typedAhead.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
-    self->hold_keys(true);
+    self->deliver_typed_ahead();
     return TRUE;
 }
 
@@ -68,25 +70,78 @@ void html_view::page_ready()
 {
     m_ready = true;
     m_readySince = g_get_monotonic_time();
-    // Keys another start holds come first; these wait for them.
-    if (awaiting_handed_keys())
-        return;
-    if (m_typedAhead.empty()) {
-        hold_keys(false);
+    deliver_typed_ahead();
+}
+
+void html_view::deliver_typed_ahead()
+{
+    // Keys another start holds come first; these wait for them. A page not
+    // answering gets none: they would be lost with its process.
+    if (!m_ready || m_delivering || awaiting_handed_keys() || !page_answering()) {
+        hold_keys(!m_typedAhead.empty() || m_keyInFlight);
         return;
     }
-    // Each key goes through the window as if it had just arrived: the view
-    // passes it on to the page, in turn, and what the page leaves alone
-    // (Escape) comes back to the window as usual.
-    std::vector<GdkEvent*> keys;
-    keys.swap(m_typedAhead);
-    hold_keys(false);
-    const std::shared_ptr<page_link> link = m_link;
-    for (GdkEvent* key : keys) {
-        if (link->view)
-            gtk_main_do_event(key);
-        gdk_event_free(key);
+    // One key at a time: each goes through the window as if it had just
+    // arrived (the view passes it on to the page; what the page leaves alone,
+    // Escape, comes back to the window as usual), and a question behind it
+    // tells when the page has taken it. WebKit holds a key until the page
+    // took the one before, so a question asked behind a key still held could
+    // overtake it. Until the answer the key is kept: if the process ends
+    // first, the key goes to the page loaded in its place.
+    while (!m_keyInFlight && !m_typedAhead.empty() && m_link->view) {
+        GdkEvent* key = m_typedAhead.front();
+        m_typedAhead.erase(m_typedAhead.begin());
+        hold_keys(!m_typedAhead.empty());
+        const std::shared_ptr<page_link> link = m_link;
+        m_delivering = true;
+        gtk_main_do_event(key);
+        m_delivering = false;
+        // A dialog that ended with the key (Escape, a search) takes no more.
+        window* w = link->view ? from_handle(m_dialog->m_hWnd) : nullptr;
+        if (!w || w->destroying || w->ending) {
+            gdk_event_free(key);
+            return;
+        }
+        m_keyInFlight = key;
+        m_keyQuestion = ask_page();
+        arm_answer_watch();
     }
+    hold_keys(!m_typedAhead.empty() || m_keyInFlight);
+}
+
+void html_view::page_answered(unsigned number, bool answered)
+{
+    if (!answered)
+        return;
+    // The page has handled everything sent before this question, and what
+    // it told of the form's values came before the answer: the form as the
+    // page holds it now is what a page loaded again is given back.
+    m_formTaken = m_formValues;
+    if (m_keyInFlight && number >= m_keyQuestion) {
+        gdk_event_free(m_keyInFlight);
+        m_keyInFlight = nullptr;
+    }
+    deliver_typed_ahead();
+}
+
+void html_view::take_back_key_in_flight()
+{
+    // The page may have taken it before its process went, but then the form
+    // given back is the one from before it: it is typed once.
+    if (m_keyInFlight) {
+        m_formValues = m_formTaken;
+        m_typedAhead.insert(m_typedAhead.begin(), m_keyInFlight);
+    }
+    m_keyInFlight = nullptr;
+    hold_keys(!m_typedAhead.empty());
+}
+
+void html_view::forget_key_in_flight()
+{
+    if (m_keyInFlight)
+        gdk_event_free(m_keyInFlight);
+    m_keyInFlight = nullptr;
+    m_formTaken.clear();
 }
 
 void html_view::drop_typed_ahead()
@@ -94,6 +149,7 @@ void html_view::drop_typed_ahead()
     // Nothing is typed into an error page; Escape still closes the dialog.
     std::vector<GdkEvent*> keys;
     keys.swap(m_typedAhead);
+    forget_key_in_flight();
     hold_keys(false);
     bool escape = false;
     for (GdkEvent* key : keys) {
@@ -121,10 +177,8 @@ void html_view::take_handed_keys(std::vector<GdkEvent*> keys)
         escape = escape || (key->type == GDK_KEY_PRESS && key->key.keyval == GDK_KEY_Escape);
     if (m_failed || (escape && !page_answering()))
         drop_typed_ahead();
-    else if (m_ready)
-        page_ready();
     else
-        hold_keys(!m_typedAhead.empty());
+        deliver_typed_ahead();
 }
 
 void html_view::hold_keys(bool held)
