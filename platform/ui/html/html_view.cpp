@@ -73,8 +73,10 @@ html_view::~html_view()
     }
     for (GdkEvent* event : m_typedAhead)
         gdk_event_free(event);
-    if (m_keyInFlight)
-        gdk_event_free(m_keyInFlight);
+    for (auto& sent : m_keysSent)
+        gdk_event_free(sent.first);
+    if (m_askSource)
+        g_source_remove(m_askSource);
     if (m_link->view) {
         g_signal_handlers_disconnect_by_data(m_link->view, this);
         m_link->view = nullptr;

@@ -79,14 +79,15 @@ private:
     static gboolean on_window_key(GtkWidget*, GdkEventKey*, gpointer);
     // The page can take keys: those that waited go to it, in order.
     void page_ready();
-    // Gives the page the next key that waits, if it answers and took the
-    // one before.
+    // Gives the page the keys that wait, if it is ready and answers.
     void deliver_typed_ahead();
+    // A key the view passes on to the page.
+    void key_sent(GdkEvent* event);
     // The page answered question number (answered: without failing).
     void page_answered(unsigned number, bool answered);
-    // Its process ended: the key it may not have taken waits again, first.
-    void take_back_key_in_flight();
-    void forget_key_in_flight();
+    // Its process ended: the keys it may not have taken wait again, first.
+    void take_back_keys_sent();
+    void forget_keys_sent();
     void drop_typed_ahead();
     // Tells the window whether keys typed ahead wait here (an Escape then
     // waits behind them, so that the keys act in the order typed).
@@ -156,8 +157,10 @@ private:
     std::optional<std::wstring> m_pendingTarget; // a navigation asked for before
 
     std::vector<GdkEvent*> m_typedAhead;
-    GdkEvent* m_keyInFlight = nullptr; // given to the page, until it answers question m_keyQuestion
-    unsigned m_keyQuestion = 0;
+    // Keys passed on to the page, each until the page answers the question
+    // of that number (0: still to be asked).
+    std::vector<std::pair<GdkEvent*, unsigned>> m_keysSent;
+    guint m_askSource = 0;
     bool m_delivering = false; // a waiting key goes through the window
     bool m_ready = false;
     bool m_failed = false; // the page could not be loaded: nothing waits for it
@@ -173,8 +176,8 @@ private:
     // in was lost with its web process.
     std::vector<std::pair<std::string, std::string>> m_formValues;
     bool m_formLost = false;
-    // The values as the page held them at its last answer (before the key
-    // in flight).
+    // The values as the page held them at its last answer (before the keys
+    // sent since).
     std::vector<std::pair<std::string, std::string>> m_formTaken;
 
     std::shared_ptr<page_answers> m_answers;

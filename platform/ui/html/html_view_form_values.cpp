@@ -144,7 +144,7 @@ void html_view::form_document_committed()
     // and a key given to the one before went with it.
     if (!m_formLost) {
         m_formValues.clear();
-        forget_key_in_flight();
+        forget_keys_sent();
     }
 }
 

@@ -57,13 +57,41 @@ void release_key_bindings_child_with(GtkWidget* view)
 gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
 {
     auto* self = static_cast<html_view*>(data);
-    if (self->m_delivering || self->m_failed)
+    if (self->m_failed)
         return FALSE;
-    // Every key waits its turn here and goes to the page once the page took
-    // the one before (see deliver_typed_ahead).
-    self->m_typedAhead.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
-    self->deliver_typed_ahead();
-    return TRUE;
+    // Keys wait while the page cannot take them, and behind those that
+    // wait; a page not answering gets none (they would be lost with its
+    // process).
+    if (!self->m_delivering && (!self->m_typedAhead.empty() || !self->m_ready || self->awaiting_handed_keys() ||
+                                !self->page_answering())) {
+        self->m_typedAhead.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+        self->hold_keys(true);
+        return TRUE;
+    }
+    self->key_sent(reinterpret_cast<GdkEvent*>(event));
+    return FALSE;
+}
+
+void html_view::key_sent(GdkEvent* event)
+{
+    // Kept until the page answers a question put behind it: if its process
+    // ends first, the key goes again to the page loaded in its place. The
+    // question goes once the view has passed the key on.
+    m_keysSent.push_back({gdk_event_copy(event), 0});
+    if (m_askSource)
+        return;
+    m_askSource = g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
+        auto* self = static_cast<html_view*>(data);
+        self->m_askSource = 0;
+        if (!self->m_link->view || !self->m_answers)
+            return G_SOURCE_REMOVE;
+        const unsigned number = self->ask_page();
+        for (auto& sent : self->m_keysSent)
+            if (!sent.second)
+                sent.second = number;
+        self->arm_answer_watch();
+        return G_SOURCE_REMOVE;
+    }, this, nullptr);
 }
 
 void html_view::page_ready()
@@ -75,72 +103,74 @@ void html_view::page_ready()
 
 void html_view::deliver_typed_ahead()
 {
-    // Keys another start holds come first; these wait for them. A page not
-    // answering gets none: they would be lost with its process.
-    if (!m_ready || m_delivering || awaiting_handed_keys() || !page_answering()) {
-        hold_keys(!m_typedAhead.empty() || m_keyInFlight);
+    // Keys another start holds come first; these wait for them.
+    if (!m_ready || awaiting_handed_keys() || !page_answering()) {
+        hold_keys(!m_typedAhead.empty());
         return;
     }
-    // One key at a time: each goes through the window as if it had just
-    // arrived (the view passes it on to the page; what the page leaves alone,
-    // Escape, comes back to the window as usual), and a question behind it
-    // tells when the page has taken it. WebKit holds a key until the page
-    // took the one before, so a question asked behind a key still held could
-    // overtake it. Until the answer the key is kept: if the process ends
-    // first, the key goes to the page loaded in its place.
-    while (!m_keyInFlight && !m_typedAhead.empty() && m_link->view) {
-        GdkEvent* key = m_typedAhead.front();
-        m_typedAhead.erase(m_typedAhead.begin());
-        hold_keys(!m_typedAhead.empty());
-        const std::shared_ptr<page_link> link = m_link;
-        m_delivering = true;
-        gtk_main_do_event(key);
-        m_delivering = false;
-        // A dialog that ended with the key (Escape, a search) takes no more.
-        window* w = link->view ? from_handle(m_dialog->m_hWnd) : nullptr;
-        if (!w || w->destroying || w->ending) {
-            gdk_event_free(key);
-            return;
-        }
-        m_keyInFlight = key;
-        m_keyQuestion = ask_page();
-        arm_answer_watch();
+    if (m_typedAhead.empty()) {
+        hold_keys(false);
+        return;
     }
-    hold_keys(!m_typedAhead.empty() || m_keyInFlight);
+    // Each key goes through the window as if it had just arrived: the view
+    // passes it on to the page, in turn, and what the page leaves alone
+    // (Escape) comes back to the window as usual.
+    std::vector<GdkEvent*> keys;
+    keys.swap(m_typedAhead);
+    hold_keys(false);
+    const std::shared_ptr<page_link> link = m_link;
+    for (GdkEvent* key : keys) {
+        if (link->view) {
+            m_delivering = true;
+            gtk_main_do_event(key);
+            if (link->view)
+                m_delivering = false;
+        }
+        gdk_event_free(key);
+    }
 }
 
 void html_view::page_answered(unsigned number, bool answered)
 {
     if (!answered)
         return;
-    // The page has handled everything sent before this question, and what
-    // it told of the form's values came before the answer: the form as the
-    // page holds it now is what a page loaded again is given back.
+    // The page has handled what was sent before this question, and what it
+    // told of the form's values came before the answer. (WebKit holds a key
+    // until the page took the one before, so a question may overtake a key
+    // sent just before it: then only while the page answers.)
     m_formTaken = m_formValues;
-    if (m_keyInFlight && number >= m_keyQuestion) {
-        gdk_event_free(m_keyInFlight);
-        m_keyInFlight = nullptr;
+    auto kept = m_keysSent.begin();
+    for (auto& sent : m_keysSent) {
+        if (sent.second && sent.second <= number)
+            gdk_event_free(sent.first);
+        else
+            *kept++ = sent;
     }
-    deliver_typed_ahead();
+    m_keysSent.erase(kept, m_keysSent.end());
+    if (!m_typedAhead.empty())
+        deliver_typed_ahead();
 }
 
-void html_view::take_back_key_in_flight()
+void html_view::take_back_keys_sent()
 {
-    // The page may have taken it before its process went, but then the form
-    // given back is the one from before it: it is typed once.
-    if (m_keyInFlight) {
-        m_formValues = m_formTaken;
-        m_typedAhead.insert(m_typedAhead.begin(), m_keyInFlight);
-    }
-    m_keyInFlight = nullptr;
-    hold_keys(!m_typedAhead.empty());
+    // The page may have taken some of them before its process went: the form
+    // given back is then the one from before them, so each is typed once.
+    if (m_keysSent.empty())
+        return;
+    m_formValues = m_formTaken;
+    std::vector<GdkEvent*> keys;
+    for (auto& sent : m_keysSent)
+        keys.push_back(sent.first);
+    m_keysSent.clear();
+    m_typedAhead.insert(m_typedAhead.begin(), keys.begin(), keys.end());
+    hold_keys(true);
 }
 
-void html_view::forget_key_in_flight()
+void html_view::forget_keys_sent()
 {
-    if (m_keyInFlight)
-        gdk_event_free(m_keyInFlight);
-    m_keyInFlight = nullptr;
+    for (auto& sent : m_keysSent)
+        gdk_event_free(sent.first);
+    m_keysSent.clear();
     m_formTaken.clear();
 }
 
@@ -149,7 +179,7 @@ void html_view::drop_typed_ahead()
     // Nothing is typed into an error page; Escape still closes the dialog.
     std::vector<GdkEvent*> keys;
     keys.swap(m_typedAhead);
-    forget_key_in_flight();
+    forget_keys_sent();
     hold_keys(false);
     bool escape = false;
     for (GdkEvent* key : keys) {

@@ -231,7 +231,7 @@ void html_view::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
         return;
     // Whatever ended it, the page comes again in a process of its own.
     self->m_freshProcess = true;
-    self->take_back_key_in_flight();
+    self->take_back_keys_sent();
     // Ended here because its page stopped answering (html_view_answers.cpp).
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
         self->after_stopped_page();
