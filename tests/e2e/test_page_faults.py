@@ -71,6 +71,26 @@ class LostWebProcess(Session, unittest.TestCase):
                 self.assertEqual(self.desktop.records(), [opened])
 
 
+    def test_keys_typed_while_the_web_process_hangs_go_to_the_page_in_its_place_once(self):
+        # Stopped as a stuck page's process is: it takes the keys given to
+        # it and never handles them, until the dialog ends it. Those keys
+        # and the ones after it go to the page loaded in its place, each
+        # once, and Return searches the whole phrase.
+        app = self.open()
+        app.wait_ready()
+        app.type("typed before")
+        self.assertEqual(app.copied_text(), "typed before")
+        app.key("End")
+        victim = web_process(app)
+        os.kill(victim, signal.SIGSTOP)
+        self.addCleanup(lambda: os.path.exists("/proc/%d" % victim) and os.kill(victim, signal.SIGCONT))
+        app.type(" while it hangs")
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertIn("its web process is ended", app.output())
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "typed%20before%20while%20it%20hangs")])
+
+
 class LostWebProcessInTheHost(HostSession, unittest.TestCase):
     """The resident host's dialogs share one web process: killed while a
     dialog shows, the dialog's page comes back with the phrase typed."""

@@ -73,6 +73,10 @@ html_view::~html_view()
     }
     for (GdkEvent* event : m_typedAhead)
         gdk_event_free(event);
+    for (auto& sent : m_keysSent)
+        gdk_event_free(sent.first);
+    if (m_askSource)
+        g_source_remove(m_askSource);
     if (m_link->view) {
         g_signal_handlers_disconnect_by_data(m_link->view, this);
         m_link->view = nullptr;
@@ -187,7 +191,7 @@ bool html_view::make_web_view()
     }
     hear_page_checks(content);
     keep_form_values(content);
-    WebKitWebView* related = shared_process_view();
+    WebKitWebView* related = shared_process_view(&m_freshProcess);
     watch_key_bindings_children();
     // A related view shares the context of the view it is related to (the
     // host's, made in the page context); WebKit refuses to be given both.
@@ -421,6 +425,7 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     browser->AddRef();
     if (event == WEBKIT_LOAD_COMMITTED) {
         ++link->generation;
+        self->answers_document_committed();
         self->form_document_committed();
         self->m_dialog->OnNavigateComplete(browser, url.c_str());
     } else if (event == WEBKIT_LOAD_FINISHED) {

@@ -79,6 +79,15 @@ private:
     static gboolean on_window_key(GtkWidget*, GdkEventKey*, gpointer);
     // The page can take keys: those that waited go to it, in order.
     void page_ready();
+    // Gives the page the keys that wait, if it is ready and answers.
+    void deliver_typed_ahead();
+    // A key the view passes on to the page.
+    void key_sent(GdkEvent* event);
+    // The page answered question number (answered: without failing).
+    void page_answered(unsigned number, bool answered);
+    // Its process ended: the keys it may not have taken wait again, first.
+    void take_back_keys_sent();
+    void forget_keys_sent();
     void drop_typed_ahead();
     // Tells the window whether keys typed ahead wait here (an Escape then
     // waits behind them, so that the keys act in the order typed).
@@ -110,6 +119,10 @@ private:
     // Whether the page takes keys now: loaded, ready and answering.
     bool page_answering() const;
     static gboolean on_answer_tick(gpointer);
+    // Puts a question to the page; gives its number.
+    unsigned ask_page();
+    // Questions put before a document committed are not waited for.
+    void answers_document_committed();
     static void on_ping_answered(GObject*, GAsyncResult*, gpointer);
     static void on_responsive_changed(GObject*, GParamSpec*, gpointer);
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
@@ -144,6 +157,11 @@ private:
     std::optional<std::wstring> m_pendingTarget; // a navigation asked for before
 
     std::vector<GdkEvent*> m_typedAhead;
+    // Keys passed on to the page, each until the page answers the question
+    // of that number (0: still to be asked).
+    std::vector<std::pair<GdkEvent*, unsigned>> m_keysSent;
+    guint m_askSource = 0;
+    bool m_delivering = false; // a waiting key goes through the window
     bool m_ready = false;
     bool m_failed = false; // the page could not be loaded: nothing waits for it
     gint64 m_inputAt = 0; // when a key or click of the person's last reached the view (monotonic)
@@ -158,12 +176,16 @@ private:
     // in was lost with its web process.
     std::vector<std::pair<std::string, std::string>> m_formValues;
     bool m_formLost = false;
+    // The values as the page held them at its last answer (before the keys
+    // sent since).
+    std::vector<std::pair<std::string, std::string>> m_formTaken;
 
     std::shared_ptr<page_answers> m_answers;
     guint m_answerTick = 0;
     bool m_replacing = false; // the watch ended the web process; its end is still to come
     unsigned m_stoppedTimes = 0; // pages that stopped answering since the page file last changed
     gint64 m_readySince = 0; // when the page last became ready (g_get_monotonic_time)
+    bool m_freshProcess = true; // the view's process was started for it, not joined running
 };
 
 } // namespace ui

@@ -22,12 +22,18 @@ namespace ui {
 namespace {
 
 constexpr guint ping_every_ms = 500;
-// A question unanswered this long: keys no longer wait for the page.
+// A question unanswered this long: keys no longer go to the page, they wait.
 constexpr gint64 not_answering_after_us = 1000 * 1000;
-// And this long: the page's process is ended.
-constexpr gint64 stopped_after_us = 2000 * 1000;
-// Before the view's first document a process that is busy starting looks
-// the same as one stuck in another view's page: a longer bound.
+// And this long, by the page's silence alone, the page's process is ended
+// (the engine's own report ends it at once). Silence counts only from the
+// current document's commit: a question put to a process still starting
+// waits behind its start, which on a loaded machine takes seconds. A page
+// ready and idle answers within milliseconds; one still being laid out in a
+// new process (fonts read, code paged in) may take seconds under load.
+constexpr gint64 stopped_after_us = 3000 * 1000;
+constexpr gint64 stopped_while_loading_us = 6000 * 1000;
+// Before the view's first document, in a host's process that ran already
+// (it may be stuck in another view's page).
 constexpr gint64 stopped_before_document_us = 5000 * 1000;
 // How long a hidden dialog's page is still asked after it became ready: a
 // timer it set at load spins soon after, and no one else would notice.
@@ -90,17 +96,22 @@ gboolean html_view::on_answer_tick(gpointer data)
     page_answers& state = *self->m_answers;
     const gint64 now = g_get_monotonic_time();
     const bool documented = self->m_link->generation != 0;
-    if (state.asked_at && now - state.asked_at >= (documented ? stopped_after_us : stopped_before_document_us)) {
+    const gint64 bound = self->m_ready ? stopped_after_us
+                         : documented  ? stopped_while_loading_us
+                                       : stopped_before_document_us;
+    if (state.asked_at && now - state.asked_at >= bound) {
         self->page_stopped_answering("gave no answer");
         return G_SOURCE_CONTINUE;
     }
     // Asked while someone may wait for the page: while it is shown, while
-    // it loads, and for a while after it became ready. A cold dialog's
-    // first page waits for its document: the process is still starting;
-    // a host's views join a process that runs already (one that may be
-    // stuck in the page of the dialog before).
+    // it loads, and for a while after it became ready. A page in a process
+    // just started (a cold dialog's, a host's after its process was
+    // replaced, any page loaded again after its process ended) waits for
+    // its document: the process is still starting, and nothing else can be
+    // stuck in it. A host's views that join a process running already ask
+    // at once: it may be stuck in the page of the dialog before.
     const bool shown = self->m_toplevel && gtk_widget_get_mapped(self->m_toplevel);
-    const bool loading = !self->m_ready && (documented || resident_host());
+    const bool loading = !self->m_ready && (documented || (resident_host() && !self->m_freshProcess));
     const bool lately_ready = self->m_ready && now - self->m_readySince < watch_hidden_ready_us;
     if (self->m_failed || self->m_replacing || !(shown || loading || lately_ready)) {
         // Nobody waits: the watch sleeps (a host idles for days) until the
@@ -109,13 +120,31 @@ gboolean html_view::on_answer_tick(gpointer data)
         self->m_answerTick = 0;
         return G_SOURCE_REMOVE;
     }
-    if (state.asked_at)
-        return G_SOURCE_CONTINUE;
-    state.asked_at = now;
-    auto* q = new question{self->m_answers, ++state.asked};
-    // In the layer's own world: the page's scripts cannot answer for it.
-    webkit_web_view_evaluate_javascript(view, "0", -1, "zembra", nullptr, nullptr, on_ping_answered, q);
+    if (!state.asked_at)
+        self->ask_page();
     return G_SOURCE_CONTINUE;
+}
+
+unsigned html_view::ask_page()
+{
+    page_answers& state = *m_answers;
+    // The silence counts from the oldest question still unanswered.
+    if (!state.asked_at)
+        state.asked_at = g_get_monotonic_time();
+    auto* q = new question{m_answers, ++state.asked};
+    // In the layer's own world: the page's scripts cannot answer for it.
+    webkit_web_view_evaluate_javascript(m_link->view, "0", -1, "zembra", nullptr, nullptr, on_ping_answered, q);
+    return q->number;
+}
+
+void html_view::answers_document_committed()
+{
+    // Questions put before this document say nothing of it (they may have
+    // waited behind a process's start): it is asked anew.
+    if (!m_answers)
+        return;
+    m_answers->asked_at = 0;
+    ++m_answers->asked;
 }
 
 void html_view::on_ping_answered(GObject* source, GAsyncResult* result, gpointer data)
@@ -123,13 +152,18 @@ void html_view::on_ping_answered(GObject* source, GAsyncResult* result, gpointer
     auto* q = static_cast<question*>(data);
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    const bool answered = value != nullptr;
     if (value)
         g_object_unref(value);
     // A failure is an answer too (a document going away, a process ended):
-    // a stuck page gives none at all.
+    // a stuck page gives none at all. It only tells nothing of the keys
+    // before it.
     g_clear_error(&error);
-    if (q->state->view && q->state->asked == q->number)
+    html_view* self = q->state->view;
+    if (self && q->state->asked == q->number)
         q->state->asked_at = 0;
+    if (self)
+        self->page_answered(q->number, answered);
     delete q;
 }
 
@@ -168,6 +202,8 @@ void html_view::page_stopped_answering(const char* how)
         return;
     g_message("the dialog's page %s; its web process is ended", how);
     m_replacing = true;
+    // Keys typed from now on wait for the page in the new process.
+    m_ready = false;
     m_answers->asked_at = 0;
     ++m_stoppedTimes;
     webkit_web_view_terminate_web_process(m_link->view);

@@ -140,9 +140,12 @@ void html_view::on_process_lost(WebKitWebView*, WebKitWebProcessTerminationReaso
 
 void html_view::form_document_committed()
 {
-    // A document loaded for another reason starts as the dialog writes it.
-    if (!m_formLost)
+    // A document loaded for another reason starts as the dialog writes it,
+    // and a key given to the one before went with it.
+    if (!m_formLost) {
         m_formValues.clear();
+        forget_keys_sent();
+    }
 }
 
 void html_view::give_back_form_values()

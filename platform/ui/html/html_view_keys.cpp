@@ -57,20 +57,57 @@ void release_key_bindings_child_with(GtkWidget* view)
 gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
 {
     auto* self = static_cast<html_view*>(data);
-    if ((self->m_ready && !self->awaiting_handed_keys()) || self->m_failed)
+    if (self->m_failed)
         return FALSE;
-    self->m_typedAhead.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
-    self->hold_keys(true);
-    return TRUE;
+    // Keys wait while the page cannot take them, and behind those that
+    // wait; a page not answering gets none (they would be lost with its
+    // process).
+    if (!self->m_delivering && (!self->m_typedAhead.empty() || !self->m_ready || self->awaiting_handed_keys() ||
+                                !self->page_answering())) {
+        self->m_typedAhead.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+        self->hold_keys(true);
+        return TRUE;
+    }
+    self->key_sent(reinterpret_cast<GdkEvent*>(event));
+    return FALSE;
+}
+
+void html_view::key_sent(GdkEvent* event)
+{
+    // Kept until the page answers a question put behind it: if its process
+    // ends first, the key goes again to the page loaded in its place. The
+    // question goes once the view has passed the key on.
+    m_keysSent.push_back({gdk_event_copy(event), 0});
+    if (m_askSource)
+        return;
+    m_askSource = g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
+        auto* self = static_cast<html_view*>(data);
+        self->m_askSource = 0;
+        if (!self->m_link->view || !self->m_answers)
+            return G_SOURCE_REMOVE;
+        const unsigned number = self->ask_page();
+        for (auto& sent : self->m_keysSent)
+            if (!sent.second)
+                sent.second = number;
+        self->arm_answer_watch();
+        return G_SOURCE_REMOVE;
+    }, this, nullptr);
 }
 
 void html_view::page_ready()
 {
     m_ready = true;
     m_readySince = g_get_monotonic_time();
+    deliver_typed_ahead();
+}
+
+void html_view::deliver_typed_ahead()
+{
     // Keys another start holds come first; these wait for them.
-    if (awaiting_handed_keys())
+    if (!m_ready || awaiting_handed_keys() || !page_answering()) {
+        hold_keys(!m_typedAhead.empty());
         return;
+    }
     if (m_typedAhead.empty()) {
         hold_keys(false);
         return;
@@ -83,10 +120,58 @@ void html_view::page_ready()
     hold_keys(false);
     const std::shared_ptr<page_link> link = m_link;
     for (GdkEvent* key : keys) {
-        if (link->view)
+        if (link->view) {
+            m_delivering = true;
             gtk_main_do_event(key);
+            if (link->view)
+                m_delivering = false;
+        }
         gdk_event_free(key);
     }
+}
+
+void html_view::page_answered(unsigned number, bool answered)
+{
+    if (!answered)
+        return;
+    // The page has handled what was sent before this question, and what it
+    // told of the form's values came before the answer. (WebKit holds a key
+    // until the page took the one before, so a question may overtake a key
+    // sent just before it: then only while the page answers.)
+    m_formTaken = m_formValues;
+    auto kept = m_keysSent.begin();
+    for (auto& sent : m_keysSent) {
+        if (sent.second && sent.second <= number)
+            gdk_event_free(sent.first);
+        else
+            *kept++ = sent;
+    }
+    m_keysSent.erase(kept, m_keysSent.end());
+    if (!m_typedAhead.empty())
+        deliver_typed_ahead();
+}
+
+void html_view::take_back_keys_sent()
+{
+    // The page may have taken some of them before its process went: the form
+    // given back is then the one from before them, so each is typed once.
+    if (m_keysSent.empty())
+        return;
+    m_formValues = m_formTaken;
+    std::vector<GdkEvent*> keys;
+    for (auto& sent : m_keysSent)
+        keys.push_back(sent.first);
+    m_keysSent.clear();
+    m_typedAhead.insert(m_typedAhead.begin(), keys.begin(), keys.end());
+    hold_keys(true);
+}
+
+void html_view::forget_keys_sent()
+{
+    for (auto& sent : m_keysSent)
+        gdk_event_free(sent.first);
+    m_keysSent.clear();
+    m_formTaken.clear();
 }
 
 void html_view::drop_typed_ahead()
@@ -94,6 +179,7 @@ void html_view::drop_typed_ahead()
     // Nothing is typed into an error page; Escape still closes the dialog.
     std::vector<GdkEvent*> keys;
     keys.swap(m_typedAhead);
+    forget_keys_sent();
     hold_keys(false);
     bool escape = false;
     for (GdkEvent* key : keys) {
@@ -121,10 +207,8 @@ void html_view::take_handed_keys(std::vector<GdkEvent*> keys)
         escape = escape || (key->type == GDK_KEY_PRESS && key->key.keyval == GDK_KEY_Escape);
     if (m_failed || (escape && !page_answering()))
         drop_typed_ahead();
-    else if (m_ready)
-        page_ready();
     else
-        hold_keys(!m_typedAhead.empty());
+        deliver_typed_ahead();
 }
 
 void html_view::hold_keys(bool held)

@@ -17,9 +17,10 @@ void release_key_bindings_child_with(GtkWidget* view);
 
 // html_view_web_process.cpp: the web context every view is made in (no
 // network, nothing kept on disk), the web process a resident host's dialogs
-// share (null outside the host), and why a web process ended, for the log.
+// share (null outside the host; fresh tells whether its process is only
+// now being started), and why a web process ended, for the log.
 WebKitWebContext* page_context();
-WebKitWebView* shared_process_view();
+WebKitWebView* shared_process_view(bool* fresh);
 const char* termination_text(WebKitWebProcessTerminationReason reason);
 
 } // namespace ui

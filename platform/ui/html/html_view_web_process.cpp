@@ -182,8 +182,9 @@ void retire_grown_process(process_anchor& anchor)
 
 } // namespace
 
-WebKitWebView* shared_process_view()
+WebKitWebView* shared_process_view(bool* fresh)
 {
+    *fresh = true;
     if (!resident_host())
         return nullptr;
     process_anchor& anchor = anchor_state();
@@ -196,6 +197,7 @@ WebKitWebView* shared_process_view()
     anchor.dead = false;
     if (anchor.view && shared_process_grown(anchor))
         retire_grown_process(anchor);
+    *fresh = !anchor.view;
     if (anchor.view)
         return anchor.view;
     WebKitSettings* settings = webkit_settings_new();
@@ -227,6 +229,9 @@ void html_view::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
     window* w = from_handle(self->m_dialog->m_hWnd);
     if (!w || w->destroying || w->ending)
         return;
+    // Whatever ended it, the page comes again in a process of its own.
+    self->m_freshProcess = true;
+    self->take_back_keys_sent();
     // Ended here because its page stopped answering (html_view_answers.cpp).
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
         self->after_stopped_page();
