@@ -2,9 +2,31 @@
 // with the reason in the last error.
 #include "platform/win32/shell_launch.h"
 
-#include <gio/gio.h>
+#include <glib.h>
 
 namespace win32::shell {
+
+win32::system_error error_of(const desktop::launch::failure& failure)
+{
+    using kind = desktop::launch::failure::kind;
+    switch (failure.why) {
+    case kind::none:
+        break;
+    case kind::not_found:
+        return {ERROR_FILE_NOT_FOUND, {}};
+    case kind::no_program:
+        return {ERROR_NO_ASSOCIATION, {}};
+    case kind::timed_out:
+        return {ERROR_TIMEOUT, {}};
+    case kind::given_up:
+        return {ERROR_CANCELLED, {}};
+    case kind::gerror:
+        return win32::error_from_gerror(failure.error.get(), win32::failed_call::launch);
+    case kind::os:
+        return win32::error_from_errno(failure.os_error, win32::failed_call::launch);
+    }
+    return {};
+}
 
 // ShellExecute's own result for a failure is one of the small codes (<= 32)
 // the original call used; the detail goes to the last error. what says
@@ -32,6 +54,11 @@ HINSTANCE fail(DWORD code, const char* what)
 HINSTANCE succeed()
 {
     return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
+HINSTANCE result_of(const desktop::launch::failure& failure)
+{
+    return failure.failed() ? fail(error_of(failure), failure.step) : succeed();
 }
 
 } // namespace win32::shell

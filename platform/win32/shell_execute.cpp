@@ -1,9 +1,10 @@
-// ShellExecuteW on the Linux desktop. A URL or file without parameters goes
-// to the desktop's default handler through GIO (gio_launch.cpp); a program
-// with parameters is started directly with an argument vector split by the
-// Windows rules (program_spawn.cpp). Nothing is ever handed to a shell.
+// ShellExecuteW on the Linux desktop, a face of desktop/launch. A URL or file
+// without parameters goes to the desktop's default handler through GIO; a
+// program with parameters is started directly with an argument vector split
+// by the Windows rules. Nothing is ever handed to a shell.
 #include <shellapi.h>
 
+#include "desktop/launch/launch.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/shell_launch.h"
 #include "platform/win32/wide_text.h"
@@ -50,12 +51,12 @@ HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWST
     if (edit) {
         if (is_absolute_uri(file) || (lpParameters && *lpParameters))
             return fail(ERROR_NO_ASSOCIATION, "editing something other than a file");
-        return open_path(file);
+        return result_of(desktop::launch::open_path(file));
     }
     if (!lpParameters || !*lpParameters) {
         if (is_absolute_uri(file))
-            return open_uri(file);
-        return open_path(file);
+            return result_of(desktop::launch::open_uri(file));
+        return result_of(desktop::launch::open_path(file));
     }
 
     std::vector<std::string> args;
@@ -64,5 +65,5 @@ HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWST
     std::string directory;
     if (lpDirectory && *lpDirectory)
         directory = win32::wide_to_utf8(lpDirectory);
-    return start_program(file, args, directory.empty() ? nullptr : directory.c_str());
+    return result_of(desktop::launch::start_program(file, args, directory.empty() ? nullptr : directory.c_str()));
 }

@@ -18,7 +18,7 @@
 #include <shellapi.h>
 #include <windows.h>
 
-#include "platform/win32/launch_testing.h"
+#include "desktop/launch/launch_testing.h"
 #include "platform/win32/registry_store.h"
 #include "platform/win32/wide_text.h"
 #include "support/associated_program.h"
@@ -133,7 +133,7 @@ int main(int argc, char** argv)
                 return 5;
         }
         if (argc == 6 && std::string(argv[5]) == "no-close-range")
-            win32::testing::avoid_close_range(true);
+            desktop::launch::testing::avoid_close_range(true);
         else if (argc == 6)
             return 2;
         const std::wstring program = wide(argv[2]);
@@ -151,11 +151,11 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command == "hold" && argc == 3) {
-        win32::testing::hold_launches(true);
+        desktop::launch::testing::hold_launches(true);
         print_result(ShellExecuteW(nullptr, nullptr, wide(argv[2]).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
         std::fflush(stdout);
         // GIO's answer comes after all, when the wait has long given up.
-        std::printf("answered %u\n", win32::testing::answer_held_launches());
+        std::printf("answered %u\n", desktop::launch::testing::answer_held_launches());
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
         return 0;

@@ -6,12 +6,12 @@
 #include "win/resident_host.h"
 #include "desktop/app/application.h"
 #include "desktop/app/main.h"
-#include "platform/win32/launch_environment.h"
+#include "desktop/launch/launch.h"
+#include "desktop/launch/launch_environment.h"
 #include "platform/win32/translation.h"
 #include "platform/win32/wide_text.h"
 
 #include <afxwinapp.h>
-#include <shellapi.h>
 
 #include <gtk/gtk.h>
 
@@ -25,7 +25,7 @@ class application_object final : public desktop::application {
 public:
     void prefer_x11_display() override { ui::prefer_x11_display(); }
 
-    void keep_off_the_session_bus() override { win32::keep_off_the_session_bus(); }
+    void keep_off_the_session_bus() override { desktop::launch::keep_off_the_session_bus(); }
 
     int edit_page(int& argc, char**& argv) override
     {
@@ -77,9 +77,13 @@ public:
         std::wstring program(32768, L'\0');
         const DWORD n = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
         program.resize(n < program.size() ? n : 0);
-        return !program.empty() &&
-               reinterpret_cast<INT_PTR>(
-                   ShellExecuteW(nullptr, nullptr, program.c_str(), L"--background", nullptr, SW_SHOWNORMAL)) > 32;
+        if (program.empty())
+            return false;
+        const desktop::launch::failure failure =
+            desktop::launch::start_program(win32::wide_to_utf8(program), {"--background"}, nullptr);
+        if (failure.failed())
+            g_debug("the resident host could not be started: %s", failure.step);
+        return !failure.failed();
     }
 
 private:

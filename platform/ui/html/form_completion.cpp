@@ -1,19 +1,18 @@
-// Form auto-complete: the history file, what submissions add to it, and the
-// page script's questions. Nothing of the history is ever logged.
+// Form auto-complete in the web view: the page script and its message
+// channel, over the history file (desktop/history). Nothing of the history is
+// ever logged.
 #include "html/form_completion.h"
 
 #include "html/page_scripts.h"
-#include "text/form_history.h"
+
+#include "desktop/history/history_file.h"
 
 #include "platform/win32/glib_ptr.h"
 #include "platform/win32/wide_text.h"
 
 #include <afxwinapp.h>
 
-#include <glib/gstdio.h>
-
-#include <cerrno>
-#include <functional>
+#include <string>
 #include <vector>
 
 namespace ui {
@@ -28,55 +27,7 @@ constexpr char form_completion_channel[] = "zembraForms";
 } // namespace
 
 struct form_completion::state {
-    std::string path;
-    form_history history;
-    // What the last submission sent (pairs of name and value), until the
-    // dialog tells whether it searched; after it did, later ones go in at once.
-    std::vector<std::string> pending;
-    bool searched = false;
-
-    // A file that is missing, unreadable or not ours reads as empty.
-    void reload()
-    {
-        gchar* raw = nullptr;
-        gsize length = 0;
-        if (!g_file_get_contents(path.c_str(), &raw, &length, nullptr)) {
-            history = form_history();
-            return;
-        }
-        win32::gchar_ptr bytes(raw);
-        history = form_history::from_text(std::string(bytes.get(), length));
-    }
-
-    // Read afresh before each change, so that another dialog's entries since
-    // are kept; written whole, so a damaged file is replaced, not mended.
-    void change(const std::function<bool(form_history&)>& edit)
-    {
-        reload();
-        if (!edit(history))
-            return;
-        // Private like a browser's form history: the folder is the user's
-        // alone, and so is the file, which replaces the old one in one step.
-        win32::gchar_ptr dir(g_path_get_dirname(path.c_str()));
-        if (g_mkdir_with_parents(dir.get(), 0700) != 0) {
-            g_debug("form history not written: cannot make its folder: %s", g_strerror(errno));
-            return;
-        }
-        // A folder made earlier by someone else's rules (0755, say) is made
-        // private too: the mode given above applies only to a new one.
-        GStatBuf info;
-        if (g_stat(dir.get(), &info) == 0 && (info.st_mode & 077) != 0 && g_chmod(dir.get(), 0700) != 0) {
-            g_debug("form history not written: its folder cannot be made private: %s", g_strerror(errno));
-            return;
-        }
-        const std::string text = history.to_text();
-        GError* error = nullptr;
-        if (!g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
-                                      G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
-            g_debug("form history not written: %s", error ? error->message : "");
-            g_clear_error(&error);
-        }
-    }
+    desktop::history::history_file file;
 };
 
 namespace {
@@ -127,10 +78,9 @@ std::vector<std::string> string_items(JSCValue* object, const char* name)
 } // namespace
 
 form_completion::form_completion(WebKitUserContentManager* content, std::string history_path)
-    : m_content(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))), m_state(std::make_shared<state>())
+    : m_content(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))),
+      m_state(std::make_shared<state>(state{desktop::history::history_file(std::move(history_path))}))
 {
-    m_state->path = std::move(history_path);
-    m_state->reload();
 
     // In a world of its own, so that the page can neither call the channel
     // nor reach the script's state.
@@ -157,19 +107,7 @@ form_completion::~form_completion()
 
 void form_completion::settle_submission(bool searched)
 {
-    std::vector<std::string> fields;
-    fields.swap(m_state->pending);
-    if (!searched)
-        return;
-    m_state->searched = true;
-    if (fields.empty())
-        return;
-    m_state->change([&](form_history& history) {
-        bool changed = false;
-        for (std::size_t i = 0; i + 1 < fields.size(); i += 2)
-            changed = history.add(fields[i], fields[i + 1]) || changed;
-        return changed;
-    });
+    m_state->file.settle(searched);
 }
 
 gboolean form_completion::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -184,7 +122,7 @@ gboolean form_completion::on_message(WebKitUserContentManager*, JSCValue* messag
     const std::string name = string_property(message, "name");
     JSCContext* context = jsc_value_get_context(message);
     if (op == "entries") {
-        const std::vector<std::string> entries = self->m_state->history.entries(name);
+        const std::vector<std::string> entries = self->m_state->file.entries(name);
         std::vector<const char*> strv;
         for (const std::string& entry : entries)
             strv.push_back(entry.c_str());
@@ -194,17 +132,13 @@ gboolean form_completion::on_message(WebKitUserContentManager*, JSCValue* messag
         g_object_unref(answer);
     } else if (op == "record") {
         // Pairs of name and value, as the page script sent them.
-        // Kept until the dialog has acted on it: a phrase whose search was
-        // refused (too long, no browser) was never searched.
-        self->m_state->pending = string_items(message, "fields");
-        if (self->m_state->searched)
-            self->settle_submission(true);
+        self->m_state->file.record(string_items(message, "fields"));
         JSCValue* answer = jsc_value_new_boolean(context, TRUE);
         webkit_script_message_reply_return_value(reply, answer);
         g_object_unref(answer);
     } else if (op == "forget") {
         const std::string value = string_property(message, "value");
-        self->m_state->change([&](form_history& history) { return history.forget(name, value); });
+        self->m_state->file.forget(name, value);
         JSCValue* answer = jsc_value_new_boolean(context, TRUE);
         webkit_script_message_reply_return_value(reply, answer);
         g_object_unref(answer);
@@ -228,8 +162,9 @@ std::string form_history_file()
     CWinApp* app = AfxGetApp();
     if (!app || !app->m_pszRegistryKey || !app->m_pszAppName)
         return {};
-    return form_history_path(g_getenv("XDG_STATE_HOME"), g_get_home_dir(), win32::wide_to_utf8(app->m_pszRegistryKey),
-                             win32::wide_to_utf8(app->m_pszAppName) + ".history");
+    return desktop::history::form_history_path(g_getenv("XDG_STATE_HOME"), g_get_home_dir(),
+                                               win32::wide_to_utf8(app->m_pszRegistryKey),
+                                               win32::wide_to_utf8(app->m_pszAppName) + ".history");
 }
 
 } // namespace ui

@@ -1,7 +1,7 @@
 // Form auto-complete for the HTML dialog's web view (private to
 // platform/ui). WebKitGTK has none of its own: what a page's forms submit is
-// recorded per field name in a private history file, and the page script
-// js/form_completion.js offers it again while typing. The script
+// recorded per field name in a private history file (desktop/history), and
+// the page script js/form_completion.js offers it again while typing. The script
 // reports a submission from its "submit" event: WebKit's own submit-form
 // signal comes only once the navigation has been let go on, and the
 // dialog's launch ends it before that.
@@ -14,8 +14,6 @@
 #include <string>
 
 namespace ui {
-
-class form_history;
 
 class form_completion {
 public:

@@ -26,11 +26,15 @@
 #include <memory>
 #include <string>
 
-// Host flags (SetHostFlags). Two change what the web view does here:
-// SCROLL_NO (no scroll bars while the page fits) and ENABLE_FORMS_AUTOCOMPLETE
-// (the form history, form_completion.cpp). The others are taken and not
-// looked at: the view has no border to take away (NO3DBORDER), draws its
-// controls as WebKitGTK does (THEME), and has no dialog mode or help menu.
+// Host flags (SetHostFlags), read once, as the web view is made. Two change
+// what it does here: SCROLL_NO (no scroll bars while the page fits) and
+// ENABLE_FORMS_AUTOCOMPLETE, which switches the form history on
+// (desktop/history, offered in the page by html/form_completion.cpp) for an
+// application that has named its profile (SetRegistryKey): the history file
+// lives in that profile's folder, and without one there is none. The others
+// are taken and not looked at: the view has no border to take away
+// (NO3DBORDER), draws its controls as WebKitGTK does (THEME), and has no
+// dialog mode or help menu.
 #define DOCHOSTUIFLAG_DIALOG 0x00000001
 #define DOCHOSTUIFLAG_DISABLE_HELP_MENU 0x00000002
 #define DOCHOSTUIFLAG_NO3DBORDER 0x00000004

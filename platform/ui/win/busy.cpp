@@ -5,7 +5,7 @@
 // windows; the wait is given up once the dialog that asked is closing.
 #include "win/window_object.h"
 
-#include "platform/win32/launch_wait.h"
+#include "desktop/launch/launch_wait.h"
 
 #include <vector>
 
@@ -134,11 +134,11 @@ void install_launch_wait_hooks()
     if (installed)
         return;
     installed = true;
-    win32::launch_wait_hooks hooks;
+    desktop::launch::launch_wait_hooks hooks;
     hooks.begin = begin_wait;
     hooks.end = end_wait;
     hooks.given_up = wait_given_up;
-    win32::set_launch_wait_hooks(hooks);
+    desktop::launch::set_launch_wait_hooks(hooks);
 }
 
 } // namespace ui

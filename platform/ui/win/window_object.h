@@ -152,7 +152,7 @@ void end_timers(window* w);
 
 // ---- win/busy.cpp
 // Lets a launch that waits for the desktop show the program busy (see
-// platform/win32/launch_wait.h); once, before the first window.
+// desktop/launch/launch_wait.h); once, before the first window.
 void install_launch_wait_hooks();
 
 // ---- win/placement.cpp

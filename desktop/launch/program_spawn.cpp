@@ -4,10 +4,12 @@
 // Not g_spawn_async, which would do all of that: a file the kernel refuses
 // to run (ENOEXEC: executable, but neither a binary nor a "#!" script) it
 // runs again through /bin/sh, as execvp does, and no flag turns that off.
-#include "platform/win32/glib_ptr.h"
-#include "platform/win32/launch_environment.h"
-#include "platform/win32/launch_testing.h"
-#include "platform/win32/shell_launch.h"
+#include "desktop/glib_ptr.h"
+#include "desktop/launch/launch.h"
+#include "desktop/launch/launch_environment.h"
+#include "desktop/launch/launch_testing.h"
+
+#include <glib.h>
 
 #include <cerrno>
 #include <dirent.h>
@@ -22,13 +24,17 @@
 
 extern char** environ;
 
-namespace win32::shell {
+namespace desktop::launch {
 
 namespace {
 
-win32::system_error launch_failure(int e)
+failure fail(int e, const char* step)
 {
-    return win32::error_from_errno(e, win32::failed_call::launch);
+    failure result;
+    result.why = failure::kind::os;
+    result.os_error = e;
+    result.step = step;
+    return result;
 }
 
 // The environment of a program started directly: this process's, with the
@@ -36,19 +42,19 @@ win32::system_error launch_failure(int e)
 // live in storage.
 std::vector<char*> launch_environment(std::vector<std::string>& storage)
 {
-    const std::vector<win32::launched_variable> variables = win32::launched_environment();
+    const std::vector<launched_variable> variables = launched_environment();
     std::vector<char*> env;
     for (char** e = environ; *e; ++e) {
         const std::string_view entry(*e);
         const std::string_view name = entry.substr(0, entry.find('='));
         bool changed = false;
-        for (const win32::launched_variable& v : variables)
+        for (const launched_variable& v : variables)
             changed = changed || v.name == name;
         if (!changed)
             env.push_back(*e);
     }
     storage.reserve(variables.size());
-    for (const win32::launched_variable& v : variables)
+    for (const launched_variable& v : variables)
         if (v.set)
             env.push_back(storage.emplace_back(v.name + "=" + v.value).data());
     env.push_back(nullptr);
@@ -121,13 +127,17 @@ rlim_t descriptor_limit()
 // with the standard streams on /dev/null. A close-on-exec pipe brings back
 // the errno of a failed exec, so a failure is reported instead of passing as
 // success.
-HINSTANCE start_program(const std::string& program, const std::vector<std::string>& args, const char* directory)
+failure start_program(const std::string& program, const std::vector<std::string>& args, const char* directory)
 {
     std::string path;
     if (program.find('/') == std::string::npos) {
-        win32::gchar_ptr found(g_find_program_in_path(program.c_str()));
-        if (!found)
-            return fail(ERROR_FILE_NOT_FOUND, "program not found on PATH");
+        desktop::gchar_ptr found(g_find_program_in_path(program.c_str()));
+        if (!found) {
+            failure missing;
+            missing.why = failure::kind::not_found;
+            missing.step = "program not found on PATH";
+            return missing;
+        }
         path = found.get();
     } else {
         path = program;
@@ -144,12 +154,12 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
 
     const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (devnull < 0)
-        return fail(launch_failure(errno), "cannot open /dev/null");
+        return fail(errno, "cannot open /dev/null");
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         const int e = errno;
         close(devnull);
-        return fail(launch_failure(e), "cannot make a pipe");
+        return fail(e, "cannot make a pipe");
     }
 
     const rlim_t limit = descriptor_limit();
@@ -159,7 +169,7 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
         close(devnull);
         close(report[0]);
         close(report[1]);
-        return fail(launch_failure(e), "cannot fork");
+        return fail(e, "cannot fork");
     }
     if (child == 0) {
         // Only async-signal-safe calls from here on.
@@ -198,15 +208,15 @@ HINSTANCE start_program(const std::string& program, const std::vector<std::strin
     const int read_errno = got < 0 ? errno : EIO;
     close(report[0]);
     if (got == static_cast<ssize_t>(sizeof exec_errno))
-        return fail(launch_failure(exec_errno), "the program could not be started");
+        return fail(exec_errno, "the program could not be started");
     if (got != 0)
-        return fail(launch_failure(read_errno), "no word from the started program's launcher");
-    return succeed();
+        return fail(read_errno, "no word from the started program's launcher");
+    return {};
 }
 
-} // namespace win32::shell
+} // namespace desktop::launch
 
-void win32::testing::avoid_close_range(bool on)
+void desktop::launch::testing::avoid_close_range(bool on)
 {
-    win32::shell::close_range_avoided = on;
+    desktop::launch::close_range_avoided = on;
 }

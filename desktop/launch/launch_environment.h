@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace win32 {
+namespace desktop::launch {
 
 // From now on this process finds no session bus (at once), while the
 // programs it launches get DBUS_SESSION_BUS_ADDRESS as it was.
@@ -25,4 +25,4 @@ struct launched_variable {
 };
 std::vector<launched_variable> launched_environment();
 
-} // namespace win32
+} // namespace desktop::launch

@@ -2,7 +2,7 @@
 // real desktop rarely offers on demand. The program itself never uses them.
 #pragma once
 
-namespace win32::testing {
+namespace desktop::launch::testing {
 
 // While on, a launch through GIO is not handed to GIO at all: it stays
 // unanswered, as with a handler (or a GIO) that never reports, and the wait
@@ -17,4 +17,4 @@ unsigned answer_held_launches();
 // as on a kernel that lacks it.
 void avoid_close_range(bool on);
 
-} // namespace win32::testing
+} // namespace desktop::launch::testing

@@ -1,6 +1,7 @@
 // What the forms of the HTML dialog submitted, per field name, for offering
-// it again while typing. No GTK: the store keeps the entries and reads and
-// writes them as text; the web view's side loads, saves and offers them.
+// it again while typing. The store keeps the entries and reads and writes
+// them as text; history_file.h keeps them in their file, and the dialog's
+// web view offers them while typing.
 #pragma once
 
 #include <map>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace desktop::history {
 
 class form_history {
 public:
@@ -49,4 +50,4 @@ private:
 std::string form_history_path(const char* xdg_state_home, const std::string& home, const std::string& folder,
                               const std::string& file);
 
-} // namespace ui
+} // namespace desktop::history

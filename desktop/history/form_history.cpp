@@ -1,4 +1,4 @@
-#include "text/form_history.h"
+#include "desktop/history/form_history.h"
 
 #include <glib.h>
 
@@ -65,7 +65,7 @@ std::optional<std::string> unescape(const std::string& text)
 
 } // namespace
 
-namespace ui {
+namespace desktop::history {
 
 bool form_history::add(const std::string& field, const std::string& value)
 {
@@ -173,4 +173,4 @@ std::string form_history_path(const char* xdg_state_home, const std::string& hom
     return (base == "/" ? "" : base) + "/" + folder + "/" + file;
 }
 
-} // namespace ui
+} // namespace desktop::history

@@ -1,6 +1,6 @@
 // The form history store: what it keeps, in which order, how much, what it
 // forgets, and what it makes of the files it reads.
-#include "text/form_history.h"
+#include "desktop/history/form_history.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@ using list = std::vector<std::string>;
 
 const std::string header = "Zembra form history 1\n";
 
-ui::form_history with(const std::vector<std::pair<std::string, std::string>>& adds)
+desktop::history::form_history with(const std::vector<std::pair<std::string, std::string>>& adds)
 {
-    ui::form_history h;
+    desktop::history::form_history h;
     for (const auto& [field, value] : adds)
         h.add(field, value);
     return h;
@@ -42,7 +42,7 @@ TEST(FormHistory, AddKeepsTheMostRecentFirstPerField)
         {"any text", {{"p", "tab\there\nline \\ é 東京 😀"}}, {"tab\there\nline \\ é 東京 😀"}, {}},
     };
     for (const row& r : rows) {
-        const ui::form_history h = with(r.adds);
+        const desktop::history::form_history h = with(r.adds);
         EXPECT_EQ(h.entries("p"), r.p) << r.what;
         EXPECT_EQ(h.entries("q"), r.q) << r.what;
     }
@@ -50,7 +50,7 @@ TEST(FormHistory, AddKeepsTheMostRecentFirstPerField)
 
 TEST(FormHistory, AddTellsWhetherSomethingChanged)
 {
-    ui::form_history h;
+    desktop::history::form_history h;
     EXPECT_TRUE(h.add("p", "a"));
     EXPECT_FALSE(h.add("p", "a")); // already the most recent
     EXPECT_TRUE(h.add("p", "b"));
@@ -60,8 +60,8 @@ TEST(FormHistory, AddTellsWhetherSomethingChanged)
 
 TEST(FormHistory, TheOldestEntriesGoBeyondTheCap)
 {
-    const std::size_t cap = ui::form_history::max_entries_per_field;
-    ui::form_history h;
+    const std::size_t cap = desktop::history::form_history::max_entries_per_field;
+    desktop::history::form_history h;
     for (std::size_t i = 0; i < cap + 5; ++i)
         h.add("p", "entry " + std::to_string(i));
     h.add("q", "other");
@@ -76,7 +76,7 @@ TEST(FormHistory, TheOldestEntriesGoBeyondTheCap)
     std::string text = header;
     for (std::size_t i = 0; i < cap + 3; ++i)
         text += "p\t" + std::to_string(i) + "\n";
-    const list read = ui::form_history::from_text(text).entries("p");
+    const list read = desktop::history::form_history::from_text(text).entries("p");
     ASSERT_EQ(read.size(), cap);
     EXPECT_EQ(read.front(), "0");
     EXPECT_EQ(read.back(), std::to_string(cap - 1));
@@ -99,12 +99,12 @@ TEST(FormHistory, ForgetRemovesOneEntryOfOneField)
         {"the last of a field", "q", "b", true, {"c", "b", "a"}, {}},
     };
     for (const row& r : rows) {
-        ui::form_history h = with({{"p", "a"}, {"p", "b"}, {"q", "b"}, {"p", "c"}});
+        desktop::history::form_history h = with({{"p", "a"}, {"p", "b"}, {"q", "b"}, {"p", "c"}});
         EXPECT_EQ(h.forget(r.field, r.value), r.removed) << r.what;
         EXPECT_EQ(h.entries("p"), r.p) << r.what;
         EXPECT_EQ(h.entries("q"), r.q) << r.what;
     }
-    ui::form_history h = with({{"q", "b"}});
+    desktop::history::form_history h = with({{"q", "b"}});
     h.forget("q", "b");
     EXPECT_TRUE(h.empty()); // a field with nothing left is gone
     EXPECT_TRUE(h.fields().empty());
@@ -114,10 +114,10 @@ TEST(FormHistory, FieldNamesAreKeptApartWhateverTheyHold)
 {
     const std::vector<std::string> names = {"p", "P", "q", "with space", "tab\tname", "line\nname",
                                             "back\\slash", "é", "\\t"};
-    ui::form_history h;
+    desktop::history::form_history h;
     for (const std::string& name : names)
         h.add(name, "value of " + name);
-    const ui::form_history back = ui::form_history::from_text(h.to_text());
+    const desktop::history::form_history back = desktop::history::form_history::from_text(h.to_text());
     EXPECT_EQ(back.fields().size(), names.size());
     for (const std::string& name : names)
         EXPECT_EQ(back.entries(name), list{"value of " + name}) << name;
@@ -125,15 +125,15 @@ TEST(FormHistory, FieldNamesAreKeptApartWhateverTheyHold)
 
 TEST(FormHistory, WritingAndReadingKeepEverything)
 {
-    const ui::form_history h =
+    const desktop::history::form_history h =
         with({{"p", "older"}, {"p", "a\tb"}, {"q", "x\r\ny"}, {"p", "c:\\new\\"}, {"p", "Grüße 東京"}});
     const std::string text = h.to_text();
     EXPECT_EQ(text, header + "p\tGrüße 東京\np\tc:\\\\new\\\\\np\ta\\tb\np\tolder\nq\tx\\r\\ny\n");
-    const ui::form_history back = ui::form_history::from_text(text);
+    const desktop::history::form_history back = desktop::history::form_history::from_text(text);
     EXPECT_EQ(back.entries("p"), h.entries("p"));
     EXPECT_EQ(back.entries("q"), h.entries("q"));
     EXPECT_EQ(back.to_text(), text);
-    EXPECT_EQ(ui::form_history().to_text(), header);
+    EXPECT_EQ(desktop::history::form_history().to_text(), header);
 }
 
 TEST(FormHistory, BadFilesReadAsEmptyOrLoseOnlyTheirBadLines)
@@ -164,7 +164,7 @@ TEST(FormHistory, BadFilesReadAsEmptyOrLoseOnlyTheirBadLines)
         {"a NUL inside", header + std::string("p\tca\0ts\n", 8) + "p\tdogs\n", {std::string("ca\0ts", 5), "dogs"}},
     };
     for (const row& r : rows)
-        EXPECT_EQ(ui::form_history::from_text(r.text).entries("p"), r.p) << r.what;
+        EXPECT_EQ(desktop::history::form_history::from_text(r.text).entries("p"), r.p) << r.what;
 }
 
 TEST(FormHistory, TheFileLivesInTheStateFolderOfTheProfilesName)
@@ -186,10 +186,10 @@ TEST(FormHistory, TheFileLivesInTheStateFolderOfTheProfilesName)
         {"relative", "", ""},
     };
     for (const row& r : rows)
-        EXPECT_EQ(ui::form_history_path(r.state, r.home, "Varnholt Software", "Zembra.history"), r.expected)
+        EXPECT_EQ(desktop::history::form_history_path(r.state, r.home, "Varnholt Software", "Zembra.history"), r.expected)
             << (r.state ? r.state : "(unset)") << " " << r.home;
-    EXPECT_EQ(ui::form_history_path("/s", "/h", "", "Zembra.history"), "");
-    EXPECT_EQ(ui::form_history_path("/s", "/h", "Varnholt Software", ""), "");
+    EXPECT_EQ(desktop::history::form_history_path("/s", "/h", "", "Zembra.history"), "");
+    EXPECT_EQ(desktop::history::form_history_path("/s", "/h", "Varnholt Software", ""), "");
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // Launching through GIO: an address or a file with the desktop's default
 // handler, or a desktop entry with a URL. Each launch is asynchronous and
 // waited for, with a bound, while the program's own events go on.
-#include "platform/win32/glib_ptr.h"
-#include "platform/win32/launch_environment.h"
-#include "platform/win32/launch_testing.h"
-#include "platform/win32/launch_wait.h"
-#include "platform/win32/shell_launch.h"
+#include "desktop/glib_ptr.h"
+#include "desktop/launch/gio_launch.h"
+#include "desktop/launch/launch.h"
+#include "desktop/launch/launch_environment.h"
+#include "desktop/launch/launch_testing.h"
+#include "desktop/launch/launch_wait.h"
 
 #include <gio/gio.h>
 
@@ -15,7 +16,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace win32::shell {
+namespace desktop::launch {
 
 namespace {
 
@@ -50,9 +51,9 @@ struct launch_wait_unref_deleter {
 };
 using launch_wait_ptr = std::unique_ptr<launch_wait, launch_wait_unref_deleter>;
 
-win32::launch_wait_hooks& hooks()
+launch_wait_hooks& hooks()
 {
-    static win32::launch_wait_hooks installed;
+    static launch_wait_hooks installed;
     return installed;
 }
 
@@ -134,9 +135,8 @@ template <class Start>
 void wait_for_launch(launch_wait& wait, Start start)
 {
     GCancellable* cancellable = g_cancellable_new();
-    wait_watch watch{&wait, cancellable,
-                     g_get_monotonic_time() + static_cast<gint64>(win32::launch_wait_bound_ms) * 1000};
-    const win32::launch_wait_hooks shown = hooks();
+    wait_watch watch{&wait, cancellable, g_get_monotonic_time() + static_cast<gint64>(launch_wait_bound_ms) * 1000};
+    const launch_wait_hooks shown = hooks();
     if (shown.begin)
         shown.begin();
     const guint watcher = g_timeout_add(100, watch_wait, &watch);
@@ -153,18 +153,22 @@ void wait_for_launch(launch_wait& wait, Start start)
     g_object_unref(cancellable);
 }
 
-// The last error of a launch that did not succeed.
-win32::system_error launch_error(launch_wait& wait)
+// How a launch that did not succeed failed; takes GIO's error from wait.
+failure launch_error(launch_wait& wait, const char* step)
 {
-    win32::system_error error;
-    if (wait.timed_out)
-        error.code = ERROR_TIMEOUT;
-    else if (wait.given_up)
-        error.code = ERROR_CANCELLED;
-    else
-        error = win32::error_from_gerror(wait.error, win32::failed_call::launch);
+    failure result;
+    result.step = step;
+    if (wait.timed_out) {
+        result.why = failure::kind::timed_out;
+    } else if (wait.given_up) {
+        result.why = failure::kind::given_up;
+    } else {
+        result.why = failure::kind::gerror;
+        result.error.reset(wait.error);
+        wait.error = nullptr;
+    }
     g_clear_error(&wait.error);
-    return error;
+    return result;
 }
 
 void on_entry_launched(GObject* app, GAsyncResult* result, gpointer data)
@@ -177,13 +181,13 @@ void on_entry_launched(GObject* app, GAsyncResult* result, gpointer data)
 // The context of a launch through GIO: null (GIO's own) unless this process
 // changed variables for itself that the launched program is to get as they
 // were (launch_environment.h).
-win32::g_object_ptr<GAppLaunchContext> launch_context()
+desktop::g_object_ptr<GAppLaunchContext> launch_context()
 {
-    const std::vector<win32::launched_variable> variables = win32::launched_environment();
+    const std::vector<launched_variable> variables = launched_environment();
     if (variables.empty())
         return nullptr;
-    win32::g_object_ptr<GAppLaunchContext> context(g_app_launch_context_new());
-    for (const win32::launched_variable& v : variables) {
+    desktop::g_object_ptr<GAppLaunchContext> context(g_app_launch_context_new());
+    for (const launched_variable& v : variables) {
         if (v.set)
             g_app_launch_context_setenv(context.get(), v.name.c_str(), v.value.c_str());
         else
@@ -197,7 +201,7 @@ win32::g_object_ptr<GAppLaunchContext> launch_context()
 // Opens the URI with the desktop's default handler and waits for GIO to say
 // whether that worked; a handler started over D-Bus is therefore fully
 // launched before the caller (which may exit at once) regains control.
-HINSTANCE open_uri(const std::string& uri)
+failure open_uri(const std::string& uri)
 {
     const launch_wait_ptr wait(launch_wait_new());
     const auto context = launch_context();
@@ -206,21 +210,26 @@ HINSTANCE open_uri(const std::string& uri)
     });
 
     if (wait->ok && wait->done)
-        return succeed();
-    return fail(launch_error(*wait), "the default handler did not open the address");
+        return {};
+    return launch_error(*wait, "the default handler did not open the address");
 }
 
-HINSTANCE open_path(const std::string& path)
+failure open_path(const std::string& path)
 {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return fail(win32::error_from_errno(errno, win32::failed_call::launch), "no such file");
-    const win32::g_object_ptr<GFile> file(g_file_new_for_path(path.c_str()));
-    const win32::gchar_ptr uri(g_file_get_uri(file.get()));
+    if (stat(path.c_str(), &st) != 0) {
+        failure result;
+        result.why = failure::kind::os;
+        result.os_error = errno;
+        result.step = "no such file";
+        return result;
+    }
+    const desktop::g_object_ptr<GFile> file(g_file_new_for_path(path.c_str()));
+    const desktop::gchar_ptr uri(g_file_get_uri(file.get()));
     return open_uri(uri.get());
 }
 
-win32::system_error launch_with_url(GAppInfo* app, const std::string& url)
+failure launch_with_url(GAppInfo* app, const std::string& url, const char* step)
 {
     GList uris{};
     uris.data = const_cast<char*>(url.c_str());
@@ -232,25 +241,25 @@ win32::system_error launch_with_url(GAppInfo* app, const std::string& url)
         g_app_info_launch_uris_async(app, &uris, context.get(), cancellable, on_entry_launched, data);
     });
     if (!wait->ok || !wait->done)
-        return launch_error(*wait);
+        return launch_error(*wait, step);
     return {};
 }
 
-} // namespace win32::shell
+} // namespace desktop::launch
 
-using namespace win32::shell;
+using namespace desktop::launch;
 
-void win32::set_launch_wait_hooks(const launch_wait_hooks& installed)
+void desktop::launch::set_launch_wait_hooks(const launch_wait_hooks& installed)
 {
     hooks() = installed;
 }
 
-void win32::testing::hold_launches(bool on)
+void desktop::launch::testing::hold_launches(bool on)
 {
     holding_launches = on;
 }
 
-unsigned win32::testing::answer_held_launches()
+unsigned desktop::launch::testing::answer_held_launches()
 {
     std::vector<launch_wait*> held;
     held.swap(held_launches());
@@ -258,4 +267,3 @@ unsigned win32::testing::answer_held_launches()
         answer(wait, FALSE, g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "held for a test"));
     return static_cast<unsigned>(held.size());
 }
-

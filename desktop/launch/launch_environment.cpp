@@ -1,9 +1,9 @@
-#include "platform/win32/launch_environment.h"
+#include "desktop/launch/launch_environment.h"
 
 #include <cstdlib>
 #include <mutex>
 
-namespace win32 {
+namespace desktop::launch {
 namespace {
 
 std::mutex guard;
@@ -31,4 +31,4 @@ std::vector<launched_variable> launched_environment()
     return overrides;
 }
 
-} // namespace win32
+} // namespace desktop::launch

@@ -6,7 +6,7 @@
 // the user has given up waiting (the window that asked was closed).
 #pragma once
 
-namespace win32 {
+namespace desktop::launch {
 
 struct launch_wait_hooks {
     void (*begin)() = nullptr; // the wait starts: show busy, hold input off
@@ -18,7 +18,7 @@ struct launch_wait_hooks {
 void set_launch_wait_hooks(const launch_wait_hooks& hooks);
 
 // How long a launch waits for its answer before it reports that the handler
-// did not respond (ERROR_TIMEOUT).
+// did not respond (failure::kind::timed_out).
 constexpr unsigned launch_wait_bound_ms = 10000;
 
-} // namespace win32
+} // namespace desktop::launch
