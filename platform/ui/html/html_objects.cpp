@@ -80,9 +80,12 @@ gboolean on_script_timeout(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+// Gives out the elements a lookup body put in found, and answers them as
+// parse_lookup reads it.
 const char* const lookup_tail =
-    "var o=[];for(var j=0;j<r.length;j++){Z.els.push(r[j]);o.push(S(r[j],Z.els.length-1));}"
-    "return Z.id+'|'+o.join(',');";
+    "var described=[];for(var j=0;j<found.length;j++){elementTokens.elements.push(found[j]);"
+    "described.push(describeElement(found[j],elementTokens.elements.length-1));}"
+    "return elementTokens.documentId+'|'+described.join(',');";
 
 // The turn of the main loop a snapshot was taken in: over once the loop
 // dispatches anything else, which may be what changes the page (a key
@@ -231,8 +234,9 @@ public:
 private:
     std::optional<std::string> run(const std::string& body)
     {
-        return run_script(m_link, "if(Z.id!==" + js_string_literal(std::wstring(m_docid.begin(), m_docid.end())) +
-                                      ")return 'x';var e=Z.els[" + std::to_string(m_token) +
+        return run_script(m_link, "if(elementTokens.documentId!==" +
+                                      js_string_literal(std::wstring(m_docid.begin(), m_docid.end())) +
+                                      ")return 'x';var e=elementTokens.elements[" + std::to_string(m_token) +
                                       "];if(!e)return 'x';" + body);
     }
 
@@ -276,7 +280,7 @@ private:
 
     std::string state_script(char status = 'k') const
     {
-        return std::string("return '") + status + "'+S(e," + std::to_string(m_token) + ");";
+        return std::string("return '") + status + "'+describeElement(e," + std::to_string(m_token) + ");";
     }
 
     // The element as the page holds it: the description at hand while it
@@ -429,8 +433,8 @@ public:
             }
             if (!current())
                 return no_longer_shown();
-            return lookup("var r=[],e=document.getElementsByTagName('*')[" + std::to_string(*position) +
-                              "];if(e)r.push(e);",
+            return lookup("var found=[],e=document.getElementsByTagName('*')[" + std::to_string(*position) +
+                              "];if(e)found.push(e);",
                           std::nullopt, pdisp);
         }
         if (name.vt != VT_BSTR)
@@ -447,7 +451,7 @@ public:
                 return failed("an element lookup of a page that gave its snapshot no answer");
             return answer(snapshot->docid, named_by(snapshot->elements, id), snapshot->taken, integer(index), pdisp);
         }
-        return lookup("var r=A(" + js_string_literal(id) + ");", integer(index), pdisp);
+        return lookup("var found=elementsNamed(" + js_string_literal(id) + ");", integer(index), pdisp);
     }
 
 private:

@@ -34,10 +34,11 @@ struct page_link {
 };
 
 // Runs body (statements ending in a return of a string) in the layer's own
-// script world of the current document, where Z is the layer's per-document
-// state ({id, els}), H encodes a string for decode_utf16_hex and S describes
-// an element for parse_element_state. Waits in a nested main loop, at most a
-// few seconds; nothing on failure.
+// script world of the current document, after js/script_helpers.js: there
+// elementTokens is the layer's per-document state ({documentId, elements}),
+// hexUtf16 encodes a string for decode_utf16_hex and describeElement
+// describes an element for parse_element_state. Waits in a nested main
+// loop, at most a few seconds; nothing on failure.
 std::optional<std::string> run_script(const std::shared_ptr<page_link>& link, const std::string& body);
 
 // The data exchange's writes into the page, each as the same write through

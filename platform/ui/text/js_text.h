@@ -14,7 +14,7 @@ namespace ui {
 // are no Unicode scalar value become U+FFFD.
 std::string js_string_literal(const std::wstring& text);
 
-// Decodes four hex digits per UTF-16 code unit (as H of
+// Decodes four hex digits per UTF-16 code unit (as hexUtf16 of
 // html/js/script_helpers.js writes them); surrogate pairs combine, unpaired
 // surrogates become U+FFFD. Nothing when the text is not such a sequence.
 std::optional<std::wstring> decode_utf16_hex(const std::string& hex);

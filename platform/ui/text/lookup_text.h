@@ -23,10 +23,10 @@ struct element_state {
     bool operator==(const element_state&) const = default;
 };
 
-// Reads one element as S of html/js/script_helpers.js writes it:
-// "<token><kind><checked><indeterminate>" (the flags as 0 or 1), then "n"
-// when the element has no value, or "s" and the value as decode_utf16_hex
-// reads it. Nothing when the text is not of that form.
+// Reads one element as describeElement of html/js/script_helpers.js writes
+// it: "<token><kind><checked><indeterminate>" (the flags as 0 or 1), then
+// "n" when the element has no value, or "s" and the value as
+// decode_utf16_hex reads it. Nothing when the text is not of that form.
 std::optional<element_state> parse_element_state(const std::string& text);
 
 struct lookup_answer {

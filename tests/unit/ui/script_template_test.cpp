@@ -45,7 +45,7 @@ TEST(ScriptTemplate, BuiltInScriptsTakeTheirCallersValues)
         {"focus_tab_end.js", {{"BACKWARD", "true"}}, "})(true);"},
         {"show_page_problem.js", {{"TEXT", "\"text\""}}, "b.textContent = \"text\";"},
         {"find_page_problem.js", {}, "parsererror"},
-        {"script_helpers.js", {}, "var H = function (s)"},
+        {"script_helpers.js", {}, "var hexUtf16 = function (text)"},
     };
     for (const auto& s : scripts) {
         const std::string text = ui::page_script(s.name, s.values);

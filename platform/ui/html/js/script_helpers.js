@@ -1,38 +1,46 @@
 // What each of the layer's page scripts runs with: the layer puts a
-// script's body after these, in one function, in its own script world.
-// H writes a string as hex-encoded UTF-16 code units (decode_utf16_hex
-// reads them); S writes element e, handed out as token t, as
-// parse_element_state reads it; Z is the layer's list of the elements it
-// handed out, with the id of the document they came from. A gives what an
-// identifier names (every element whose id or name equals it, in document
-// order); K the kind the layer sees in an element: "c" a check box or radio
-// button, "i" another input, "o" anything else.
-/* exported A, H, K, S, Z */
-var A = function (n) {
-  var r = [], a = document.getElementsByTagName("*");
-  for (var i = 0; i < a.length; i++) {
-    if (a[i].id === n || a[i].getAttribute("name") === n) r.push(a[i]);
+// script's body after these, in one function, in its own script world
+// ("zembra"), which the page's scripts cannot see.
+//
+// hexUtf16 writes a string as hex-encoded UTF-16 code units
+// (decode_utf16_hex reads them); describeElement writes element e, given
+// out as token t, as parse_element_state reads it; elementTokens is the
+// layer's list of the elements it gave out (an element's token is its place
+// in the list), with the id of the document they came from. elementsNamed
+// gives what an identifier names (every element whose id or name equals
+// it, in document order); kindOf the kind the layer sees in an element:
+// "c" a check box or radio button, "i" another input, "o" anything else.
+/* exported elementsNamed, kindOf, hexUtf16, describeElement, elementTokens */
+var elementsNamed = function (identifier) {
+  var found = [], all = document.getElementsByTagName("*");
+  for (var i = 0; i < all.length; i++) {
+    if (all[i].id === identifier || all[i].getAttribute("name") === identifier) found.push(all[i]);
   }
-  return r;
+  return found;
 };
-var K = function (e) {
+var kindOf = function (e) {
   if (!(e instanceof HTMLInputElement)) return "o";
   return (e.type === "checkbox" || e.type === "radio") ? "c" : "i";
 };
-var H = function (s) {
-  var o = "";
-  for (var i = 0; i < s.length; i++) {
-    o += ("000" + s.charCodeAt(i).toString(16)).slice(-4);
+var hexUtf16 = function (text) {
+  var hex = "";
+  for (var i = 0; i < text.length; i++) {
+    hex += ("000" + text.charCodeAt(i).toString(16)).slice(-4);
   }
-  return o;
+  return hex;
 };
-var S = function (e, t) {
-  var s = t + K(e) + (e.checked ? 1 : 0) + (e.indeterminate ? 1 : 0);
-  if (!("value" in e)) return s + "n";
+var describeElement = function (e, t) {
+  var described = t + kindOf(e) + (e.checked ? 1 : 0) + (e.indeterminate ? 1 : 0);
+  if (!("value" in e)) return described + "n";
   var v = e.value;
-  return s + "s" + H(v == null ? "" : String(v));
+  return described + "s" + hexUtf16(v == null ? "" : String(v));
 };
-var Z = globalThis.__zembra;
-if (!Z) {
-  Z = globalThis.__zembra = { id: String(Math.random()).slice(2) + "." + Date.now(), els: [] };
+// On the world's global object, one a document: the tokens one script gives
+// out stay good for the next while the document is shown.
+var elementTokens = globalThis.__zembra;
+if (!elementTokens) {
+  elementTokens = globalThis.__zembra = {
+    documentId: String(Math.random()).slice(2) + "." + Date.now(),
+    elements: [],
+  };
 }

@@ -1,6 +1,6 @@
 // The writes of one data exchange into the page, made in the order the
 // exchange asked for them, each as the same write through the element
-// objects would make it. W lists them as [kind, identifier, values...]:
+// objects would make it. writes lists them as [kind, identifier, values...]:
 //   ["r", n, i]     checks the radio button at position i of those n names,
 //                   when n names several
 //   ["c", n, c, d]  sets checked to c and indeterminate to d of the one
@@ -9,29 +9,29 @@
 //                   has a value
 // Answers a letter a write: "k" made, "-" nothing named takes it, "e" it
 // failed in the page. Runs as a body after script_helpers.js.
-/* global A, K */
-var W = "@WRITES@", o = "";
-for (var i = 0; i < W.length; i++) {
-  var w = W[i], r = A(w[1]), e = r.length === 1 ? r[0] : null;
+/* global elementsNamed, kindOf */
+var writes = "@WRITES@", answers = "";
+for (var i = 0; i < writes.length; i++) {
+  var write = writes[i], found = elementsNamed(write[1]), e = found.length === 1 ? found[0] : null;
   try {
-    if (w[0] === "r") {
-      e = r.length > 1 && w[2] >= 0 ? r[w[2]] : null;
-      if (!e || K(e) !== "c") e = null;
+    if (write[0] === "r") {
+      e = found.length > 1 && write[2] >= 0 ? found[write[2]] : null;
+      if (!e || kindOf(e) !== "c") e = null;
       else e.checked = true;
-    } else if (w[0] === "c") {
-      if (!e || K(e) !== "c") e = null;
+    } else if (write[0] === "c") {
+      if (!e || kindOf(e) !== "c") e = null;
       else {
-        e.checked = w[2];
-        e.indeterminate = w[3];
+        e.checked = write[2];
+        e.indeterminate = write[3];
       }
     } else if (!e || !("value" in e)) {
       e = null;
     } else {
-      e.value = w[2];
+      e.value = write[2];
     }
-    o += e ? "k" : "-";
+    answers += e ? "k" : "-";
   } catch {
-    o += "e";
+    answers += "e";
   }
 }
-return o;
+return answers;
