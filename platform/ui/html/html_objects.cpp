@@ -87,6 +87,25 @@ const char* const lookup_tail =
     "described.push(describeElement(found[j],elementTokens.elements.length-1));}"
     "return elementTokens.documentId+'|'+described.join(',');";
 
+// An answer as the element scripts name it (ELEMENT_ANSWER of
+// js/script_helpers.js).
+const char* script_name(element_answer answer)
+{
+    switch (answer) {
+    case element_answer::done:
+        return "ELEMENT_ANSWER.done";
+    case element_answer::no_such_property:
+        return "ELEMENT_ANSWER.noSuchProperty";
+    case element_answer::document_gone:
+        return "ELEMENT_ANSWER.documentGone";
+    }
+    return "";
+}
+
+// What js/write_members.js answers for a write that failed in the page
+// (its WRITE_ANSWER.failed).
+constexpr char write_answer_failed = 'e';
+
 // The turn of the main loop a snapshot was taken in: over once the loop
 // dispatches anything else, which may be what changes the page (a key
 // press, a page script's event, a request of the desktop's).
@@ -175,9 +194,10 @@ public:
         *ppv = nullptr;
         if (riid == IID_IDispatch)
             *ppv = static_cast<IDispatch*>(static_cast<IHTMLInputElement*>(this));
-        else if (riid == IID_IHTMLInputElement && (m_kind == 'i' || m_kind == 'c'))
+        else if (riid == IID_IHTMLInputElement &&
+                 (m_kind == element_kind::input || m_kind == element_kind::check_box_or_radio))
             *ppv = static_cast<IHTMLInputElement*>(this);
-        else if (riid == IID_IHTMLOptionButtonElement && m_kind == 'c')
+        else if (riid == IID_IHTMLOptionButtonElement && m_kind == element_kind::check_box_or_radio)
             *ppv = static_cast<IHTMLOptionButtonElement*>(this);
         else
             return E_NOINTERFACE;
@@ -234,17 +254,26 @@ public:
 private:
     std::optional<std::string> run(const std::string& body)
     {
-        return run_script(m_link, "if(elementTokens.documentId!==" +
-                                      js_string_literal(std::wstring(m_docid.begin(), m_docid.end())) +
-                                      ")return 'x';var e=elementTokens.elements[" + std::to_string(m_token) +
-                                      "];if(!e)return 'x';" + body);
+        const std::string gone = std::string("return ") + script_name(element_answer::document_gone) + ";";
+        return run_script(
+            m_link, "if(elementTokens.documentId!==" + js_string_literal(std::wstring(m_docid.begin(), m_docid.end())) +
+                        ")" + gone + "var e=elementTokens.elements[" + std::to_string(m_token) + "];if(!e)" + gone +
+                        body);
     }
 
-    // The first letter of an element script's answer: 'k' done, 'n' no such
-    // property, 'x' the element's document is no longer shown; 0 for none.
-    static char status(const std::optional<std::string>& answer)
+    // What an element script's answer begins with; nothing for no answer,
+    // or one that begins with none of them.
+    static std::optional<element_answer> status(const std::optional<std::string>& answer)
     {
-        return answer && !answer->empty() ? (*answer)[0] : 0;
+        if (!answer || answer->empty())
+            return std::nullopt;
+        switch (const auto first = static_cast<element_answer>((*answer)[0])) {
+        case element_answer::done:
+        case element_answer::no_such_property:
+        case element_answer::document_gone:
+            return first;
+        }
+        return std::nullopt;
     }
 
     // What the page said of the element, as of taken, from an answer
@@ -252,7 +281,8 @@ private:
     // property); false when the answer is neither.
     bool take_state(const std::optional<std::string>& answer, stamp taken)
     {
-        if (!answer || answer->empty() || ((*answer)[0] != 'k' && (*answer)[0] != 'n'))
+        const auto first = status(answer);
+        if (first != element_answer::done && first != element_answer::no_such_property)
             return false;
         auto state = parse_element_state(answer->substr(1));
         if (!state || state->token != m_token)
@@ -278,9 +308,9 @@ private:
         return false;
     }
 
-    std::string state_script(char status = 'k') const
+    std::string state_script(element_answer status = element_answer::done) const
     {
-        return std::string("return '") + status + "'+describeElement(e," + std::to_string(m_token) + ");";
+        return std::string("return ") + script_name(status) + "+describeElement(e," + std::to_string(m_token) + ");";
     }
 
     // The element as the page holds it: the description at hand while it
@@ -296,8 +326,9 @@ private:
         const auto answer = run(state_script());
         if (take_state(answer, taken))
             return S_OK;
-        return failed(status(answer) == 'x' ? "reading an element of a document no longer shown"
-                                            : "reading an element found no answer in the page");
+        return failed(status(answer) == element_answer::document_gone
+                          ? "reading an element of a document no longer shown"
+                          : "reading an element found no answer in the page");
     }
 
     HRESULT read_value(BSTR* out)
@@ -334,30 +365,32 @@ private:
         return answer;
     }
 
-    static HRESULT write_failed(char status)
+    static HRESULT write_failed(std::optional<element_answer> status)
     {
-        return failed(status == 'x' ? "writing an element of a document no longer shown"
-                                    : "writing an element found no answer in the page");
+        return failed(status == element_answer::document_gone ? "writing an element of a document no longer shown"
+                                                              : "writing an element found no answer in the page");
     }
 
     HRESULT write_value(BSTR v)
     {
         const std::wstring text(v ? v : L"", SysStringLen(v));
-        const char done =
-            status(write("if(!('value' in e))" + state_script('n') + "e.value=" + js_string_literal(text) + ";"));
-        return done == 'k' ? S_OK : done == 'n' ? DISP_E_MEMBERNOTFOUND : write_failed(done);
+        const auto done = status(write("if(!('value' in e))" + state_script(element_answer::no_such_property) +
+                                       "e.value=" + js_string_literal(text) + ";"));
+        return done == element_answer::done               ? S_OK
+               : done == element_answer::no_such_property ? DISP_E_MEMBERNOTFOUND
+                                                          : write_failed(done);
     }
 
     HRESULT write_flag(const char* name, VARIANT_BOOL v)
     {
-        const char done = status(write(std::string("e.") + name + "=" + (v ? "true" : "false") + ";"));
-        return done == 'k' ? S_OK : write_failed(done);
+        const auto done = status(write(std::string("e.") + name + "=" + (v ? "true" : "false") + ";"));
+        return done == element_answer::done ? S_OK : write_failed(done);
     }
 
     std::shared_ptr<page_link> m_link;
     std::string m_docid;
     long m_token;
-    char m_kind; // as the lookup found it; it decides the interfaces offered
+    element_kind m_kind; // as the lookup found it; it decides the interfaces offered
     element_state m_state;
     stamp m_taken;
 };
@@ -614,7 +647,7 @@ void make_deferred_writes(const std::shared_ptr<page_link>& link)
     const auto answer = run_script(link, page_script("write_members.js", {{"WRITES", list}}));
     if (!answer)
         g_debug("the members' writes found no answer in the page");
-    else if (answer->find('e') != std::string::npos)
+    else if (answer->find(write_answer_failed) != std::string::npos)
         g_debug("writing a member failed in the page (%s)", answer->c_str());
 }
 

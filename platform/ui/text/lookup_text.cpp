@@ -30,9 +30,15 @@ std::optional<element_state> parse_element_state(const std::string& text)
     }
     if (p == 0 || text.size() < p + 4)
         return std::nullopt;
-    e.kind = text[p];
-    if (e.kind != 'i' && e.kind != 'c' && e.kind != 'o')
+    switch (static_cast<element_kind>(text[p])) {
+    case element_kind::input:
+    case element_kind::check_box_or_radio:
+    case element_kind::other:
+        e.kind = static_cast<element_kind>(text[p]);
+        break;
+    default:
         return std::nullopt;
+    }
     if (!flag(text[p + 1], &e.checked) || !flag(text[p + 2], &e.indeterminate))
         return std::nullopt;
     const char marker = text[p + 3];

@@ -12,10 +12,27 @@
 
 namespace ui {
 
+// The kind the layer sees in an element, as kindOf of
+// html/js/script_helpers.js tells it; the letters are its ELEMENT_KIND's.
+enum class element_kind : char {
+    input = 'i', // an input element that is neither of the next
+    check_box_or_radio = 'c',
+    other = 'o',
+};
+
+// The first letter of an element script's answer, as ELEMENT_ANSWER of
+// html/js/script_helpers.js has it; the element follows it, except when
+// its document is gone.
+enum class element_answer : char {
+    done = 'k',
+    no_such_property = 'n', // nothing was written
+    document_gone = 'x', // the element's document is no longer shown
+};
+
 // One element as the page described it.
 struct element_state {
     long token = 0; // its place in the per-document list of the layer's script world
-    char kind = 'o'; // 'i' input, 'c' check box or radio button, 'o' other
+    element_kind kind = element_kind::other;
     bool checked = false;
     bool indeterminate = false;
     std::optional<std::wstring> value; // nothing: the element has no value property

@@ -6,7 +6,11 @@
 
 namespace {
 
-ui::element_state element(long token, char kind, bool checked, bool indeterminate,
+constexpr auto input = ui::element_kind::input;
+constexpr auto check = ui::element_kind::check_box_or_radio;
+constexpr auto other = ui::element_kind::other;
+
+ui::element_state element(long token, ui::element_kind kind, bool checked, bool indeterminate,
                           std::optional<std::wstring> value)
 {
     return {token, kind, checked, indeterminate, std::move(value)};
@@ -19,14 +23,14 @@ TEST(LookupText, ElementsAreRead)
         ui::element_state state;
     };
     const row rows[] = {
-        {"0i00s", element(0, 'i', false, false, L"")}, // an empty value
-        {"12i00s00610020", element(12, 'i', false, false, L"a ")},
-        {"3c10s006f006e", element(3, 'c', true, false, L"on")},
-        {"3c01s", element(3, 'c', false, true, L"")},
-        {"3c11s", element(3, 'c', true, true, L"")},
-        {"44o00n", element(44, 'o', false, false, std::nullopt)}, // no value at all, as a span
-        {"5o00s00e9d83dde00", element(5, 'o', false, false, L"\u00e9\U0001F600")},
-        {"2147483647i00n", element(2147483647, 'i', false, false, std::nullopt)},
+        {"0i00s", element(0, input, false, false, L"")}, // an empty value
+        {"12i00s00610020", element(12, input, false, false, L"a ")},
+        {"3c10s006f006e", element(3, check, true, false, L"on")},
+        {"3c01s", element(3, check, false, true, L"")},
+        {"3c11s", element(3, check, true, true, L"")},
+        {"44o00n", element(44, other, false, false, std::nullopt)}, // no value at all, as a span
+        {"5o00s00e9d83dde00", element(5, other, false, false, L"\u00e9\U0001F600")},
+        {"2147483647i00n", element(2147483647, input, false, false, std::nullopt)},
     };
     for (const row& r : rows) {
         auto parsed = ui::parse_element_state(r.text);
@@ -68,9 +72,9 @@ TEST(LookupText, AnswersAreRead)
     const row rows[] = {
         {"123.456|0i00s0061,1c10s006f006e,2o00n",
          "123.456",
-         {element(0, 'i', false, false, L"a"), element(1, 'c', true, false, L"on"),
-          element(2, 'o', false, false, std::nullopt)}},
-        {"7|42c01s", "7", {element(42, 'c', false, true, L"")}},
+         {element(0, input, false, false, L"a"), element(1, check, true, false, L"on"),
+          element(2, other, false, false, std::nullopt)}},
+        {"7|42c01s", "7", {element(42, check, false, true, L"")}},
         {"7|", "7", {}}, // nothing by that name
     };
     for (const row& r : rows) {
@@ -114,9 +118,9 @@ TEST(LookupText, SnapshotsAreReadAndMalformedOnesRejected)
         {"7|", std::vector<ui::named_element>{}}, // nothing named at all
         {"7|0070.-.0i00s0061,.n00750072006c.1i00s0075,00e9d83dde00.n.2c10n",
          std::vector<ui::named_element>{
-             named(L"p", std::nullopt, element(0, 'i', false, false, L"a")), // an id alone
-             named(L"", L"url", element(1, 'i', false, false, L"u")), // a name alone
-             named(L"\u00e9\U0001F600", L"", element(2, 'c', true, false, std::nullopt)), // an empty name
+             named(L"p", std::nullopt, element(0, input, false, false, L"a")), // an id alone
+             named(L"", L"url", element(1, input, false, false, L"u")), // a name alone
+             named(L"\u00e9\U0001F600", L"", element(2, check, true, false, std::nullopt)), // an empty name
          }},
         {"|0070.-.0i00n", std::nullopt}, // no document id
         {"7|0070.0i00n", std::nullopt}, // one dot
@@ -143,11 +147,11 @@ TEST(LookupText, ASnapshotFindsWhatALookupByIdOrNameFinds)
     // As the page's "all" collection: id and name alike, in document
     // order, letter case counting.
     const std::vector<ui::named_element> page = {
-        named(L"engine0", L"engine", element(0, 'c', true, false, L"on")),
-        named(L"", L"url", element(1, 'i', false, false, L"u0")),
-        named(L"engine1", L"engine", element(2, 'c', false, false, L"on")),
-        named(L"url", std::nullopt, element(3, 'o', false, false, std::nullopt)),
-        named(L"p", L"q", element(4, 'i', false, false, L"phrase")),
+        named(L"engine0", L"engine", element(0, check, true, false, L"on")),
+        named(L"", L"url", element(1, input, false, false, L"u0")),
+        named(L"engine1", L"engine", element(2, check, false, false, L"on")),
+        named(L"url", std::nullopt, element(3, other, false, false, std::nullopt)),
+        named(L"p", L"q", element(4, input, false, false, L"phrase")),
     };
     struct row {
         std::wstring identifier;

@@ -8,9 +8,18 @@
 // layer's list of the elements it gave out (an element's token is its place
 // in the list), with the id of the document they came from. elementsNamed
 // gives what an identifier names (every element whose id or name equals
-// it, in document order); kindOf the kind the layer sees in an element:
-// "c" a check box or radio button, "i" another input, "o" anything else.
-/* exported elementsNamed, kindOf, hexUtf16, describeElement, elementTokens */
+// it, in document order); kindOf the kind the layer sees in an element.
+//
+// The letters below are what text/lookup_text.h reads (element_kind,
+// element_answer): change them together.
+/* exported ELEMENT_KIND, ELEMENT_ANSWER, elementsNamed, kindOf, hexUtf16, describeElement, elementTokens */
+var ELEMENT_KIND = { input: "i", checkBoxOrRadio: "c", other: "o" };
+// The first letter of an element script's answer.
+var ELEMENT_ANSWER = {
+  done: "k",
+  noSuchProperty: "n", // the element has no such property; nothing was written
+  documentGone: "x", // the element's document is no longer shown
+};
 var elementsNamed = function (identifier) {
   var found = [], all = document.getElementsByTagName("*");
   for (var i = 0; i < all.length; i++) {
@@ -19,8 +28,8 @@ var elementsNamed = function (identifier) {
   return found;
 };
 var kindOf = function (e) {
-  if (!(e instanceof HTMLInputElement)) return "o";
-  return (e.type === "checkbox" || e.type === "radio") ? "c" : "i";
+  if (!(e instanceof HTMLInputElement)) return ELEMENT_KIND.other;
+  return (e.type === "checkbox" || e.type === "radio") ? ELEMENT_KIND.checkBoxOrRadio : ELEMENT_KIND.input;
 };
 var hexUtf16 = function (text) {
   var hex = "";

@@ -8,18 +8,21 @@
 //   ["v", n, t]     sets the value to t of the one element n names, when it
 //                   has a value
 // Answers a letter a write: "k" made, "-" nothing named takes it, "e" it
-// failed in the page. Runs as a body after script_helpers.js.
-/* global elementsNamed, kindOf */
+// failed in the page (html_objects.cpp looks for that one). Runs as a body
+// after script_helpers.js.
+/* global ELEMENT_KIND, elementsNamed, kindOf */
+var WRITE = { radio: "r", checkBox: "c", value: "v" };
+var WRITE_ANSWER = { made: "k", nothingTakesIt: "-", failed: "e" };
 var writes = "@WRITES@", answers = "";
 for (var i = 0; i < writes.length; i++) {
   var write = writes[i], found = elementsNamed(write[1]), e = found.length === 1 ? found[0] : null;
   try {
-    if (write[0] === "r") {
+    if (write[0] === WRITE.radio) {
       e = found.length > 1 && write[2] >= 0 ? found[write[2]] : null;
-      if (!e || kindOf(e) !== "c") e = null;
+      if (!e || kindOf(e) !== ELEMENT_KIND.checkBoxOrRadio) e = null;
       else e.checked = true;
-    } else if (write[0] === "c") {
-      if (!e || kindOf(e) !== "c") e = null;
+    } else if (write[0] === WRITE.checkBox) {
+      if (!e || kindOf(e) !== ELEMENT_KIND.checkBoxOrRadio) e = null;
       else {
         e.checked = write[2];
         e.indeterminate = write[3];
@@ -29,9 +32,9 @@ for (var i = 0; i < writes.length; i++) {
     } else {
       e.value = write[2];
     }
-    answers += e ? "k" : "-";
+    answers += e ? WRITE_ANSWER.made : WRITE_ANSWER.nothingTakesIt;
   } catch {
-    answers += "e";
+    answers += WRITE_ANSWER.failed;
   }
 }
 return answers;
