@@ -109,6 +109,9 @@ constexpr unsigned most_kept_offers = 16;
 constexpr int keys_on_line_ms = focus_ms + 300 * slowness;
 // The full program's first window, for the holder of a cold start.
 constexpr int cold_start_ms = 3000 * slowness;
+// Keys typed back wait this long for another client to let the keyboard go
+// (one that asks whether it is free holds it for a moment).
+constexpr int type_back_wait_ms = cold_start_ms;
 // How often a keyboard another client holds is asked for again.
 constexpr int grab_retry_ms = 5;
 // The host's own key (hot_key_grab.h): from its press the host holds the

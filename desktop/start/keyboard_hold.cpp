@@ -209,12 +209,40 @@ bool keyboard_hold::type_back(const std::vector<typed_key>& keys)
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(m_connection, &xcb_test_id);
     if (!xtest || !xtest->present)
         return false;
+    // Keys typed while another client holds the keyboard go to that client,
+    // not to the window that has the focus. So they are typed once nobody
+    // holds it, with the server held from that check until they are in: a
+    // grab that comes in between (another start, a client asking whether
+    // the keyboard is free) would swallow them. A client that keeps the
+    // keyboard for longer is where the person types now, and gets them.
+    const long long until = monotonic_ms() + type_back_wait_ms;
+    for (;;) {
+        xcb_grab_server(m_connection);
+        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+            m_connection,
+            xcb_grab_keyboard(m_connection, 0, m_root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        const bool free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        if (free || monotonic_ms() >= until || xcb_connection_has_error(m_connection))
+            break;
+        xcb_ungrab_server(m_connection);
+        xcb_flush(m_connection);
+        pollfd none{-1, 0, 0};
+        poll(&none, 0, grab_retry_ms);
+    }
+    xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+    m_held = false;
     // The server's own key state follows the replay (a Shift typed is down
     // for the letters after it), so the presses and releases alone do.
     for (const typed_key& key : keys)
         xcb_test_fake_input(m_connection, key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key.keycode,
                             XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // The answer comes once the keys are in, before any other client is
+    // heard again.
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    xcb_ungrab_server(m_connection);
+    xcb_flush(m_connection);
     return !xcb_connection_has_error(m_connection);
 }
 

@@ -56,7 +56,8 @@ public:
     bool pressed_key_down() const { return m_pressed_key && m_pressed_down; }
     std::uint32_t pressed_key_release_time() const { return m_pressed_release_time; }
     // Types keys, as given by release(), into whatever has the focus now
-    // (the window that had it before, unless another took it since); false
+    // (the window that had it before, unless another took it since), once
+    // no other client holds the keyboard (type_back_wait_ms at most); false
     // when the display cannot.
     bool type_back(const std::vector<typed_key>& keys);
 

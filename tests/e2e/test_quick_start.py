@@ -131,6 +131,31 @@ class QuickStartFaults(HostSession, unittest.TestCase):
     def type_now(self, text):
         self.display.xdotool("type", "--delay", 30, "--", text)
 
+    def grab_once_free(self, hold):
+        """Another client that takes the keyboard the moment it is free and
+        keeps it for hold seconds, as a client asking whether the keyboard
+        is free, or a menu opened at once, would."""
+        other = Keyboard(self.display.name)
+        done, had = threading.Event(), threading.Event()
+
+        def take():
+            while not done.is_set():
+                if other.grab():
+                    had.set()
+                    done.wait(hold)
+                    other.release()
+                    return
+
+        thread = threading.Thread(target=take, daemon=True)
+        thread.start()
+
+        def stop():
+            done.set()
+            thread.join()
+            other.close()
+        self.addCleanup(stop)
+        return had
+
     def launch_once_focused(self, host):
         host.window = host.find_dialog()
         poll(lambda: self.display.xdotool("getwindowfocus", check=False).strip() == str(host.window),
@@ -292,12 +317,58 @@ class QuickStartFaults(HostSession, unittest.TestCase):
                 elif where == "given back":
                     self.assertEqual(in_dialog, "", story)
 
-    def type_for_a_slow_taker(self, recorder, record, keys):
+    def test_keys_typed_back_go_past_a_client_that_takes_the_keyboard_once_it_is_free(self):
+        """Another client grabs the keyboard the moment the quick start lets
+        it go, and keeps it a while: the keys typed back wait for it to let
+        go, and reach the window that had the focus rather than that client
+        (which would take them while it holds the keyboard)."""
+        # Past the holder's wait for a claim, well within its wait for the
+        # keyboard to be free before it types the keys back.
+        hold = 1.6 * (3 if "ASAN_OPTIONS" in os.environ else 1)
+        with self.subTest(path="a cold start whose program is too slow"):
+            recorder = KeyRecorder(self.display, self.desktop.root)
+            self.addCleanup(recorder.stop)
+            host = self.folder_without_host("import sys, time\ntime.sleep(6)\nsys.exit(3)\n")
+            own = self.start(host, stdout=subprocess.PIPE)
+            self.wait_held(own)
+            had = self.grab_once_free(hold)
+            self.type_now("given back")
+            poll(had.is_set, FREE_BOUND, "the other client to take the keyboard")
+            self.wait_free()
+            out, _ = own.communicate(timeout=STEP_BOUND)
+            self.assertEqual((own.returncode, out), (3, ""))
+            poll(lambda: recorder.typed() == "given back", STEP_BOUND, "the keys in the window that had the focus")
+            recorder.stop()
+        with self.subTest(path="a claim long after the bound"):
+            recorder = KeyRecorder(self.display, self.desktop.root)
+            self.addCleanup(recorder.stop)
+            focus = self.display.xdotool("getwindowfocus").strip()
+            folder = tempfile.mkdtemp(prefix="taker-", dir=self.desktop.root)
+            record, ready = os.path.join(folder, "record"), os.path.join(folder, "ready")
+            taker = subprocess.Popen([os.environ["ZEMBRA_SLOW_TAKER"], os.environ["ZEMBRA_APP_ID"], focus,
+                                      "10000", record, ready],
+                                     env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus.address),
+                                     stdin=subprocess.DEVNULL)
+            self.addCleanup(stop_process, taker)
+            try:
+                poll(lambda: os.path.exists(ready), STEP_BOUND, "the slow key taker to own the id")
+                had = []
+                in_dialog, in_recorder = self.type_for_a_slow_taker(
+                    recorder, record, key_map(self.display), lambda: had.append(self.grab_once_free(hold)))
+                self.assertTrue(had[0].is_set(), "the other client never had the keyboard")
+            finally:
+                stop_process(taker)
+                recorder.stop()
+            self.assertEqual((in_dialog, in_recorder), ("", "hello"))
+
+    def type_for_a_slow_taker(self, recorder, record, keys, once_held=None):
         """Types hello while zembra-start holds the keyboard for the slow
         taker; what the taker typed and what reached the recorder."""
         host = self.folder_without_host()
         asked = self.start(host)
         self.wait_held(asked)
+        if once_held:
+            once_held()
         self.type_now("hello")
         with open(record + ".typed", "w", encoding="utf-8"):
             pass
