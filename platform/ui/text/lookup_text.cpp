@@ -16,6 +16,32 @@ bool flag(char c, bool* out)
     return true;
 }
 
+// An answer "docid|item,item,...": the document's id, then each item given
+// to take (false: the answer is refused). A separator with nothing after it
+// is refused too.
+template <typename Take>
+std::optional<std::string> split_answer(const std::string& text, Take take)
+{
+    const auto bar = text.find('|');
+    if (bar == std::string::npos || bar == 0)
+        return std::nullopt;
+    std::size_t p = bar + 1;
+    while (p < text.size()) {
+        std::size_t end = text.find(',', p);
+        const bool last = end == std::string::npos;
+        if (last)
+            end = text.size();
+        if (!take(text.substr(p, end - p)))
+            return std::nullopt;
+        if (last)
+            break;
+        p = end + 1;
+        if (p == text.size())
+            return std::nullopt;
+    }
+    return text.substr(0, bar);
+}
+
 } // namespace
 
 std::optional<element_state> parse_element_state(const std::string& text)
@@ -55,70 +81,49 @@ std::optional<element_state> parse_element_state(const std::string& text)
 
 std::optional<lookup_answer> parse_lookup(const std::string& text)
 {
-    const auto bar = text.find('|');
-    if (bar == std::string::npos || bar == 0)
-        return std::nullopt;
     lookup_answer answer;
-    answer.docid = text.substr(0, bar);
-    std::size_t p = bar + 1;
-    while (p < text.size()) {
-        std::size_t end = text.find(',', p);
-        const bool last = end == std::string::npos;
-        if (last)
-            end = text.size();
-        auto element = parse_element_state(text.substr(p, end - p));
+    auto docid = split_answer(text, [&answer](const std::string& item) {
+        auto element = parse_element_state(item);
         if (!element)
-            return std::nullopt;
+            return false;
         answer.elements.push_back(std::move(*element));
-        if (last)
-            break;
-        p = end + 1;
-        if (p == text.size())
-            return std::nullopt; // a separator with nothing after it
-    }
+        return true;
+    });
+    if (!docid)
+        return std::nullopt;
+    answer.docid = std::move(*docid);
     return answer;
 }
 
 std::optional<snapshot_answer> parse_snapshot(const std::string& text)
 {
-    const auto bar = text.find('|');
-    if (bar == std::string::npos || bar == 0)
-        return std::nullopt;
     snapshot_answer answer;
-    answer.docid = text.substr(0, bar);
-    std::size_t p = bar + 1;
-    while (p < text.size()) {
-        std::size_t end = text.find(',', p);
-        const bool last = end == std::string::npos;
-        if (last)
-            end = text.size();
-        const std::string item = text.substr(p, end - p);
+    auto docid = split_answer(text, [&answer](const std::string& item) {
         const auto first_dot = item.find('.');
         const auto second_dot = first_dot == std::string::npos ? first_dot : item.find('.', first_dot + 1);
         if (second_dot == std::string::npos)
-            return std::nullopt;
+            return false;
         named_element element;
         auto id = decode_utf16_hex(item.substr(0, first_dot));
         const std::string name = item.substr(first_dot + 1, second_dot - first_dot - 1);
         auto state = parse_element_state(item.substr(second_dot + 1));
         if (!id || !state || name.empty())
-            return std::nullopt;
+            return false;
         if (name[0] == 'n') {
             element.name = decode_utf16_hex(name.substr(1));
             if (!element.name)
-                return std::nullopt;
+                return false;
         } else if (name != "-") {
-            return std::nullopt;
+            return false;
         }
         element.id = std::move(*id);
         element.state = std::move(*state);
         answer.elements.push_back(std::move(element));
-        if (last)
-            break;
-        p = end + 1;
-        if (p == text.size())
-            return std::nullopt; // a separator with nothing after it
-    }
+        return true;
+    });
+    if (!docid)
+        return std::nullopt;
+    answer.docid = std::move(*docid);
     return answer;
 }
 
