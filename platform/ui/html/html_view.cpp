@@ -260,6 +260,7 @@ bool html_view::navigate(const std::wstring& target)
         // Keys typed from now on belong to the coming document, not only
         // from the moment its load is reported.
         m_ready = false;
+        m_loadAsked = true;
         webkit_web_view_load_uri(m_link->view, uri.c_str());
         arm_answer_watch();
     }
@@ -411,8 +412,18 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     if (event == WEBKIT_LOAD_STARTED) {
         // What is typed from here on belongs to the coming document, after
         // the dialog has written its members into it.
+        self->m_loadAsked = false;
         self->m_ready = false;
         self->arm_answer_watch();
+        return;
+    }
+    // The end of a load the view was told to leave (the page loaded again as
+    // the dialog shows) comes before the new one starts: that document is
+    // no page of the dialog's. Taken for one, it would make the page ready
+    // to type into while it goes, have the dialog write into it, or be
+    // taken for broken, in the middle of the page coming in its place.
+    if (event == WEBKIT_LOAD_FINISHED && self->m_loadAsked && !self->m_failed) {
+        g_debug("the end of a load left for another is passed over");
         return;
     }
     if (event == WEBKIT_LOAD_COMMITTED)

@@ -167,6 +167,7 @@ private:
     gint64 m_inputAt = 0; // when a key or click of the person's last reached the view (monotonic)
     unsigned m_relaunches = 0; // web processes lost since the page last loaded
     unsigned m_navigatedAt = 0; // the link's generation when navigate last loaded something
+    bool m_loadAsked = false;   // navigate asked for a load whose start has not been reported yet
     unsigned m_soundAt = 0; // the link's generation whose page said it was sound (0: none)
     WebKitUserContentManager* m_content = nullptr; // the view's, while it tells of page checks
 
