@@ -92,11 +92,7 @@ form_completion::form_completion(WebKitUserContentManager* content, std::string 
     // page's own.
     const std::string text =
         page_script("form_completion.js", {{"CHANNEL", std::string("\"") + form_completion_channel + "\""}});
-    WebKitUserScript* script = webkit_user_script_new_for_world(
-        text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        form_completion_world, nullptr, nullptr);
-    webkit_user_content_manager_add_script(m_content, script);
-    webkit_user_script_unref(script);
+    add_script_at_document_start(m_content, text, form_completion_world);
 }
 
 form_completion::~form_completion()

@@ -98,11 +98,7 @@ void html_view::keep_form_values(WebKitUserContentManager* content)
     webkit_user_content_manager_register_script_message_handler_with_reply(content, form_values_channel, layer_world);
     const std::string text =
         page_script("keep_form_values.js", {{"CHANNEL", std::string("\"") + form_values_channel + "\""}});
-    WebKitUserScript* script =
-        webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, layer_world, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    add_script_at_document_start(content, text, layer_world);
 }
 
 gboolean html_view::on_form_value(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

@@ -30,11 +30,7 @@ void html_view::hear_page_checks(WebKitUserContentManager* content)
     const std::string find = "function(){" + page_script("script_helpers.js") + page_script("find_page_problem.js") + "}";
     const std::string text = page_script("page_check_at_load.js", {{"CHANNEL", std::string("\"") + page_check_channel + "\""},
                                                                    {"FIND", find}});
-    WebKitUserScript* script =
-        webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, layer_world, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    add_script_at_document_start(content, text, layer_world);
 }
 
 gboolean html_view::on_page_check(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
