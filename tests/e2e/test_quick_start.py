@@ -291,16 +291,8 @@ class QuickStartFaults(HostSession, unittest.TestCase):
             with self.subTest(claim=label):
                 recorder = KeyRecorder(self.display, self.desktop.root)
                 self.addCleanup(recorder.stop)
-                focus = self.display.xdotool("getwindowfocus").strip()
-                folder = tempfile.mkdtemp(prefix="taker-", dir=self.desktop.root)
-                record, ready = os.path.join(folder, "record"), os.path.join(folder, "ready")
-                taker = subprocess.Popen([os.environ["ZEMBRA_SLOW_TAKER"], os.environ["ZEMBRA_APP_ID"], focus,
-                                          str(delay_ms), record, ready],
-                                         env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus.address),
-                                         stdin=subprocess.DEVNULL)
-                self.addCleanup(stop_process, taker)
+                taker, record = self.start_slow_taker(delay_ms)
                 try:
-                    poll(lambda: os.path.exists(ready), STEP_BOUND, "the slow key taker to own the id")
                     in_dialog, in_recorder = self.type_for_a_slow_taker(recorder, record, keys)
                 finally:
                     # The next taker owns the id only once this one is gone.
@@ -342,16 +334,8 @@ class QuickStartFaults(HostSession, unittest.TestCase):
         with self.subTest(path="a claim long after the bound"):
             recorder = KeyRecorder(self.display, self.desktop.root)
             self.addCleanup(recorder.stop)
-            focus = self.display.xdotool("getwindowfocus").strip()
-            folder = tempfile.mkdtemp(prefix="taker-", dir=self.desktop.root)
-            record, ready = os.path.join(folder, "record"), os.path.join(folder, "ready")
-            taker = subprocess.Popen([os.environ["ZEMBRA_SLOW_TAKER"], os.environ["ZEMBRA_APP_ID"], focus,
-                                      "10000", record, ready],
-                                     env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus.address),
-                                     stdin=subprocess.DEVNULL)
-            self.addCleanup(stop_process, taker)
+            taker, record = self.start_slow_taker(10000)
             try:
-                poll(lambda: os.path.exists(ready), STEP_BOUND, "the slow key taker to own the id")
                 had = []
                 in_dialog, in_recorder = self.type_for_a_slow_taker(
                     recorder, record, key_map(self.display), lambda: had.append(self.grab_once_free(hold)))
@@ -360,6 +344,21 @@ class QuickStartFaults(HostSession, unittest.TestCase):
                 stop_process(taker)
                 recorder.stop()
             self.assertEqual((in_dialog, in_recorder), ("", "hello"))
+
+    def start_slow_taker(self, delay_ms):
+        """A running Zembra of the test's own that claims the keys offered to
+        it delay_ms late, naming the window that has the focus as its
+        dialog; once it owns the id: the process and its record's path."""
+        focus = self.display.xdotool("getwindowfocus").strip()
+        folder = tempfile.mkdtemp(prefix="taker-", dir=self.desktop.root)
+        record, ready = os.path.join(folder, "record"), os.path.join(folder, "ready")
+        taker = subprocess.Popen([os.environ["ZEMBRA_SLOW_TAKER"], os.environ["ZEMBRA_APP_ID"], focus,
+                                  str(delay_ms), record, ready],
+                                 env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus.address),
+                                 stdin=subprocess.DEVNULL)
+        self.addCleanup(stop_process, taker)
+        poll(lambda: os.path.exists(ready), STEP_BOUND, "the slow key taker to own the id")
+        return taker, record
 
     def type_for_a_slow_taker(self, recorder, record, keys, once_held=None):
         """Types hello while zembra-start holds the keyboard for the slow
