@@ -153,18 +153,29 @@ long private_dirty_kib(pid_t pid)
 // no page but the anchor's lives in it.
 bool shared_process_grown(process_anchor& anchor)
 {
-    const pid_t pid = newest_web_process();
-    if (!pid)
-        return false;
-    const long kib = private_dirty_kib(pid);
-    if (kib < 0)
-        return false;
-    if (pid != anchor.pid) {
-        anchor.pid = pid;
-        anchor.baseline_kib = kib;
+    // The anchor's process is found once, the first time it is looked at;
+    // a new anchor, made when its process died or was let go, looks again.
+    if (!anchor.pid) {
+        const pid_t pid = newest_web_process();
+        const long kib = pid ? private_dirty_kib(pid) : -1;
+        if (kib >= 0) {
+            anchor.pid = pid;
+            anchor.baseline_kib = kib;
+        }
         return false;
     }
-    return kib - anchor.baseline_kib > process_budget_kib;
+    const long kib = private_dirty_kib(anchor.pid);
+    return kib >= 0 && kib - anchor.baseline_kib > process_budget_kib;
+}
+
+// The anchor's view goes, and with it the anchor's hold on its process.
+void drop_anchor_view(process_anchor& anchor)
+{
+    g_signal_handlers_disconnect_by_func(anchor.view, reinterpret_cast<gpointer>(on_anchor_terminated), nullptr);
+    gtk_widget_destroy(GTK_WIDGET(anchor.view));
+    g_object_unref(anchor.view);
+    anchor.view = nullptr;
+    anchor.pid = 0;
 }
 
 // Lets the grown process go: with the anchor's view gone it has no page
@@ -174,10 +185,7 @@ void retire_grown_process(process_anchor& anchor)
 {
     g_debug("the resident host's web process %ld grew to %ld KiB private (from %ld); the next dialog starts another",
             static_cast<long>(anchor.pid), private_dirty_kib(anchor.pid), anchor.baseline_kib);
-    g_signal_handlers_disconnect_by_func(anchor.view, reinterpret_cast<gpointer>(on_anchor_terminated), nullptr);
-    gtk_widget_destroy(GTK_WIDGET(anchor.view));
-    g_object_unref(anchor.view);
-    anchor.view = nullptr;
+    drop_anchor_view(anchor);
 }
 
 } // namespace
@@ -188,12 +196,8 @@ WebKitWebView* shared_process_view(bool* fresh)
     if (!resident_host())
         return nullptr;
     process_anchor& anchor = anchor_state();
-    if (anchor.view && anchor.dead) {
-        g_signal_handlers_disconnect_by_func(anchor.view, reinterpret_cast<gpointer>(on_anchor_terminated), nullptr);
-        gtk_widget_destroy(GTK_WIDGET(anchor.view));
-        g_object_unref(anchor.view);
-        anchor.view = nullptr;
-    }
+    if (anchor.view && anchor.dead)
+        drop_anchor_view(anchor);
     anchor.dead = false;
     if (anchor.view && shared_process_grown(anchor))
         retire_grown_process(anchor);
