@@ -31,11 +31,6 @@ public:
     // known), at once or by reply_by (g_get_monotonic_time) at the latest.
     virtual bool show(const std::string& startup_id, const std::string& phrase, bool keys_follow,
                       std::function<void(std::uint32_t)> window_known, std::int64_t reply_by) = 0;
-    // What the dialogs do with keys another start hands over.
-    virtual handover::keys_handler handed_keys() = 0;
-    // zembra-start still holds the keyboard for this start's window (its
-    // line, or -1).
-    virtual void adopt_start_keys(int line) = 0;
 
     // The resident host is to end: every dialog and message box is closed as
     // if cancelled, and no further dialog is prepared (desktop::host::end).

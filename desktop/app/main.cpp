@@ -6,6 +6,7 @@
 #include "desktop/glib_ptr.h"
 #include "desktop/host/resident_host.h"
 #include "desktop/instance/instance_link.h"
+#include "desktop/keys/typed_ahead.h"
 #include "desktop/start/bounds.h"
 #include "desktop/start/held_keys.h"
 #include "desktop/translate.h"
@@ -118,7 +119,7 @@ GtkApplication* register_primary(GDBusConnection* bus, bool resident, applicatio
             [&app](const handover::show_request& request, handover::show_reply reply) {
                 on_show(app, request, std::move(reply));
             },
-            app.handed_keys()))
+            {desktop::keys::claim_typed_ahead, desktop::keys::settle_typed_ahead}))
         return nullptr;
     GtkApplication* unique = gtk_application_new(ZEMBRA_APP_ID, G_APPLICATION_DEFAULT_FLAGS);
     if (resident) {
@@ -274,7 +275,8 @@ int run(int argc, char** argv, application& app)
                          translate(N_("%s: the running Zembra did not answer; this one shows its own dialog\n")),
                          g_get_prgname());
     }
-    app.adopt_start_keys(start_line);
+    // zembra-start still holds the keyboard for this start's window.
+    desktop::keys::adopt_zembra_start_line(start_line);
 
     int status = 1;
     if (app.start(argc, argv)) {

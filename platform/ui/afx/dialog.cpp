@@ -10,6 +10,7 @@
 #include <ui_resources.h>
 
 #include <map>
+#include <utility>
 
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -65,7 +66,7 @@ INT_PTR CDialog::DoModal()
         if (default_focus)
             ui::focus_first_tabstop(w);
         ended = w->ending || (held && ui::resident_host_ending());
-        if (!ended && !w->held.hidden) {
+        if (!ended && !ui::held_hidden(w)) {
             ShowWindow(SW_SHOWNORMAL);
             w = ui::from_handle(self);
             ended = !w || w->ending;
@@ -96,10 +97,8 @@ void CDialog::EndDialog(int nResult)
     m_nModalResult = nResult;
     if (ui::window* w = ui::from_handle(m_hWnd)) {
         w->ending = true;
-        if (auto told = std::move(w->completion.on_end_dialog)) {
-            w->completion.on_end_dialog = nullptr;
+        if (auto told = std::exchange(w->on_end_dialog, nullptr))
             told(nResult);
-        }
     }
     if (m_modalLoop)
         g_main_loop_quit(static_cast<GMainLoop*>(m_modalLoop));

@@ -1,6 +1,6 @@
 // AfxMessageBox as a modal GTK message dialog.
 #include "win/window_object.h"
-#include "win/handed_keys.h"
+#include "desktop/keys/typed_ahead.h"
 #include "platform/win32/wide_text.h"
 
 #include <afxwinapp.h>
@@ -73,7 +73,7 @@ int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT)
     // A box that shows before any dialog takes what was typed while the
     // program started.
     g_signal_connect(box, "map-event", G_CALLBACK(+[](GtkWidget* shown, GdkEvent*, gpointer) -> gboolean {
-        ui::offer_start_keys(shown);
+        desktop::keys::offer_window_for_typed_ahead(shown);
         return FALSE;
     }), nullptr);
     // Runs a nested main loop: timers and the page keep going meanwhile.

@@ -2,7 +2,6 @@
 // the command line to the start (desktop/app/main.cpp) and gives it the
 // application object and its dialogs. main() itself is in app_main.cpp.
 #include "gtk/display_backend.h"
-#include "win/handed_keys.h"
 #include "win/resident_host.h"
 #include "desktop/app/application.h"
 #include "desktop/app/main.h"
@@ -44,10 +43,6 @@ public:
     {
         return ui::request_showing(startup_id, phrase, keys_follow, std::move(window_known), reply_by);
     }
-
-    handover::keys_handler handed_keys() override { return {ui::claim_handed_keys, ui::settle_handed_keys}; }
-
-    void adopt_start_keys(int line) override { ui::adopt_start_keys(line); }
 
     void end_host() override { ui::end_resident_host(); }
 

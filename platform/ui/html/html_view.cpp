@@ -6,7 +6,7 @@
 #include "html/html_view.h"
 #include "html/html_view_parts.h"
 #include "gtk/display_backend.h"
-#include "win/handed_keys.h"
+#include "desktop/keys/typed_ahead.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
 
@@ -57,9 +57,8 @@ html_view::~html_view()
 {
     if (window* w = from_handle(m_dialog->m_hWnd)) {
         on_held_showing(w, nullptr);
-        on_handed_keys(w, nullptr);
-        w->completion.on_end_dialog = nullptr;
-        w->keys.page_answering = nullptr;
+        w->on_end_dialog = nullptr;
+        w->content_takes_escape = nullptr;
     }
     if (m_answerTick)
         g_source_remove(m_answerTick);
@@ -68,6 +67,7 @@ html_view::~html_view()
     if (m_startSource)
         g_source_remove(m_startSource);
     if (m_toplevel) {
+        desktop::keys::on_typed_ahead(m_toplevel, nullptr);
         g_signal_handlers_disconnect_by_data(m_toplevel, this);
         g_object_unref(m_toplevel);
     }
@@ -97,12 +97,14 @@ bool html_view::create(GtkWidget* client)
     m_browser = make_browser_object(m_link, this);
     // Only a dialog that ended accepted (the search launched) searched what
     // its form sent.
-    if (window* w = from_handle(m_dialog->m_hWnd))
-        w->completion.on_end_dialog = [this](int result) {
+    if (window* w = from_handle(m_dialog->m_hWnd)) {
+        w->on_end_dialog = [this](int result) {
             if (m_completion)
                 m_completion->settle_submission(result == IDOK);
             end_stuck_process();
         };
+        w->content_takes_escape = [this] { return takes_escape(); };
+    }
 
     // Keys reach the window first; until the page is ready they wait (see
     // on_window_key). Before the window's own handlers, so none of them
@@ -113,9 +115,8 @@ bool html_view::create(GtkWidget* client)
     m_toplevel = GTK_WIDGET(g_object_ref(top));
     g_signal_connect(m_toplevel, "key-press-event", G_CALLBACK(on_window_key), this);
     g_signal_connect(m_toplevel, "key-release-event", G_CALLBACK(on_window_key), this);
-    if (window* w = from_handle(m_dialog->m_hWnd))
-        on_handed_keys(w, [this](std::vector<GdkEvent*> keys) { take_handed_keys(std::move(keys)); });
-    if (window* w = from_handle(m_dialog->m_hWnd); w && w->held.hidden) {
+    desktop::keys::on_typed_ahead(m_toplevel, [this](std::vector<GdkEvent*> keys) { take_handed_over(std::move(keys)); });
+    if (window* w = from_handle(m_dialog->m_hWnd); w && held_hidden(w)) {
         // Prepared while hidden: the page is loaded now, and looked at again
         // when the dialog is asked for.
         on_held_showing(w, [this] {
@@ -183,10 +184,7 @@ bool html_view::make_web_view()
             m_completion = std::make_unique<form_completion>(content, history);
             // While the list of earlier entries is open, Escape closes the
             // list, not the dialog.
-            m_completion->on_list_open = [hwnd = m_dialog->m_hWnd](bool open) {
-                if (window* w = from_handle(hwnd))
-                    w->completion.list_open = open;
-            };
+            m_completion->on_list_open = [this](bool open) { m_listOpen = open; };
         }
     }
     hear_page_checks(content);
@@ -427,7 +425,7 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         return;
     }
     if (event == WEBKIT_LOAD_COMMITTED)
-        w->completion.list_open = false; // the old document's list went with it
+        self->m_listOpen = false; // the old document's list went with it
     const char* uri = webkit_web_view_get_uri(view);
     const std::wstring url = self->reported_url(uri);
     const std::shared_ptr<page_link> link = self->m_link;

@@ -89,14 +89,16 @@ private:
     void take_back_keys_sent();
     void forget_keys_sent();
     void drop_typed_ahead();
-    // Tells the window whether keys typed ahead wait here (an Escape then
-    // waits behind them, so that the keys act in the order typed).
-    void hold_keys(bool held);
+    // Whether Escape waits here rather than cancelling at once: behind keys
+    // typed ahead (so that the keys act in the order typed), or for the list
+    // under a field to close; only while the page answers.
+    bool takes_escape() const;
     // Whether a start that asked for the window still holds keys typed
-    // before it got the keyboard.
-    bool awaiting_handed_keys() const;
-    // Those keys, ahead of what waits already; each is then delivered.
-    void take_handed_keys(std::vector<GdkEvent*> keys);
+    // ahead, before it got the keyboard.
+    bool awaiting_typed_ahead() const;
+    // Those keys, handed over: ahead of what waits already; each is then
+    // delivered.
+    void take_handed_over(std::vector<GdkEvent*> keys);
     // Whether a navigation is the person's (html_view_gesture.cpp).
     static gboolean on_view_input(GtkWidget*, GdkEvent*, gpointer);
     bool person_asked(const window* w, WebKitNavigationAction* action) const;
@@ -157,6 +159,7 @@ private:
     std::optional<std::wstring> m_pendingTarget; // a navigation asked for before
 
     std::vector<GdkEvent*> m_typedAhead;
+    bool m_listOpen = false; // the list of earlier entries under a field
     // Keys passed on to the page, each until the page answers the question
     // of that number (0: still to be asked).
     std::vector<std::pair<GdkEvent*, unsigned>> m_keysSent;

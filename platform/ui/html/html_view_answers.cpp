@@ -67,8 +67,6 @@ void html_view::watch_answers()
     g_signal_connect(m_link->view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
     g_signal_connect(m_link->view, "script-dialog", G_CALLBACK(on_script_dialog), this);
     arm_answer_watch();
-    if (window* w = from_handle(m_dialog->m_hWnd))
-        w->keys.page_answering = [this] { return page_answering(); };
 }
 
 void html_view::arm_answer_watch()

@@ -4,6 +4,7 @@
 // fill the form, but what it submits from a timer of its own, or while the
 // dialog is prepared hidden, launches nothing.
 #include "html/html_view.h"
+#include "win/resident_host.h"
 #include "win/window_object.h"
 
 namespace ui {
@@ -36,7 +37,7 @@ gboolean html_view::on_view_input(GtkWidget*, GdkEvent* event, gpointer data)
 
 bool html_view::person_asked(const window* w, WebKitNavigationAction* action) const
 {
-    const bool shown = w->toplevel && !w->held.hidden && gtk_widget_get_mapped(w->toplevel);
+    const bool shown = w->toplevel && !held_hidden(w) && gtk_widget_get_mapped(w->toplevel);
     const bool recent = m_inputAt != 0 && g_get_monotonic_time() - m_inputAt <= input_bound_us;
     return shown && recent && action && webkit_navigation_action_is_user_gesture(action);
 }

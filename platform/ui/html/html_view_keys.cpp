@@ -1,8 +1,9 @@
-// Keys at the view: those typed before the page can take them (type-ahead),
-// those another start held for the dialog (handed keys), and the text view
-// WebKit gives each view for the desktop's key bindings.
+// Keys at the view: those typed ahead, before the page can take them (here
+// or in another start that held the keyboard and hands them over), and the
+// text view WebKit gives each view for the desktop's key bindings.
 #include "html/html_view.h"
 #include "html/html_view_parts.h"
+#include "desktop/keys/typed_ahead.h"
 #include "win/window_object.h"
 
 #include <memory>
@@ -62,10 +63,9 @@ gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
     // Keys wait while the page cannot take them, and behind those that
     // wait; a page not answering gets none (they would be lost with its
     // process).
-    if (!self->m_delivering && (!self->m_typedAhead.empty() || !self->m_ready || self->awaiting_handed_keys() ||
+    if (!self->m_delivering && (!self->m_typedAhead.empty() || !self->m_ready || self->awaiting_typed_ahead() ||
                                 !self->page_answering())) {
         self->m_typedAhead.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
-        self->hold_keys(true);
         return TRUE;
     }
     self->key_sent(reinterpret_cast<GdkEvent*>(event));
@@ -104,20 +104,13 @@ void html_view::page_ready()
 void html_view::deliver_typed_ahead()
 {
     // Keys another start holds come first; these wait for them.
-    if (!m_ready || awaiting_handed_keys() || !page_answering()) {
-        hold_keys(!m_typedAhead.empty());
+    if (!m_ready || awaiting_typed_ahead() || !page_answering() || m_typedAhead.empty())
         return;
-    }
-    if (m_typedAhead.empty()) {
-        hold_keys(false);
-        return;
-    }
     // Each key goes through the window as if it had just arrived: the view
     // passes it on to the page, in turn, and what the page leaves alone
     // (Escape) comes back to the window as usual.
     std::vector<GdkEvent*> keys;
     keys.swap(m_typedAhead);
-    hold_keys(false);
     const std::shared_ptr<page_link> link = m_link;
     for (GdkEvent* key : keys) {
         if (link->view) {
@@ -163,7 +156,6 @@ void html_view::take_back_keys_sent()
         keys.push_back(sent.first);
     m_keysSent.clear();
     m_typedAhead.insert(m_typedAhead.begin(), keys.begin(), keys.end());
-    hold_keys(true);
 }
 
 void html_view::forget_keys_sent()
@@ -180,7 +172,6 @@ void html_view::drop_typed_ahead()
     std::vector<GdkEvent*> keys;
     keys.swap(m_typedAhead);
     forget_keys_sent();
-    hold_keys(false);
     bool escape = false;
     for (GdkEvent* key : keys) {
         escape = escape || (key->type == GDK_KEY_PRESS && key->key.keyval == GDK_KEY_Escape);
@@ -190,13 +181,19 @@ void html_view::drop_typed_ahead()
         SendMessageW(m_dialog->m_hWnd, WM_COMMAND, IDCANCEL, 0);
 }
 
-bool html_view::awaiting_handed_keys() const
+bool html_view::takes_escape() const
 {
-    const window* w = from_handle(m_dialog->m_hWnd);
-    return w && w->handed.awaiting;
+    // A view whose page is not watched yet has none that could stop.
+    const bool answering = !m_answers || page_answering();
+    return answering && (!m_typedAhead.empty() || awaiting_typed_ahead() || m_listOpen);
 }
 
-void html_view::take_handed_keys(std::vector<GdkEvent*> keys)
+bool html_view::awaiting_typed_ahead() const
+{
+    return m_toplevel && desktop::keys::awaiting_typed_ahead(m_toplevel);
+}
+
+void html_view::take_handed_over(std::vector<GdkEvent*> keys)
 {
     // Typed before any this window kept meanwhile.
     m_typedAhead.insert(m_typedAhead.begin(), keys.begin(), keys.end());
@@ -209,12 +206,6 @@ void html_view::take_handed_keys(std::vector<GdkEvent*> keys)
         drop_typed_ahead();
     else
         deliver_typed_ahead();
-}
-
-void html_view::hold_keys(bool held)
-{
-    if (window* w = from_handle(m_dialog->m_hWnd))
-        w->keys.held = held;
 }
 
 } // namespace ui

@@ -95,11 +95,11 @@ void on_host_key(int)
 {
     if (GtkWindow* top = focused_window()) {
         // The keys typed since go back to where the focus goes next.
-        take_pressed_keys()(0);
+        take_typed_ahead_since_press()(0);
         cancel(top);
         return;
     }
-    auto keys_to = take_pressed_keys();
+    auto keys_to = take_typed_ahead_since_press();
     // The press's time lets the window manager give the keyboard to the
     // window it shows, as a start-up id's would.
     const std::string startup_id = "zembra-key_TIME" + std::to_string(press_time());

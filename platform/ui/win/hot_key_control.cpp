@@ -5,6 +5,7 @@
 #include "gtk/hot_key_text.h"
 #include "text/mnemonic.h"
 #include "win/host_hot_key.h"
+#include "win/attached.h"
 #include "win/window_object.h"
 #include "platform/win32/translation.h"
 #include "platform/win32/wide_text.h"
@@ -18,9 +19,19 @@ namespace {
 
 constexpr unsigned vendor_first = 0x1008FF00;
 
+// The control's combination (0: none), kept on its entry.
+struct combination {
+    unsigned keysym = 0; // the key at level 0 (a lower-case letter)
+    WORD modifiers = 0; // HOTKEYF_SHIFT, _CONTROL, _ALT, _WIN
+};
+constexpr char combination_name[] = "zembra-hot-key-combination";
+
+combination& combination_of(window* w) { return attached<combination>(w->client, combination_name); }
+
 void show_combination(window* w)
 {
-    std::wstring text = combination_text(w->hot_key.keysym, w->hot_key.modifiers);
+    const combination& c = combination_of(w);
+    std::wstring text = combination_text(c.keysym, c.modifiers);
     w->text = text;
     if (text.empty())
         text = win32::translate(N_(L"None"));
@@ -35,8 +46,7 @@ void set_combination(window* w, unsigned keysym, WORD modifiers)
     const hot_key key = normal_hot_key({keysym, modifiers_from_hotkeyf(modifiers)});
     const bool keeps = key.keysym && !is_modifier_keysym(key.keysym) && pack_hot_key(key.keysym, 0) &&
                        !hot_key_text(key).empty();
-    w->hot_key.keysym = keeps ? key.keysym : 0;
-    w->hot_key.modifiers = keeps ? hotkeyf_from_modifiers(key.modifiers) : 0;
+    combination_of(w) = {keeps ? key.keysym : 0, keeps ? hotkeyf_from_modifiers(key.modifiers) : WORD(0)};
     show_combination(w);
 }
 
@@ -268,9 +278,11 @@ bool hot_key_control_message(window* w, UINT msg, WPARAM wParam, LPARAM, LRESULT
         *result = 0;
         return true;
     }
-    case HKM_GETHOTKEY:
-        *result = static_cast<LRESULT>(pack_hot_key(w->hot_key.keysym, w->hot_key.modifiers));
+    case HKM_GETHOTKEY: {
+        const combination& c = combination_of(w);
+        *result = static_cast<LRESULT>(pack_hot_key(c.keysym, c.modifiers));
         return true;
+    }
     case WM_GETDLGCODE:
         *result = DLGC_WANTCHARS | DLGC_WANTARROWS;
         return true;

@@ -2,7 +2,7 @@
 // window, held by a connection and thread of their own so that a press
 // takes the keyboard at once, whatever the main loop is doing.
 #include "win/hot_keys.h"
-#include "win/handed_keys.h"
+#include "desktop/keys/typed_ahead.h"
 #include "win/window_object.h"
 #include "desktop/start/bounds.h"
 #include "desktop/start/hot_key_grab.h"
@@ -51,7 +51,7 @@ hot_key_state& the_hot_keys()
 // (then it types them back, and the main loop, late, drops them), or the
 // main loop claiming them (then the thread waits to hear whether a window
 // took them, and types back only those none did).
-struct pressed_keys {
+struct typed_since_press {
     enum class owner { thread, main_loop, given_up };
     std::vector<handover::typed_key> keys;
     std::mutex lock;
@@ -63,29 +63,29 @@ struct pressed_keys {
 // On the grab's thread: true when the main loop took the keys.
 bool deliver_on_main_loop(const std::vector<handover::typed_key>& keys)
 {
-    auto job = std::make_shared<pressed_keys>();
+    auto job = std::make_shared<typed_since_press>();
     job->keys = keys;
     g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
-        const std::unique_ptr<std::shared_ptr<pressed_keys>> held(static_cast<std::shared_ptr<pressed_keys>*>(data));
-        pressed_keys& job = **held;
+        const std::unique_ptr<std::shared_ptr<typed_since_press>> held(static_cast<std::shared_ptr<typed_since_press>*>(data));
+        typed_since_press& job = **held;
         {
             std::lock_guard<std::mutex> guard(job.lock);
-            if (job.keys_owner == pressed_keys::owner::given_up) {
-                handed_keys_given_up();
+            if (job.keys_owner == typed_since_press::owner::given_up) {
+                desktop::keys::typed_ahead_given_up();
                 return G_SOURCE_REMOVE;
             }
-            job.keys_owner = pressed_keys::owner::main_loop;
+            job.keys_owner = typed_since_press::owner::main_loop;
         }
-        const bool typed = take_handed_keys(job.keys);
+        const bool typed = desktop::keys::hand_over_typed_ahead(job.keys);
         std::lock_guard<std::mutex> guard(job.lock);
         job.typed = typed;
         job.changed.notify_all();
         return G_SOURCE_REMOVE;
-    }, new std::shared_ptr<pressed_keys>(job));
+    }, new std::shared_ptr<typed_since_press>(job));
     std::unique_lock<std::mutex> guard(job->lock);
     if (!job->changed.wait_for(guard, std::chrono::milliseconds(handover::hand_over_ms),
-                               [&] { return job->keys_owner != pressed_keys::owner::thread; })) {
-        job->keys_owner = pressed_keys::owner::given_up;
+                               [&] { return job->keys_owner != typed_since_press::owner::thread; })) {
+        job->keys_owner = typed_since_press::owner::given_up;
         return false;
     }
     // Claimed: the keys are the main loop's, which is typing them now; only
@@ -142,7 +142,7 @@ bool hot_keys_supported()
     return display && GDK_IS_X11_DISPLAY(display);
 }
 
-std::function<void(std::uint32_t)> take_pressed_keys()
+std::function<void(std::uint32_t)> take_typed_ahead_since_press()
 {
     hot_key_state& s = the_hot_keys();
     if (!std::exchange(s.press_open, false) || !s.grab)

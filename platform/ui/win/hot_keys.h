@@ -1,8 +1,8 @@
 // Keys of the whole desktop behind RegisterHotKey (private to platform/ui).
 // A press holds the keyboard from that moment (desktop/start/hot_key_grab.h)
-// until whoever answers WM_HOTKEY says which window is to have what was
-// typed since: the keys are then handed to it (win/handed_keys.h) once it
-// has the keyboard, or typed back where the focus is.
+// until whoever answers WM_HOTKEY says which window is to have the keys
+// typed ahead since: they are then handed to it (desktop/keys/typed_ahead.h)
+// once it has the keyboard, or typed back where the focus is.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ bool hot_keys_supported();
 // later, with the X window that shows for them (0: none; they are typed
 // back once the focus has moved). A press nobody takes over gives its keys
 // back when its handler returns.
-std::function<void(std::uint32_t window)> take_pressed_keys();
+std::function<void(std::uint32_t window)> take_typed_ahead_since_press();
 // The server's time of the press being handled.
 std::uint32_t press_time();
 

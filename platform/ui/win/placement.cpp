@@ -5,7 +5,7 @@
 #include "gtk/window_geometry.h"
 #include "win/placement_rules.h"
 #include "win/window_object.h"
-#include "win/handed_keys.h"
+#include "desktop/keys/typed_ahead.h"
 
 #include <afxwnd.h>
 
@@ -186,7 +186,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     gtk_widget_show(w->toplevel);
     // The keys typed while this program started, if zembra-start held them.
     if (!was_visible)
-        ui::offer_start_keys(w->toplevel);
+        desktop::keys::offer_window_for_typed_ahead(w->toplevel);
     return was_visible;
 }
 

@@ -1,10 +1,11 @@
 // The resident host's dialogs: made hidden, shown on request, all closed when
 // the host ends.
 #include "win/resident_host.h"
-#include "win/handed_keys.h"
 #include "win/host_hot_key.h"
 #include "win/window_object.h"
+#include "win/attached.h"
 #include "desktop/host/resident_host.h"
+#include "desktop/keys/typed_ahead.h"
 
 #include <gdk/gdkx.h>
 
@@ -23,6 +24,15 @@ namespace host = desktop::host;
 
 // Long enough for a prepared page to have loaded.
 constexpr guint idle_trim_after_s = 2;
+
+// What a dialog made hidden keeps until it is asked for.
+struct held_window {
+    bool hidden = false;
+    std::function<void()> before_showing; // on_held_showing()
+};
+constexpr char held_name[] = "zembra-held-window";
+
+held_window* held_of(const window* w) { return attached_if_any<held_window>(w->toplevel, held_name); }
 
 // The window to bring forward for a request to an instance whose dialog is
 // already on the screen: the innermost modal one, or the main window.
@@ -53,7 +63,7 @@ bool hold_until_asked(window* w)
             gtk_window_set_startup_id(GTK_WINDOW(w->toplevel), startup_id.c_str());
         return false;
     }
-    w->held.hidden = true;
+    attached<held_window>(w->toplevel, held_name).hidden = true;
     // The profile is the application's by now; a key written into it by
     // hand since the last dialog is taken up.
     register_host_hot_key();
@@ -90,7 +100,7 @@ void realize_tree(GtkWidget* widget, gpointer)
 
 void realize_held_window(window* w)
 {
-    if (!w->toplevel || !w->held.hidden || gtk_widget_get_realized(w->toplevel))
+    if (!held_hidden(w) || gtk_widget_get_realized(w->toplevel))
         return;
     // Realizing the top level gives the tree its size; the rest realizes
     // each widget under it.
@@ -98,7 +108,17 @@ void realize_held_window(window* w)
     gtk_container_forall(GTK_CONTAINER(w->toplevel), realize_tree, nullptr);
 }
 
-void on_held_showing(window* w, std::function<void()> before) { w->held.before_showing = std::move(before); }
+bool held_hidden(const window* w)
+{
+    const held_window* held = held_of(w);
+    return held && held->hidden;
+}
+
+void on_held_showing(window* w, std::function<void()> before)
+{
+    if (held_window* held = held_of(w))
+        held->before_showing = std::move(before);
+}
 
 namespace {
 
@@ -133,10 +153,10 @@ bool request_showing(const std::string& startup_id, const std::string& phrase, b
     // keyboard for the next one to show.
     auto known_when_shown = [&] {
         if (keys_follow && window_known)
-            await_next_window(std::exchange(window_known, nullptr), reply_by);
+            desktop::keys::await_typed_ahead_in_next_window(std::exchange(window_known, nullptr), reply_by);
     };
     for (window* w : live_windows()) {
-        if (!w->held.hidden || !w->toplevel)
+        if (!held_hidden(w))
             continue;
         const HWND h = to_handle(w);
         if (!phrase.empty() && AfxGetApp() && dynamic_cast<CDialog*>(w->wnd)) {
@@ -148,12 +168,11 @@ bool request_showing(const std::string& startup_id, const std::string& phrase, b
             known(0);
             return true;
         }
-        w->held.hidden = false;
+        held_window* held = held_of(w);
+        held->hidden = false;
         host::note_shown();
-        if (auto before = std::move(w->held.before_showing)) {
-            w->held.before_showing = nullptr;
+        if (auto before = std::exchange(held->before_showing, nullptr))
             before();
-        }
         // The first showing: the window hears WM_SHOWWINDOW as a dialog shown
         // by DoModal does, and takes the keyboard.
         if ((w = from_handle(h)) && !startup_id.empty())
@@ -163,7 +182,7 @@ bool request_showing(const std::string& startup_id, const std::string& phrase, b
         if ((w = from_handle(h))) {
             present(GTK_WINDOW(w->toplevel), startup_id);
             if (keys_follow)
-                known(await_handed_keys(w->toplevel));
+                known(desktop::keys::await_typed_ahead(w->toplevel));
         }
         known(0);
         return true;
@@ -171,7 +190,7 @@ bool request_showing(const std::string& startup_id, const std::string& phrase, b
     if (GtkWindow* top = shown_dialog()) {
         present(top, startup_id);
         if (keys_follow)
-            known(await_handed_keys(GTK_WIDGET(top)));
+            known(desktop::keys::await_typed_ahead(GTK_WIDGET(top)));
         known(0);
         return true;
     }

@@ -17,8 +17,10 @@ bool resident_host();
 
 // For a dialog being made: true when it is the application's main dialog in
 // a host that has not been asked to show one yet. Such a window stays hidden
-// (w->held.hidden) until request_showing(); an earlier request makes it show at once.
+// (held_hidden) until request_showing(); an earlier request makes it show at once.
 bool hold_until_asked(window* w);
+// Whether w is such a window, still hidden.
+bool held_hidden(const window* w);
 // Does for a held window, while it is hidden, all that showing it would do
 // but the mapping itself (styles, sizes, every widget's window), so that the
 // request finds only the map left to do.
@@ -33,11 +35,11 @@ void on_held_showing(window* w, std::function<void()> before);
 // the next dialog the host makes: a held dialog is then made again with it;
 // an open one keeps what it holds. False when nothing can show.
 // With keys_follow the asking start holds the keyboard until the window has
-// it, then hands over what was typed meanwhile (take_handed_keys,
-// win/handed_keys.h); keys that reach the window before those wait behind
-// them. window_known then hears the X window that shows (0: none known),
-// at once or, for a dialog being made, once it shows and by reply_by
-// (g_get_monotonic_time) at the latest.
+// it, then hands over the keys typed ahead (desktop/keys/typed_ahead.h);
+// keys that reach the window before those wait behind them. window_known
+// then hears the X window that shows (0: none known), at once or, for a
+// dialog being made, once it shows and by reply_by (g_get_monotonic_time)
+// at the latest.
 bool request_showing(const std::string& startup_id, const std::string& phrase, bool keys_follow = false,
                      std::function<void(std::uint32_t)> window_known = nullptr, std::int64_t reply_by = 0);
 // A dialog of this process gave up on its page (its view could not be made,

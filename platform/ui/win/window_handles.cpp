@@ -41,17 +41,15 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data)
 {
     // Escape cancels the dialog, as the dialog manager does. The window
     // takes it before the focused widget: a page whose scripts are busy
-    // would never hand it back. While the page is ready and answering, keys
-    // typed ahead of it go first, in the order they were typed, and the list
-    // of earlier entries under a field closes first when it is open; a page
-    // not ready or not answering gets neither, so that Escape always closes.
+    // would never hand it back. Only the content may take it first (keys
+    // typed ahead of it, a list open under a field), and only while its page
+    // answers, so that Escape always closes.
     window* w = static_cast<window*>(data);
     // A hot-key control with the focus takes combinations first, the
     // window menu's and the mnemonics' among them.
     if (take_hot_key_control_key(w, event))
         return TRUE;
-    const auto answering = [w] { return !w->keys.page_answering || w->keys.page_answering(); };
-    if (event->keyval == GDK_KEY_Escape && ((!w->keys.held && !w->completion.list_open) || !answering())) {
+    if (event->keyval == GDK_KEY_Escape && !(w->content_takes_escape && w->content_takes_escape())) {
         SendMessageW(to_handle(static_cast<window*>(data)), WM_COMMAND, IDCANCEL, 0);
         return TRUE;
     }

@@ -47,59 +47,16 @@ struct window {
     bool ending = false; // a modal loop on it is ending (afx/dialog.cpp, EndDialog)
     bool destroying = false; // win/window_handles.cpp
 
-    // What single features keep on the window, each part owned by the file
-    // named with it: that file sets it; others read it, or set it through
-    // the owner's function named beside the field.
-
-    // win/resident_host.cpp: a window made by a resident host is kept hidden
-    // until another start asks for it (win/resident_host.h).
-    struct held_part {
-        bool hidden = false; // read by afx/dialog.cpp and html/html_view.cpp
-        // Done right before it first shows; set through on_held_showing().
-        std::function<void()> before_showing;
-    } held;
-
-    // win/handed_keys.cpp: a start that asked for the window holds keys
-    // typed meanwhile and hands them over (win/handed_keys.h); those that
-    // reach the window first wait behind them.
-    struct handed_part {
-        bool awaiting = false; // read by html/html_view_keys.cpp
-        // The view that keeps typed-ahead keys takes them here; set through
-        // on_handed_keys().
-        std::function<void(std::vector<GdkEvent*> keys)> take;
-    } handed;
-
-    // html/html_view_keys.cpp: keys typed ahead wait for the page, and
-    // Escape waits behind them (win/window_handles.cpp reads it).
-    struct typed_keys_part {
-        // win/handed_keys.cpp sets it too: held from the start of a wait
-        // for handed keys, let go when no view takes them. It lies below
-        // html/, so it cannot ask the view.
-        bool held = false;
-        // Whether the page takes keys now: loaded, ready and answering.
-        // When it does not, Escape closes the dialog at once instead of
-        // waiting behind the keys or going to the page
-        // (win/window_handles.cpp); set by html/html_view.cpp. Unset:
-        // no page, keys go as above.
-        std::function<bool()> page_answering;
-    } keys;
-
-    // html/html_view.cpp: the page's list of earlier entries under a field
-    // (html/form_completion.h).
-    struct completion_part {
-        // While open, Escape closes the list, not the dialog
-        // (win/window_handles.cpp).
-        bool list_open = false;
-        // Told of EndDialog's result, which settles what the form sent;
-        // afx/dialog.cpp calls it once and clears it.
-        std::function<void(int result)> on_end_dialog;
-    } completion;
-
-    // win/hot_key_control.cpp: a hot-key control's combination (0: none).
-    struct hot_key_part {
-        unsigned keysym = 0; // the key at level 0 (a lower-case letter)
-        WORD modifiers = 0; // HOTKEYF_SHIFT, _CONTROL, _ALT, _WIN
-    } hot_key;
+    // What a feature keeps on a window is the feature's, kept beside its
+    // code on the window's widget (win/attached.h). The window holds only
+    // how its content answers the two things every dialog does:
+    // Whether the content takes this Escape itself (keys waiting ahead of
+    // it, a list open under a field) rather than the dialog cancelling at
+    // once (win/window_handles.cpp). Set by the view that fills the window.
+    std::function<bool()> content_takes_escape;
+    // Told of EndDialog's result as the modal loop ends; afx/dialog.cpp
+    // calls it once and clears it.
+    std::function<void(int result)> on_end_dialog;
 
     std::wstring text; // caption, or a control's text
     HFONT font = nullptr; // WM_GETFONT; a dialog owns the font of its template

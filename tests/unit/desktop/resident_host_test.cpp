@@ -51,8 +51,6 @@ public:
     {
         return false;
     }
-    handover::keys_handler handed_keys() override { return {}; }
-    void adopt_start_keys(int) override {}
     bool start(int&, char**&) override { return true; }
     bool start_host() override { return false; }
 

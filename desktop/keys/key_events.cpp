@@ -1,13 +1,13 @@
 // Translated as GDK translates a core key event: the keyval from the key
 // map at the event's modifiers and group, the virtual modifiers added, and
 // the text of the key.
-#include "gtk/key_events.h"
+#include "desktop/keys/key_events.h"
 
 #include <gdk/gdkx.h>
 
 #include <string>
 
-namespace ui {
+namespace desktop::keys {
 
 GdkEvent* key_event_for(GdkWindow* window, const handover::typed_key& key)
 {
@@ -45,4 +45,4 @@ GdkEvent* key_event_for(GdkWindow* window, const handover::typed_key& key)
     return event;
 }
 
-} // namespace ui
+} // namespace desktop::keys

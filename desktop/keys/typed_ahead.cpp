@@ -1,8 +1,7 @@
-#include "win/handed_keys.h"
-#include "gtk/key_events.h"
+#include "desktop/keys/typed_ahead.h"
+#include "desktop/keys/key_events.h"
 #include "desktop/start/bounds.h"
 #include "desktop/start/held_keys.h"
-#include "win/window_object.h"
 
 #include <gdk/gdkx.h>
 
@@ -14,7 +13,7 @@
 
 #include <unistd.h>
 
-namespace ui {
+namespace desktop::keys {
 namespace {
 
 using handover::typed_key;
@@ -32,20 +31,19 @@ struct awaiting_state {
     std::optional<std::vector<typed_key>> early; // keys that came before it showed
 };
 
-// The one wait for handed keys in the process.
+// The one wait for keys typed ahead in the process.
 awaiting_state& the_key_wait()
 {
     static awaiting_state s;
     return s;
 }
 
-window* window_of(GtkWidget* top)
-{
-    for (window* w : live_windows())
-        if (w->toplevel == top)
-            return w;
-    return nullptr;
-}
+// What a view gave to take the keys handed over into its window.
+using taker = std::function<void(std::vector<GdkEvent*> keys)>;
+constexpr char taker_name[] = "zembra-typed-ahead-taker";
+
+// A window that showed and is not destroyed.
+bool still_shows(GtkWidget* top) { return top && gtk_widget_get_visible(top); }
 
 void stop_awaiting()
 {
@@ -53,8 +51,6 @@ void stop_awaiting()
     if (s.bound)
         g_source_remove(s.bound);
     s.bound = 0;
-    if (window* w = s.window ? window_of(s.window) : nullptr)
-        w->handed.awaiting = false;
     g_clear_object(&s.window);
 }
 
@@ -76,13 +72,10 @@ void deliver(GtkWidget* top, const std::vector<typed_key>& keys)
         for (const typed_key& key : keys)
             if (GdkEvent* event = key_event_for(gdk, key))
                 events.push_back(event);
-    window* w = window_of(top);
-    if (w && w->handed.take) {
-        w->handed.take(std::move(events));
+    if (auto* take = static_cast<taker*>(g_object_get_data(G_OBJECT(top), taker_name))) {
+        (*take)(std::move(events));
         return;
     }
-    if (w)
-        w->keys.held = false;
     for (GdkEvent* event : events) {
         if (gtk_widget_get_realized(top))
             gtk_main_do_event(event);
@@ -125,11 +118,11 @@ std::map<std::string, kept_offer>& kept_offers()
     return offers;
 }
 
-// Whether take_handed_keys would find a place for keys now.
+// Whether hand_over_typed_ahead would find a place for keys now.
 bool keys_have_a_taker()
 {
     const awaiting_state& s = the_key_wait();
-    return s.window || s.next || (s.late && window_of(s.late) && gtk_widget_get_visible(s.late));
+    return s.window || s.next || still_shows(s.late);
 }
 
 // The offer of the zembra-start this program became, over its line.
@@ -146,7 +139,7 @@ gboolean on_decision(gint fd, GIOCondition, gpointer data)
 {
     auto* wait = static_cast<decision_wait*>(data);
     const bool commit = handover::held_keys::read_decision(fd, 0);
-    const bool typed = settle_handed_keys(start_offer, commit);
+    const bool typed = settle_typed_ahead(start_offer, commit);
     if (commit)
         handover::held_keys::report_delivery(fd, typed);
     g_source_remove(wait->bound);
@@ -158,7 +151,7 @@ gboolean on_decision(gint fd, GIOCondition, gpointer data)
 gboolean on_no_decision(gpointer data)
 {
     auto* wait = static_cast<decision_wait*>(data);
-    settle_handed_keys(start_offer, false);
+    settle_typed_ahead(start_offer, false);
     g_source_remove(wait->line_source);
     close(wait->line);
     delete wait;
@@ -167,22 +160,18 @@ gboolean on_no_decision(gpointer data)
 
 } // namespace
 
-std::uint32_t await_handed_keys(GtkWidget* top)
+std::uint32_t await_typed_ahead(GtkWidget* top)
 {
     stop_awaiting();
     awaiting_state& s = the_key_wait();
     g_clear_object(&s.late);
     s.window = GTK_WIDGET(g_object_ref(top));
-    if (window* w = window_of(top)) {
-        w->handed.awaiting = true;
-        w->keys.held = true;
-    }
     s.bound = g_timeout_add(handover::dialog_awaits_keys_ms, on_bound, nullptr);
     GdkWindow* gdk = gtk_widget_get_window(top);
     return gdk && GDK_IS_X11_WINDOW(gdk) ? static_cast<std::uint32_t>(gdk_x11_window_get_xid(gdk)) : 0;
 }
 
-void await_next_window(std::function<void(std::uint32_t)> window_known, std::int64_t reply_by)
+void await_typed_ahead_in_next_window(std::function<void(std::uint32_t)> window_known, std::int64_t reply_by)
 {
     stop_awaiting_next();
     awaiting_state& s = the_key_wait();
@@ -210,7 +199,7 @@ void await_next_window(std::function<void(std::uint32_t)> window_known, std::int
     }, nullptr);
 }
 
-bool take_handed_keys(const std::vector<typed_key>& keys)
+bool hand_over_typed_ahead(const std::vector<typed_key>& keys)
 {
     awaiting_state& s = the_key_wait();
     if (s.window) {
@@ -226,14 +215,14 @@ bool take_handed_keys(const std::vector<typed_key>& keys)
     }
     // Late, but the window is still there: the keys are typed into it after
     // what reached it since, rather than lost.
-    if (s.late && window_of(s.late) && gtk_widget_get_visible(s.late)) {
+    if (still_shows(s.late)) {
         deliver(s.late, keys);
         return true;
     }
     return keys.empty();
 }
 
-bool claim_handed_keys(const std::string& offer, const std::vector<typed_key>& keys)
+bool claim_typed_ahead(const std::string& offer, const std::vector<typed_key>& keys)
 {
     std::map<std::string, kept_offer>& offers = kept_offers();
     if ((!keys_have_a_taker() && !keys.empty()) || offers.count(offer) ||
@@ -250,7 +239,7 @@ bool claim_handed_keys(const std::string& offer, const std::vector<typed_key>& k
     return true;
 }
 
-bool settle_handed_keys(const std::string& offer, bool commit)
+bool settle_typed_ahead(const std::string& offer, bool commit)
 {
     std::map<std::string, kept_offer>& offers = kept_offers();
     const auto it = offers.find(offer);
@@ -261,12 +250,12 @@ bool settle_handed_keys(const std::string& offer, bool commit)
     g_source_remove(it->second.expiry);
     offers.erase(it);
     if (commit)
-        return take_handed_keys(keys);
-    handed_keys_given_up();
+        return hand_over_typed_ahead(keys);
+    typed_ahead_given_up();
     return false;
 }
 
-void handed_keys_given_up()
+void typed_ahead_given_up()
 {
     awaiting_state& s = the_key_wait();
     // A dialog being made takes none when it shows.
@@ -275,14 +264,20 @@ void handed_keys_given_up()
     let_kept_keys_go();
 }
 
-void on_handed_keys(window* w, std::function<void(std::vector<GdkEvent*> keys)> take)
+bool awaiting_typed_ahead(GtkWidget* top) { return top && the_key_wait().window == top; }
+
+void on_typed_ahead(GtkWidget* top, std::function<void(std::vector<GdkEvent*> keys)> take)
 {
-    w->handed.take = std::move(take);
+    if (take)
+        g_object_set_data_full(G_OBJECT(top), taker_name, new taker(std::move(take)),
+                               +[](gpointer p) { delete static_cast<taker*>(p); });
+    else
+        g_object_set_data(G_OBJECT(top), taker_name, nullptr);
 }
 
-void adopt_start_keys(int line) { the_key_wait().start_line = line; }
+void adopt_zembra_start_line(int line) { the_key_wait().start_line = line; }
 
-void offer_start_keys(GtkWidget* top)
+void offer_window_for_typed_ahead(GtkWidget* top)
 {
     awaiting_state& s = the_key_wait();
     if (s.next) {
@@ -290,18 +285,18 @@ void offer_start_keys(GtkWidget* top)
         std::function<void(std::uint32_t)> known = std::move(s.next_known);
         std::optional<std::vector<typed_key>> early = std::move(s.early);
         stop_awaiting_next();
-        const std::uint32_t xid = await_handed_keys(top);
+        const std::uint32_t xid = await_typed_ahead(top);
         if (known)
             known(xid);
         if (early)
-            take_handed_keys(*early);
+            hand_over_typed_ahead(*early);
     }
     const int line = std::exchange(s.start_line, -1);
     if (line < 0)
         return;
-    if (!handover::held_keys::send_window(line, await_handed_keys(top))) {
+    if (!handover::held_keys::send_window(line, await_typed_ahead(top))) {
         close(line);
-        take_handed_keys({});
+        hand_over_typed_ahead({});
         return;
     }
     // The keys come once the window has the keyboard; the program goes on
@@ -311,12 +306,12 @@ void offer_start_keys(GtkWidget* top)
         if (!keys) {
             // None will come: what the window kept goes on.
             close(fd);
-            take_handed_keys({});
+            hand_over_typed_ahead({});
             return G_SOURCE_REMOVE;
         }
-        const bool claimed = claim_handed_keys(start_offer, *keys);
+        const bool claimed = claim_typed_ahead(start_offer, *keys);
         if (!handover::held_keys::report_claim(fd, claimed) || !claimed) {
-            settle_handed_keys(start_offer, false);
+            settle_typed_ahead(start_offer, false);
             close(fd);
             return G_SOURCE_REMOVE;
         }
@@ -327,4 +322,4 @@ void offer_start_keys(GtkWidget* top)
     }, nullptr);
 }
 
-} // namespace ui
+} // namespace desktop::keys
