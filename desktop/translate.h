@@ -6,6 +6,9 @@
 
 #include <libintl.h>
 
+#include <initializer_list>
+#include <string>
+
 #define N_(text) text
 
 namespace desktop {
@@ -15,6 +18,30 @@ inline const char* translate(const char* english)
 {
     // "" would give the catalogue's header.
     return english && *english ? dgettext("zembra", english) : english;
+}
+
+// A translated text with %s replaced by the arguments in order ("%%" stands
+// for "%"). Unlike printf, a translation with too many or other conversions
+// cannot read past the arguments: those are left as they are.
+inline std::string translate_format(const char* english, std::initializer_list<std::string> arguments)
+{
+    const std::string pattern = translate(english);
+    std::string text;
+    auto next = arguments.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 == pattern.size()) {
+            text += pattern[i];
+            continue;
+        }
+        const char c = pattern[++i];
+        if (c == 's' && next != arguments.end())
+            text += *next++;
+        else if (c == '%')
+            text += '%';
+        else
+            text.append({'%', c});
+    }
+    return text;
 }
 
 } // namespace desktop

@@ -13,8 +13,6 @@
 #include "platform/win32/glib_ptr.h"
 #include "platform/win32/wide_text.h"
 
-#include <glib/gstdio.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -249,7 +247,7 @@ bool html_view::navigate(const std::wstring& target)
             m_replacedUri = m_pageUri;
         m_pageUri = uri;
         m_pageText = target;
-        m_pageStamp = file_stamp(absolute.get());
+        m_pageStamp = desktop::page::stamp_of(absolute.get());
     }
     m_ownUri = uri;
     m_failed = false;
@@ -265,15 +263,6 @@ bool html_view::navigate(const std::wstring& target)
     return true;
 }
 
-html_view::stamp html_view::file_stamp(const char* path)
-{
-    GStatBuf info;
-    if (g_stat(path, &info) != 0)
-        return stamp{};
-    return stamp{true, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec,
-                 static_cast<long long>(info.st_size), static_cast<unsigned long long>(info.st_ino)};
-}
-
 void html_view::reload_if_changed()
 {
     if (m_pageUri.empty())
@@ -286,7 +275,7 @@ void html_view::reload_if_changed()
     // under it is reported.)
     const bool stalled = m_link->view && !m_failed && m_link->generation == m_navigatedAt &&
                          !webkit_web_view_is_loading(m_link->view);
-    if (!stalled && (!path || !(file_stamp(path.get()) != m_pageStamp)))
+    if (!stalled && (!path || !desktop::page::changed_since(path.get(), m_pageStamp)))
         return;
     if (stalled)
         g_debug("the prepared dialog's page is neither ready nor loading; it is loaded again");

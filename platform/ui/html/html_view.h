@@ -6,6 +6,7 @@
 
 #include "html/form_completion.h"
 #include "html/html_objects.h"
+#include "desktop/page/page_file_stamp.h"
 
 #include <webkit2/webkit2.h>
 
@@ -50,18 +51,6 @@ private:
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
     static gboolean on_window_mapped(GtkWidget*, GdkEvent*, gpointer);
     bool make_web_view();
-    // What tells a changed page file from the one loaded (all zero: none).
-    struct stamp {
-        bool exists = false;
-        long long mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0, size = 0;
-        unsigned long long inode = 0;
-        bool operator!=(const stamp& o) const
-        {
-            return exists != o.exists || mtime_s != o.mtime_s || mtime_ns != o.mtime_ns || ctime_s != o.ctime_s ||
-                   ctime_ns != o.ctime_ns || size != o.size || inode != o.inode;
-        }
-    };
-    static stamp file_stamp(const char* path);
     // A page prepared earlier is loaded again when its file has changed since.
     void reload_if_changed();
     std::wstring reported_url(const char* uri) const;
@@ -146,7 +135,7 @@ private:
     IWebBrowser2* m_browser = nullptr;
     std::string m_pageUri; // the file: URL made from the last path given to navigate
     std::wstring m_pageText; // that path as given
-    stamp m_pageStamp; // that file as it was when it was loaded
+    desktop::page::file_stamp m_pageStamp; // that file as it was when it was loaded
     std::string m_ownUri; // the address last given to navigate, as loaded
     std::string m_replacedUri; // the page file's address before the last one given
 

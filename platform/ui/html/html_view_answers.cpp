@@ -9,9 +9,9 @@
 // waits on a box of its own.
 #include "html/html_view.h"
 #include "html/html_view_parts.h"
-#include "text/page_problem.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
+#include "desktop/page/page_problem.h"
 
 #include "platform/win32/wide_text.h"
 
@@ -224,11 +224,11 @@ bool html_view::after_stopped_page()
     drop_typed_ahead();
     if (!m_link->view)
         return true;
-    const std::wstring file = m_pageText.empty() ? win32::utf8_to_wide(m_ownUri) : m_pageText;
+    const std::string file = m_pageText.empty() ? m_ownUri : win32::wide_to_utf8(m_pageText);
     const std::string html =
         "<!DOCTYPE html><html><body style=\"margin:12px;font:13px sans-serif;white-space:pre-wrap;"
         "overflow-wrap:anywhere;color:#000;background:#fff\">" +
-        html_escaped(win32::wide_to_utf8(stopped_page_text(file))) + "</body></html>";
+        html_escaped(desktop::page::stopped_page_text(file)) + "</body></html>";
     webkit_web_view_load_alternate_html(m_link->view, html.c_str(), m_ownUri.c_str(), nullptr);
     return true;
 }

@@ -6,7 +6,7 @@
 #include "html/html_view.h"
 #include "html/page_scripts.h"
 #include "text/js_text.h"
-#include "text/page_problem.h"
+#include "desktop/page/page_problem.h"
 
 #include "platform/win32/wide_text.h"
 
@@ -59,16 +59,17 @@ bool html_view::replace_broken_page()
     const auto found = run_script(m_link, page_script("find_page_problem.js"));
     if (!found || found->empty())
         return false;
-    const std::wstring file = m_pageText.empty() ? win32::utf8_to_wide(m_ownUri) : m_pageText;
-    std::wstring text;
+    const std::string file = m_pageText.empty() ? m_ownUri : win32::wide_to_utf8(m_pageText);
+    std::string text;
     if ((*found)[0] == 'E')
-        text = parse_error_text(file, decode_utf16_hex(found->substr(1)).value_or(std::wstring()));
+        text = desktop::page::parse_error_text(
+            file, win32::wide_to_utf8(decode_utf16_hex(found->substr(1)).value_or(std::wstring())));
     else
-        text = empty_page_text(file);
+        text = desktop::page::empty_page_text(file);
 
     m_failed = true;
     drop_typed_ahead();
-    run_script(m_link, page_script("show_page_problem.js", {{"TEXT", js_string_literal(text)}}));
+    run_script(m_link, page_script("show_page_problem.js", {{"TEXT", js_string_literal(win32::utf8_to_wide(text))}}));
     return true;
 }
 

@@ -1,21 +1,22 @@
 // What the dialog says, in plain words, when its page cannot be shown: the
-// file, where the markup is wrong and how to fix the usual mistake. No GTK.
+// file, where the markup is wrong and how to fix the usual mistake. Texts in
+// UTF-8; no GTK.
 #pragma once
 
 #include <string>
 
-namespace ui {
+namespace desktop::page {
 
 // For a page that did not parse: the parser's report as the web engine
 // gives it ("error on line 5 at column 30: EntityRef: expecting ';'", one
 // line per error). The page is XHTML, read as XML. A page nested more
 // deeply than the engine reads is told as that, not as malformed markup.
-std::wstring parse_error_text(const std::wstring& file, const std::wstring& report);
+std::string parse_error_text(const std::string& file, const std::string& report);
 
 // For a page with nothing to show.
-std::wstring empty_page_text(const std::wstring& file);
+std::string empty_page_text(const std::string& file);
 
 // For a page whose script ran on without end, so that it was stopped.
-std::wstring stopped_page_text(const std::wstring& file);
+std::string stopped_page_text(const std::string& file);
 
-} // namespace ui
+} // namespace desktop::page
