@@ -18,6 +18,9 @@ file_stamp stamp_of(const char* path)
                       static_cast<unsigned long long>(info.st_ino)};
 }
 
-bool changed_since(const char* path, const file_stamp& stamped) { return stamp_of(path) != stamped; }
+bool changed_since(const char* path, const file_stamp& stamped)
+{
+    return stamp_of(path) != stamped;
+}
 
 } // namespace desktop::page

@@ -60,7 +60,8 @@ std::string plain_error_line(const std::string& line)
     at += at_column.size();
     if (!read_number(line, at, column) || at >= line.size() || line[at] != ':')
         return line;
-    return translate_format(N_("Line %s, column %s: %s"), {row, column, trimmed(std::string_view(line).substr(at + 1))});
+    return translate_format(N_("Line %s, column %s: %s"),
+                            {row, column, trimmed(std::string_view(line).substr(at + 1))});
 }
 
 // A report of a document nested deeper than the engine reads: WebKit's own
@@ -101,13 +102,15 @@ std::string parse_error_text(const std::string& file, const std::string& report)
         text += std::string(translate(N_("The web engine gave no details."))) + "\n";
     text += "\n";
     if (deep) {
-        text += translate(N_("Put fewer elements inside one another (a few thousand levels at most), "
-                             "save the file and start the program again."));
+        text +=
+            translate(N_("Put fewer elements inside one another (a few thousand levels at most), "
+                         "save the file and start the program again."));
         return text;
     }
-    text += translate(N_("The page is XHTML and is read as XML: every tag must be closed, and a bare \"&\" "
-                         "(in an address, say) must be written \"&amp;\". Correct the file and start the "
-                         "program again."));
+    text +=
+        translate(N_("The page is XHTML and is read as XML: every tag must be closed, and a bare \"&\" "
+                     "(in an address, say) must be written \"&amp;\". Correct the file and start the "
+                     "program again."));
     return text;
 }
 

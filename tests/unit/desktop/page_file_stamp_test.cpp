@@ -35,7 +35,10 @@ struct temporary_folder {
     }
 };
 
-bool write(const std::string& path, const char* text) { return g_file_set_contents(path.c_str(), text, -1, nullptr); }
+bool write(const std::string& path, const char* text)
+{
+    return g_file_set_contents(path.c_str(), text, -1, nullptr);
+}
 
 TEST(PageFileStamp, TellsEveryChangeOfThePageFile)
 {
@@ -48,8 +51,8 @@ TEST(PageFileStamp, TellsEveryChangeOfThePageFile)
     const row rows[] = {
         {"left as it is", true, [](const std::string&, const std::string&) { return true; }, false},
         {"still not there", false, [](const std::string&, const std::string&) { return true; }, false},
-        {"written anew, longer", true, [](const std::string& page, const std::string&) { return write(page, "<html>...</html>"); },
-         true},
+        {"written anew, longer", true,
+         [](const std::string& page, const std::string&) { return write(page, "<html>...</html>"); }, true},
         // As an editor that saves by renaming its new file over the old; the
         // times and size may come out the same, the inode does not.
         {"replaced by a file of the same content", true,
@@ -64,9 +67,10 @@ TEST(PageFileStamp, TellsEveryChangeOfThePageFile)
              return utimensat(AT_FDCWD, page.c_str(), times, 0) == 0;
          },
          true},
-        {"removed", true, [](const std::string& page, const std::string&) { return g_remove(page.c_str()) == 0; }, true},
-        {"made where there was none", false, [](const std::string& page, const std::string&) { return write(page, "<html/>"); },
+        {"removed", true, [](const std::string& page, const std::string&) { return g_remove(page.c_str()) == 0; },
          true},
+        {"made where there was none", false,
+         [](const std::string& page, const std::string&) { return write(page, "<html/>"); }, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -9,7 +9,10 @@
 
 namespace {
 
-bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 TEST(PageProblem, MalformedMarkupAndTooDeepNestingAreToldApart)
 {
@@ -25,8 +28,8 @@ TEST(PageProblem, MalformedMarkupAndTooDeepNestingAreToldApart)
         {"a tag left open", "error on line 4 at column 8: Opening and ending tag mismatch: p line 3 and body\n", false,
          "Line 4, column 8: Opening and ending tag mismatch"},
         // WebKit's own limit on the depth of a document it parses as XML.
-        {"elements nested past the engine's limit", "error on line 3 at column 30000: Excessive node nesting.\n",
-         true, "Line 3, column 30000: Excessive node nesting."},
+        {"elements nested past the engine's limit", "error on line 3 at column 30000: Excessive node nesting.\n", true,
+         "Line 3, column 30000: Excessive node nesting."},
         // A libxml2 whose own limit comes first.
         {"elements nested past libxml2's limit",
          "error on line 3 at column 12300: Excessive depth in document: 2048 use XML_PARSE_HUGE option\n", true,
@@ -48,14 +51,16 @@ TEST(PageProblem, MalformedMarkupAndTooDeepNestingAreToldApart)
 // quote of the markup) whole, where white space is cut beside it.
 TEST(PageProblem, ReportLinesAreTrimmedAndKeptWhole)
 {
-    const std::string report = "  error on line 2 at column 7:   Unexpected \xE2\x80\x9C\xC3\xA9\xE2\x80\x9D \t\r\n"
-                               "\n"
-                               "   \n"
-                               "Extra content at the end of the document \n";
+    const std::string report =
+        "  error on line 2 at column 7:   Unexpected \xE2\x80\x9C\xC3\xA9\xE2\x80\x9D \t\r\n"
+        "\n"
+        "   \n"
+        "Extra content at the end of the document \n";
     const std::string text = desktop::page::parse_error_text("/home/me/S\xC3\xBC\xC3\x9F.xml", report);
     EXPECT_TRUE(has(text, "The page /home/me/S\xC3\xBC\xC3\x9F.xml cannot be shown")) << text;
-    EXPECT_TRUE(has(text, "\n\nLine 2, column 7: Unexpected \xE2\x80\x9C\xC3\xA9\xE2\x80\x9D\n"
-                          "Extra content at the end of the document\n\n"))
+    EXPECT_TRUE(has(text,
+                    "\n\nLine 2, column 7: Unexpected \xE2\x80\x9C\xC3\xA9\xE2\x80\x9D\n"
+                    "Extra content at the end of the document\n\n"))
         << text;
     EXPECT_FALSE(has(text, "gave no details")) << text;
 }
