@@ -130,7 +130,12 @@ void CSearchDlg::OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl)
     if (!pDisp || pDisp != static_cast<IDispatch*>(m_pBrowserApp) || IsClosing())
         return;
     CComPtr<IDispatch> spPhrase;
-    if (FAILED(GetElement(L"p", &spPhrase)) || !spPhrase) {
+    const HRESULT hrPhrase = GetElement(L"p", &spPhrase);
+    // A document that went away or stopped answering as it was read is not
+    // judged: it is loaded again, and the new one completes in its turn.
+    if (hrPhrase == RPC_E_DISCONNECTED)
+        return;
+    if (FAILED(hrPhrase) || !spPhrase) {
         CString strText;
         strText.LoadString(IDS_NO_PHRASE_BOX);
         AfxMessageBox((strText + m_strPagePath.c_str()).GetString(), MB_OK | MB_ICONEXCLAMATION);

@@ -12,6 +12,7 @@ import unittest
 
 from harness import START_BOUND, STEP_BOUND, SideBySide, default_page, poll, probed_page, stop_process
 from resident_host import DDG, HostSession
+from window_menu import message_text
 
 # Growth allowed from the 10th showing to the 100th: the host's own threads
 # and descriptors, counted, not timed.
@@ -135,7 +136,12 @@ class Flat(LongLivedHost, unittest.TestCase):
                 # Typed at once, as a person would; the keys wait for the page.
                 host.type("zem")
                 host.key("Escape")
-            host.wait_dialog_gone()
+            try:
+                host.wait_dialog_gone()
+            except AssertionError as e:
+                # Say what kept the dialog: a message box's words, say.
+                said = [message_text(host, box) for box in host.message_boxes()]
+                raise AssertionError("showing %d: %s; message boxes: %r" % (i, e, said)) from None
             if i == 10:
                 # WebKit's memory-pressure monitor makes its first check some
                 # seconds after the host's web process started and keeps the

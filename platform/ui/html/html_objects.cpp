@@ -37,6 +37,17 @@ HRESULT failed(const char* why)
     return E_FAIL;
 }
 
+// A read the page could not answer (it went away, or gave no answer within
+// the bound) says nothing of what the page holds: the caller hears that the
+// document is disconnected, as of a server gone, not that it lacks the
+// element.
+HRESULT unanswered(page_link& link, const char* why)
+{
+    ++link.unanswered_reads;
+    g_debug("%s; the caller gets RPC_E_DISCONNECTED", why);
+    return RPC_E_DISCONNECTED;
+}
+
 struct script_wait {
     GMainLoop* loop = nullptr;
     std::optional<std::string> result;
@@ -446,7 +457,7 @@ public:
             return no_longer_shown();
         auto r = run_script(m_link, "return String(document.getElementsByTagName('*').length);");
         if (!r)
-            return failed("counting the document's elements found no answer in the page");
+            return unanswered(*m_link, "counting the document's elements found no answer in the page");
         *p = std::atol(r->c_str());
         return S_OK;
     }
@@ -481,7 +492,7 @@ public:
             // A page that did not answer the snapshot within the bound is
             // not waited for again by each read.
             if (!snapshot->answered)
-                return failed("an element lookup of a page that gave its snapshot no answer");
+                return unanswered(*m_link, "an element lookup of a page that gave its snapshot no answer");
             return answer(snapshot->docid, named_by(snapshot->elements, id), snapshot->taken, integer(index), pdisp);
         }
         return lookup("var found=elementsNamed(" + js_string_literal(id) + ");", integer(index), pdisp);
@@ -513,14 +524,14 @@ private:
     }
 
     bool current() const { return m_link->view && m_link->generation == m_generation; }
-    static HRESULT no_longer_shown() { return failed("the document's elements were asked for after it went"); }
+    HRESULT no_longer_shown() const { return unanswered(*m_link, "the document's elements were asked for after it went"); }
 
     HRESULT lookup(const std::string& body, std::optional<long> index, IDispatch** pdisp)
     {
         const stamp taken = stamp_now(*m_link);
         auto r = run_script(m_link, body + lookup_tail);
         if (!r)
-            return failed("an element lookup found no answer in the page");
+            return unanswered(*m_link, "an element lookup found no answer in the page");
         auto found = parse_lookup(*r);
         if (!found)
             return failed("an element lookup's answer could not be read");
@@ -593,7 +604,7 @@ public:
             return E_POINTER;
         *p = nullptr;
         if (!m_link->view || m_link->generation != m_generation)
-            return failed("the elements of a document no longer shown were asked for");
+            return unanswered(*m_link, "the elements of a document no longer shown were asked for");
         *p = new collection_object(m_link, m_generation);
         return S_OK;
     }

@@ -31,6 +31,8 @@ struct page_link {
     std::vector<std::string> deferred;
     unsigned deferred_generation = 0;
     std::shared_ptr<const page_snapshot> snapshot;
+    // Reads the page could not answer (gone, or silent within the bound).
+    unsigned long unanswered_reads = 0;
 };
 
 // Runs body (statements ending in a return of a string) in the layer's own

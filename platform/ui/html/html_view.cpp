@@ -437,7 +437,14 @@ void html_view::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         if (!self->m_failed) {
             self->m_relaunches = 0;
             note_dialog_loaded();
+            const unsigned long unanswered = link->unanswered_reads;
             self->m_dialog->OnDocumentComplete(browser, url.c_str());
+            // What the dialog read of its page as it completed went
+            // unanswered (a machine too busy, or a page stuck since its
+            // load): it made nothing of the page, so the page is loaded
+            // again, in a process of its own, as a stopped one is.
+            if (link->view && link->unanswered_reads != unanswered)
+                self->page_stopped_answering("gave the dialog no answer as it completed");
             if (link->view)
                 self->give_back_form_values();
         }

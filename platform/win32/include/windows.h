@@ -139,6 +139,8 @@ typedef HKEY* PHKEY;
 #define E_UNEXPECTED ((HRESULT)0x8000FFFFL)
 #define E_OUTOFMEMORY ((HRESULT)0x8007000EL)
 #define E_INVALIDARG ((HRESULT)0x80070057L)
+// The object's server went away or gave no answer (a page whose process ended).
+#define RPC_E_DISCONNECTED ((HRESULT)0x80010108L)
 
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
