@@ -569,6 +569,47 @@ TEST(HtmlDialog, APageThatDoesNotAnswerIsWaitedForOnceByTheSearchsReads)
     EXPECT_EQ(prefix, L"<failed>");
 }
 
+// A dialog that reads its phrase box as it hears that its page has loaded,
+// as the search dialog does; the first time with the page's process stopped.
+class CompletionReadDialog : public StepDialog {
+public:
+    std::vector<HRESULT> phrase_box_reads;
+    std::size_t stopped = 0;
+
+protected:
+    void OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl) override
+    {
+        StepDialog::OnDocumentComplete(pDisp, szUrl);
+        std::optional<StoppedWebProcesses> hung;
+        if (phrase_box_reads.empty()) {
+            hung.emplace();
+            stopped = hung->count();
+        }
+        CComPtr<IDispatch> phrase;
+        const HRESULT hr = GetElement(L"p", &phrase);
+        phrase_box_reads.push_back(SUCCEEDED(hr) && !phrase ? E_NOINTERFACE : hr);
+    }
+};
+
+TEST(HtmlDialog, AReadThePageLeavesUnansweredAsItLoadsIsNoMissingElementAndThePageLoadsAgain)
+{
+    PageFolder folder;
+    CompletionReadDialog dlg;
+    dlg.page = folder.write("form.html", form_page);
+    // Until the second read is done: the dialog ending while a read waits
+    // would end its page too.
+    dlg.steps = {
+        [&] { return dlg.phrase_box_reads.size() == 2; },
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_GT(dlg.stopped, 0u) << "no web process of this test's to stop";
+    // Unanswered, the read tells of a document gone, not of an element the
+    // page lacks; the page loaded again then answers it.
+    ASSERT_EQ(dlg.phrase_box_reads.size(), 2u);
+    EXPECT_EQ(dlg.phrase_box_reads[0], RPC_E_DISCONNECTED);
+    EXPECT_EQ(dlg.phrase_box_reads[1], S_OK);
+}
+
 // A dialog whose exchange is whatever the test gives it.
 class ExchangeDialog : public StepDialog {
 public:
