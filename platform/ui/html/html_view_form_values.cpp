@@ -96,8 +96,11 @@ void html_view::keep_form_values(WebKitUserContentManager* content)
     const std::string signal = std::string("script-message-with-reply-received::") + form_values_channel;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_form_value), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, form_values_channel, layer_world);
+    // After the helpers, in one function of its own: the same lookup by name
+    // as the layer's writes use.
     const std::string text =
-        page_script("keep_form_values.js", {{"CHANNEL", std::string("\"") + form_values_channel + "\""}});
+        "(function () {\n" + page_script("script_helpers.js") + ";\n" +
+        page_script("keep_form_values.js", {{"CHANNEL", std::string("\"") + form_values_channel + "\""}}) + "\n})();";
     add_script_at_document_start(content, text, layer_world);
 }
 

@@ -1,10 +1,12 @@
+/* global elementsNamed */
 // Tells the layer each value the person gives the page's form fields, as it
 // changes, so that the layer can write them back into the page when the
 // page has to be loaded again (its web process died under it). Runs from the
-// document's start, in the layer's script world; the channel exists only
-// there. Only the person's own input counts (trusted events): a change the
-// page's script makes is the page's to make again. Password fields are not
-// kept. A message names the field as the layer's lookups do (its name, else
+// document's start, in the layer's script world, after script_helpers.js
+// (a radio's position is among what elementsNamed finds, as the layer's
+// lookups count it); the channel exists only there. Only the person's own
+// input counts (trusted events): a change the page's script makes is the
+// page's to make again. Password fields are not kept. A message names the field as the layer's lookups do (its name, else
 // its id) and gives what write_members.js writes back:
 //   {k: "v", n, v}     the value of a text field, text area or list
 //   {k: "r", n, i}     the radio button at position i of those n names
@@ -18,17 +20,6 @@
   }
   var SKIP = { password: true, file: true, hidden: true, submit: true, button: true, reset: true, image: true };
 
-  // Every element whose id or name equals n, in document order (as the
-  // layer's own lookup finds them).
-  function named(n) {
-    var r = [], a = document.getElementsByTagName("*");
-    for (var i = 0; i < a.length; i++) {
-      if (a[i].id === n || a[i].getAttribute("name") === n) {
-        r.push(a[i]);
-      }
-    }
-    return r;
-  }
 
   function keep(el) {
     if (!(el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement)) {
@@ -40,7 +31,7 @@
     }
     var message;
     if (el instanceof HTMLInputElement && el.type === "radio") {
-      var i = named(n).indexOf(el);
+      var i = elementsNamed(n).indexOf(el);
       if (!el.checked || i < 0) {
         return;
       }
