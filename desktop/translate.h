@@ -6,8 +6,8 @@
 
 #include <libintl.h>
 
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #define N_(text) text
 
@@ -20,12 +20,11 @@ inline const char* translate(const char* english)
     return english && *english ? dgettext("zembra", english) : english;
 }
 
-// A translated text with %s replaced by the arguments in order ("%%" stands
-// for "%"). Unlike printf, a translation with too many or other conversions
-// cannot read past the arguments: those are left as they are.
-inline std::string translate_format(const char* english, std::initializer_list<std::string> arguments)
+// pattern with %s replaced by the arguments in order ("%%" stands for "%").
+// Unlike printf, a translation with too many or other conversions cannot
+// read past the arguments: those are left as they are.
+inline std::string fill_placeholders(const std::string& pattern, const std::vector<std::string>& arguments)
 {
-    const std::string pattern = translate(english);
     std::string text;
     auto next = arguments.begin();
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -42,6 +41,12 @@ inline std::string translate_format(const char* english, std::initializer_list<s
             text.append({'%', c});
     }
     return text;
+}
+
+// The translated text with its placeholders filled (fill_placeholders).
+inline std::string translate_format(const char* english, const std::vector<std::string>& arguments)
+{
+    return fill_placeholders(translate(english), arguments);
 }
 
 } // namespace desktop

@@ -1,6 +1,7 @@
 #include "platform/win32/translation.h"
 
 #include "platform/win32/wide_text.h"
+#include "desktop/translate.h"
 
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include <libintl.h>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,12 +58,7 @@ void init_translations()
     });
 }
 
-const char* translate(const char* english)
-{
-    if (!english || !*english)
-        return english; // "" would give the catalogue's header
-    return dgettext(text_domain, english);
-}
+const char* translate(const char* english) { return desktop::translate(english); }
 
 std::wstring translate(const wchar_t* english)
 {
@@ -74,23 +71,10 @@ std::wstring translate(const wchar_t* english)
 
 std::wstring translate_format(const wchar_t* english, std::initializer_list<std::wstring> arguments)
 {
-    const std::wstring pattern = translate(english);
-    std::wstring text;
-    auto next = arguments.begin();
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != L'%' || i + 1 == pattern.size()) {
-            text += pattern[i];
-            continue;
-        }
-        const wchar_t c = pattern[++i];
-        if (c == L's' && next != arguments.end())
-            text += *next++;
-        else if (c == L'%')
-            text += L'%';
-        else
-            text.append({L'%', c});
-    }
-    return text;
+    std::vector<std::string> utf8;
+    for (const std::wstring& argument : arguments)
+        utf8.push_back(wide_to_utf8(argument));
+    return utf8_to_wide(desktop::fill_placeholders(wide_to_utf8(translate(english)), utf8));
 }
 
 } // namespace win32
