@@ -4,7 +4,6 @@
 
 #include <glib.h>
 
-#include <cwctype>
 #include <string_view>
 
 namespace desktop::page {
@@ -20,29 +19,12 @@ bool read_number(const std::string& s, std::size_t& at, std::string& digits)
     return !digits.empty();
 }
 
-bool is_space(const char* at, const char* end)
-{
-    const gunichar c = g_utf8_get_char_validated(at, end - at);
-    return c < 0xFFFFFFFEu && std::iswspace(static_cast<wint_t>(c));
-}
-
-// The text without the white space (iswspace, whatever the locale makes of a
-// character) at its ends. A byte that starts no valid character is kept.
+// The text without the white space at its ends. The parser's report puts
+// only ASCII white space there; bytes beyond ASCII are never cut.
 std::string trimmed(std::string_view text)
 {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    while (end > begin) {
-        const char* last = end - 1;
-        while (last > begin && (static_cast<unsigned char>(*last) & 0xC0) == 0x80)
-            --last;
-        if (!is_space(last, end))
-            break;
-        end = last;
-    }
-    while (begin < end && is_space(begin, end))
-        begin = g_utf8_next_char(begin);
-    return std::string(begin, end);
+    std::string copy(text);
+    return g_strstrip(copy.data());
 }
 
 // "error on line L at column C: what" as "Line L, column C: what"; other
