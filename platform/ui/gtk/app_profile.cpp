@@ -3,6 +3,7 @@
 #include "platform/win32/glib_ptr.h"
 #include "platform/win32/user_folders.h"
 #include "platform/win32/wide_text.h"
+#include "desktop/file_stamp.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -80,37 +81,13 @@ void remove_stale_temporaries(const std::string& dir, const std::string& file)
 constexpr GKeyFileFlags load_flags =
     static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS);
 
-// What tells one state of the file from another: a write renames a new
-// file into place (another inode), and any edit changes the size or times.
-struct file_stamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified {}, changed {};
-
-    bool operator==(const file_stamp& o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-std::optional<file_stamp> stamp_of(const std::string& path)
-{
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    return file_stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 } // namespace
 
 namespace ui {
 
 struct app_profile::loaded {
     std::string path;
-    file_stamp stamp;
+    desktop::file_stamp stamp;
     key_file_ptr file; // null: the file reads as empty
 };
 
@@ -139,18 +116,18 @@ std::wstring app_profile::get_string(const std::wstring& section, const std::wst
     if (path.empty() || !valid_group(group) || !valid_key(key))
         return default_value;
 
-    const std::optional<file_stamp> stamp = stamp_of(path);
-    if (!stamp) {
+    const desktop::file_stamp stamp = desktop::stamp_of(path.c_str());
+    if (!stamp.exists) {
         m_loaded.reset();
         return default_value;
     }
-    if (!m_loaded || m_loaded->path != path || !(m_loaded->stamp == *stamp)) {
+    if (!m_loaded || m_loaded->path != path || !(m_loaded->stamp == stamp)) {
         auto fresh = std::make_shared<loaded>();
         fresh->path = path;
-        fresh->stamp = *stamp;
-        if (stamp->size > most_bytes) {
+        fresh->stamp = stamp;
+        if (stamp.size > most_bytes) {
             g_debug("profile %s is %lld bytes, no profile this program wrote; it reads as empty", path.c_str(),
-                    static_cast<long long>(stamp->size));
+                    stamp.size);
         } else {
             key_file_ptr file(g_key_file_new());
             if (g_key_file_load_from_file(file.get(), path.c_str(), load_flags, nullptr))
@@ -158,7 +135,7 @@ std::wstring app_profile::get_string(const std::wstring& section, const std::wst
         }
         // The file may have changed while it was read: then its stamp is
         // not the one read, and the next call reads it again.
-        if (const std::optional<file_stamp> after = stamp_of(path); !after || !(*after == *stamp))
+        if (desktop::changed_since(path.c_str(), stamp))
             fresh->stamp = {};
         m_loaded = std::move(fresh);
     }
@@ -188,9 +165,9 @@ bool app_profile::write_string(const std::wstring& section, const std::wstring& 
 
     // The next read reads what this write leaves.
     m_loaded.reset();
-    if (const std::optional<file_stamp> stamp = stamp_of(path); stamp && stamp->size > most_bytes) {
+    if (const desktop::file_stamp stamp = desktop::stamp_of(path.c_str()); stamp.exists && stamp.size > most_bytes) {
         g_debug("profile not written: %s is %lld bytes, no profile this program wrote, and is kept as it is",
-                path.c_str(), static_cast<long long>(stamp->size));
+                path.c_str(), stamp.size);
         return false;
     }
     // Read the bytes first, so that a file that cannot be read (permissions,

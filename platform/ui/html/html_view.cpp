@@ -247,7 +247,7 @@ bool html_view::navigate(const std::wstring& target)
             m_replacedUri = m_pageUri;
         m_pageUri = uri;
         m_pageText = target;
-        m_pageStamp = desktop::page::stamp_of(absolute.get());
+        m_pageStamp = desktop::stamp_of(absolute.get());
     }
     m_ownUri = uri;
     m_failed = false;
@@ -275,7 +275,7 @@ void html_view::reload_if_changed()
     // under it is reported.)
     const bool stalled = m_link->view && !m_failed && m_link->generation == m_navigatedAt &&
                          !webkit_web_view_is_loading(m_link->view);
-    if (!stalled && (!path || !desktop::page::changed_since(path.get(), m_pageStamp)))
+    if (!stalled && (!path || !desktop::changed_since(path.get(), m_pageStamp)))
         return;
     if (stalled)
         g_debug("the prepared dialog's page is neither ready nor loading; it is loaded again");

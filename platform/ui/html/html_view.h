@@ -6,7 +6,7 @@
 
 #include "html/form_completion.h"
 #include "html/html_objects.h"
-#include "desktop/page/page_file_stamp.h"
+#include "desktop/file_stamp.h"
 
 #include <webkit2/webkit2.h>
 
@@ -135,7 +135,7 @@ private:
     IWebBrowser2* m_browser = nullptr;
     std::string m_pageUri; // the file: URL made from the last path given to navigate
     std::wstring m_pageText; // that path as given
-    desktop::page::file_stamp m_pageStamp; // that file as it was when it was loaded
+    desktop::file_stamp m_pageStamp; // that file as it was when it was loaded
     std::string m_ownUri; // the address last given to navigate, as loaded
     std::string m_replacedUri; // the page file's address before the last one given
 

@@ -1,8 +1,8 @@
-// Whether the page file is still the one loaded, after what an editor or the
-// user does to it, on real files in a temporary folder. A change may come
+// Whether a file (the page, say) is still the one read, after what an editor
+// or the user does to it, on real files in a temporary folder. A change may come
 // within the file system's clock tick of the stamp, where the times can come
 // out the same.
-#include "desktop/page/page_file_stamp.h"
+#include "desktop/file_stamp.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -40,7 +40,7 @@ bool write(const std::string& path, const char* text)
     return g_file_set_contents(path.c_str(), text, -1, nullptr);
 }
 
-TEST(PageFileStamp, TellsEveryChangeOfThePageFile)
+TEST(FileStamp, TellsEveryChangeOfTheFile)
 {
     struct row {
         const char* name;
@@ -80,10 +80,10 @@ TEST(PageFileStamp, TellsEveryChangeOfThePageFile)
         if (r.there_before) {
             ASSERT_TRUE(write(page, "<html/>"));
         }
-        const desktop::page::file_stamp stamped = desktop::page::stamp_of(page.c_str());
+        const desktop::file_stamp stamped = desktop::stamp_of(page.c_str());
         EXPECT_EQ(stamped.exists, r.there_before);
         ASSERT_TRUE(r.change(page, folder.path));
-        EXPECT_EQ(desktop::page::changed_since(page.c_str(), stamped), r.changed);
+        EXPECT_EQ(desktop::changed_since(page.c_str(), stamped), r.changed);
     }
 }
 
