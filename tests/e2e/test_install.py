@@ -107,10 +107,13 @@ class Install(Session, unittest.TestCase):
                 with open(self.path(installed), encoding="utf-8") as f:
                     entry_lines = f.read().splitlines()
                 self.assertIn(exec_line, entry_lines)
+                # An entry that asks for its program names the installed one.
+                if any(line.startswith("TryExec=") for line in source_lines):
+                    self.assertIn("TryExec=%s/bin/zembra" % PREFIX, entry_lines)
                 # The icon as installed: named after the application id.
                 self.assertIn("Icon=%s" % app_id(), entry_lines)
-                self.assertEqual([line for line in entry_lines if not line.startswith(("Exec=", "Icon="))],
-                                 [line for line in source_lines if not line.startswith(("Exec=", "Icon="))])
+                self.assertEqual([line for line in entry_lines if not line.startswith(("Exec=", "Icon=", "TryExec="))],
+                                 [line for line in source_lines if not line.startswith(("Exec=", "Icon=", "TryExec="))])
         pngs = sorted(glob.glob(os.path.join(res, "icons/hicolor/*/apps/zembra.png")))
         self.assertTrue(pngs)
         for png in pngs:
