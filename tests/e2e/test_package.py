@@ -26,7 +26,7 @@ SITE_FOLDER = "/etc/xdg/Varnholt Software"
 SITE_PAGE = SITE_FOLDER + "/Zembra.xml"
 PRIVATE = "/usr/lib/zembra"
 # Folders of the package's own, which must go with it.
-OWN_FOLDERS = [PRIVATE, "/etc/zembra", SITE_FOLDER, "/usr/share/zembra", "/usr/share/doc/zembra"]
+OWN_FOLDERS = [PRIVATE, "/etc/zembra", SITE_FOLDER, "/usr/share/zembra", "/usr/share/doc/zembra", "/var/lib/zembra"]
 # What a stock Debian does at a changed configuration file: this image's
 # dpkg keeps the old one by a local setting (force-confold) instead.
 REFUSE_CONFOLD = "--refuse-confold"
@@ -446,7 +446,7 @@ class RemoveAndPurge(Searching, unittest.TestCase):
         install()
         self.addCleanup(purge)
 
-    def test_a_site_wide_page_wins_and_stays_on_reinstall_and_remove_and_purge_leaves_nothing(self):
+    def test_a_site_wide_page_wins_and_stays_on_reinstall_remove_and_purge_and_nothing_else_is_left(self):
         files = package_files()
         site = engine_changed(read(DEFAULT_PAGE), "https://search.example/site?q=")
         subprocess.run(as_root(["mkdir", "-p", SITE_FOLDER]), check=True)
@@ -462,9 +462,12 @@ class RemoveAndPurge(Searching, unittest.TestCase):
         self.assertEqual(read(SITE_PAGE), site)
         self.assertEqual([f for f in files if os.path.lexists(f) and not os.path.isdir(f)], [])
 
+        # The administrator wrote it, not the package: purging leaves it.
+        self.addCleanup(subprocess.run, as_root(["rm", "-rf", SITE_FOLDER]), check=True)
         dpkg("--purge", "zembra")
         self.assertEqual(status(), "")
-        self.assertEqual([f for f in files + OWN_FOLDERS if os.path.lexists(f) and not (
+        self.assertEqual(read(SITE_PAGE), site)
+        self.assertEqual([f for f in files + OWN_FOLDERS if f != SITE_FOLDER and os.path.lexists(f) and not (
             os.path.isdir(f) and f not in OWN_FOLDERS)], [])
 
 
