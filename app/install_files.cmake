@@ -56,6 +56,10 @@ function(zembra_install_desktop_entry source dir name program icon)
   string(REGEX MATCH "\nExec=[^ \n]*" line "${text}")
   string(REPLACE "${line}" "\nExec=${arg}" text "${text}")
   string(REGEX REPLACE "\nIcon=[^\n]*" "\nIcon=${icon}" text "${text}")
+  # An entry that asks for its program to be there is given the same one,
+  # with the key file's escaping only.
+  string(REPLACE "\\" "\\\\" try "${program}")
+  string(REGEX REPLACE "\nTryExec=[^\n]*" "\nTryExec=${try}" text "${text}")
   set(entry "$ENV{DESTDIR}${dir}/${name}")
   message(STATUS "Installing: ${entry}")
   file(WRITE "${entry}" "${text}")

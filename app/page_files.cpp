@@ -7,6 +7,8 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "platform/win32/user_folders.h"
+#include "platform/win32/wide_text.h"
 #include "support/path.h"
 #include "support/system_error.h"
 
@@ -49,10 +51,28 @@ std::wstring page_files::user_page()
     return zeph::path_combine(ours.c_str(), L"Zembra.xml", separator);
 }
 
+std::wstring page_files::site_page()
+{
+    // The first folder that has one, as the base-directory rules search.
+    for (const std::string& dir : win32::system_config_dirs()) {
+        const std::wstring ours = zeph::path_combine(win32::utf8_to_wide(dir).c_str(), user_folder, separator);
+        const std::wstring page = zeph::path_combine(ours.c_str(), L"Zembra.xml", separator);
+        if (PathFileExistsW(page.c_str()))
+            return page;
+    }
+    return std::wstring();
+}
+
+std::wstring page_files::shared_page()
+{
+    const std::wstring site = site_page();
+    return site.empty() ? default_page() : site;
+}
+
 std::wstring page_files::current_page()
 {
     const std::wstring own = user_page();
-    return !own.empty() && PathFileExistsW(own.c_str()) ? own : default_page();
+    return !own.empty() && PathFileExistsW(own.c_str()) ? own : shared_page();
 }
 
 bool page_files::edit()
@@ -70,7 +90,7 @@ bool page_files::edit()
             return false;
         }
         // A page that appeared meanwhile is the user's: it stays as it is.
-        if (!CopyFileW(default_page().c_str(), own.c_str(), TRUE) && GetLastError() != ERROR_FILE_EXISTS) {
+        if (!CopyFileW(shared_page().c_str(), own.c_str(), TRUE) && GetLastError() != ERROR_FILE_EXISTS) {
             report(IDS_NO_PAGE_COPY, own, GetLastError());
             return false;
         }

@@ -3,11 +3,13 @@
 # packages (dpkg-buildpackage with debian/rules), in a copy of the checkout's
 # files under build-deb/, so that the tree itself stays clean.
 #   tools/build-deb.sh         leaves build-deb/zembra_<version>_<arch>.deb
-# and prints its path as the last line.
+# and prints its path as the last line. A line per stage; the tools' own
+# output goes to logs, named when they fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/deps.sh package
+echo "== What the build needs (apt)" >&2
+tools/deps.sh package >&2
 
 version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
@@ -23,7 +25,9 @@ git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' 
   cp -P --preserve=mode "$f" "$src/$f"
 done
 
-(cd "$src" && dpkg-buildpackage -us -uc -b -j2) >"$out/build.log" 2>&1 || {
+echo "== dpkg-buildpackage (log: $out/build.log)" >&2
+# As many jobs as the machine has cores.
+(cd "$src" && dpkg-buildpackage -us -uc -b -j"$(nproc)") >"$out/build.log" 2>&1 || {
   tail -n 60 "$out/build.log" >&2
   echo "dpkg-buildpackage failed; the whole log is $out/build.log" >&2
   exit 1

@@ -19,6 +19,8 @@ test_packages=(googletest libgtest-dev libglib2.0-bin xvfb xauth xdotool x11-xse
 # The Debian package: its build (debhelper with its CMake support) and the
 # checks of it, of the manual and of the metainfo.
 package_packages=(dpkg-dev debhelper libglib2.0-dev-bin lintian)
+# The package's upgrade test builds its older and newer versions from the
+# built one (dpkg-deb) and installs them with apt.
 test_packages+=(mandoc groff-base appstream)
 # The translations are tested under German and French locales (generated
 # below); the accessibility tests read the dialog as a screen reader does,
@@ -63,8 +65,17 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # apt and dpkg write a line or more per package whatever -qq says: they go
+  # to a log, named when they fail.
+  log=$(mktemp "${TMPDIR:-/tmp}/zembra-deps.XXXXXX.log")
+  if ! { "${sudo[@]}" apt-get update -qq &&
+         DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+           "${missing[@]}"; } >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    echo "Installing the packages failed; the whole log is $log" >&2
+    exit 1
+  fi
+  rm -f "$log"
 fi
 
 # The locales the tests run under, generated when the system lacks them.

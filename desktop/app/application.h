@@ -48,6 +48,11 @@ public:
     virtual int exit_status() = 0;
     // Starts this program as the resident host; false when it could not.
     virtual bool start_host() = 0;
+    // Whether a dialog or message box of this process is on the screen (a
+    // host's dialog held hidden is not).
+    virtual bool dialog_on_screen() = 0;
+    // Whether the user chose to keep the dialog ready (the autostart entry).
+    virtual bool keeps_ready() = 0;
 };
 
 } // namespace desktop

@@ -4,9 +4,11 @@
 #include "desktop/app/application.h"
 #include "desktop/app/command_line.h"
 #include "desktop/glib_ptr.h"
+#include "desktop/host/program_watch.h"
 #include "desktop/host/resident_host.h"
 #include "desktop/instance/instance_link.h"
 #include "desktop/keys/typed_ahead.h"
+#include "desktop/launch/launch.h"
 #include "desktop/start/bounds.h"
 #include "desktop/start/held_keys.h"
 #include "desktop/translate.h"
@@ -197,6 +199,40 @@ void change_host_after_dialog(GDBusConnection* bus, application& app)
                      g_get_prgname());
 }
 
+// The host follows its program's file: once it is removed or replaced, the
+// host ends as soon as no dialog of it shows (at once when none does).
+std::unique_ptr<host::program_watch> follow_program(application& app)
+{
+    const std::string program = host::running_program();
+    if (program.empty())
+        return nullptr;
+    return std::make_unique<host::program_watch>(program, [&app](host::program_state state) {
+        if (state == host::program_state::same || host::program_gone())
+            return;
+        host::note_program_gone(state == host::program_state::replaced);
+        if (!app.dialog_on_screen())
+            app.end_host();
+    });
+}
+
+// A host whose program was replaced (an upgrade) hands over to the new
+// program when the user keeps the dialog ready: the name on the bus is given
+// up first, so that the new host can take it.
+void hand_over_to_new_program(GDBusConnection* bus, application& app, const host::program_watch& watch)
+{
+    if (!host::program_replaced() || !app.keeps_ready() ||
+        watch.state() != host::program_state::replaced)
+        return;
+    GVariant* released = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        g_variant_new("(s)", ZEMBRA_APP_ID), nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    if (released)
+        g_variant_unref(released);
+    const launch::failure failure = launch::start_program(watch.path(), {"--background"}, nullptr);
+    if (failure.failed())
+        g_debug("the new program could not be started in the background: %s", failure.step);
+}
+
 } // namespace
 
 int run(int argc, char** argv, application& app)
@@ -279,10 +315,12 @@ int run(int argc, char** argv, application& app)
     desktop::keys::adopt_zembra_start_line(start_line);
 
     int status = 1;
+    std::unique_ptr<host::program_watch> watch;
     if (app.start(argc, argv)) {
-        if (wanted.background)
+        if (wanted.background) {
+            watch = follow_program(app);
             status = host::run(app, wanted.phrase);
-        else
+        } else
             status = app.prepare_dialog(wanted.phrase) ? app.serve_dialog() : app.exit_status();
     }
     if (unique) {
@@ -292,6 +330,8 @@ int run(int argc, char** argv, application& app)
         // could hear the connection close instead and report no answer.
         g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
     }
+    if (watch && bus)
+        hand_over_to_new_program(bus.get(), app, *watch);
     if (!wanted.background && bus)
         change_host_after_dialog(bus.get(), app);
     return status;

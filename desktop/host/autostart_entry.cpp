@@ -59,6 +59,9 @@ bool autostart_entry::write(const std::string& program, autostart_failure& why) 
     // the Exec line's quoting, as the rules ask.
     g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_EXEC,
                           (exec_argument(program) + " --background").c_str());
+    // Once the program is gone (the package removed), the session skips the
+    // entry instead of trying to start it at every login.
+    g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, program.c_str());
     g_key_file_set_string(entry, group, G_KEY_FILE_DESKTOP_KEY_ICON, ZEMBRA_APP_ID);
     g_key_file_set_boolean(entry, group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
     g_key_file_set_boolean(entry, group, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY, TRUE);

@@ -14,6 +14,8 @@ struct host_state {
     bool resident = false;
     bool requested = false; // a request no dialog has answered yet
     bool ending = false;
+    bool program_gone = false;
+    bool program_replaced = false;
     unsigned long shown = 0;
     unsigned failures = 0; // dialogs in a row that gave up on their page
     std::string startup_id; // of the request the next dialog answers
@@ -105,6 +107,22 @@ bool broken()
     return the_host().resident && the_host().failures >= failures_to_end;
 }
 
+void note_program_gone(bool replaced)
+{
+    the_host().program_gone = true;
+    the_host().program_replaced = replaced;
+}
+
+bool program_gone()
+{
+    return the_host().program_gone;
+}
+
+bool program_replaced()
+{
+    return the_host().program_replaced;
+}
+
 void end()
 {
     the_host().ending = true;
@@ -127,6 +145,12 @@ int run(application& app, const std::string& phrase)
         if (take_change() == change::end) {
             // The user no longer wants it kept ready: it ends with the
             // dialog that said so.
+            app.end_host();
+            break;
+        }
+        if (s.program_gone) {
+            // Old code from a file that is no longer there: it ends with the
+            // dialog that showed meanwhile.
             app.end_host();
             break;
         }

@@ -46,6 +46,12 @@ unsigned dialog_failures();
 // the next start shows a dialog of its own instead of asking this host.
 bool broken();
 
+// The host's program file was removed or replaced (program_watch.h): the
+// host ends once no dialog of it shows.
+void note_program_gone(bool replaced);
+bool program_gone();
+bool program_replaced();
+
 // The host is to end; no further dialog is prepared.
 void end();
 bool ending();

@@ -103,6 +103,41 @@ std::string empty_page_text(const std::string& file)
                             {file});
 }
 
+std::string file_behind_links(const std::string& path)
+{
+    std::string file = path;
+    // As many links as the system itself follows.
+    for (int links = 0; links < 40; ++links) {
+        gchar* target = g_file_read_link(file.c_str(), nullptr);
+        if (!target)
+            break;
+        if (g_path_is_absolute(target)) {
+            file = target;
+        } else {
+            gchar* folder = g_path_get_dirname(file.c_str());
+            gchar* joined = g_build_filename(folder, target, nullptr);
+            gchar* plain = g_canonicalize_filename(joined, nullptr);
+            file = plain;
+            g_free(plain);
+            g_free(joined);
+            g_free(folder);
+        }
+        g_free(target);
+    }
+    return file;
+}
+
+std::string missing_page_text(const std::string& file, const std::string& reinstall)
+{
+    if (reinstall.empty())
+        return translate_format(N_("The page %s is missing, so there is nothing to show. Install Zembra "
+                                   "again to put it back, then start the program again."),
+                                {file});
+    return translate_format(N_("The page %s is missing, so there is nothing to show. To put it back, "
+                               "run\n\n    %s\n\nthen start the program again."),
+                            {file, reinstall});
+}
+
 std::string stopped_page_text(const std::string& file)
 {
     return translate_format(N_("The page %s stopped responding: a script in it kept running without end, "

@@ -16,6 +16,15 @@ std::string parse_error_text(const std::string& file, const std::string& report)
 // For a page with nothing to show.
 std::string empty_page_text(const std::string& file);
 
+// The file a page path stands for: path itself, or, where path is a link
+// (the default page beside the program may be one), the file at the end of
+// its links, which is the one to put back when it is missing.
+std::string file_behind_links(const std::string& path);
+
+// For a page file that is not there; reinstall (may be empty) is the command
+// that puts the installed default back.
+std::string missing_page_text(const std::string& file, const std::string& reinstall);
+
 // For a page whose script ran on without end, so that it was stopped.
 std::string stopped_page_text(const std::string& file);
 

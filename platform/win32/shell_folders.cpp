@@ -34,6 +34,15 @@ std::string win32::user_config_dir()
     return fallback.get();
 }
 
+std::vector<std::string> win32::system_config_dirs()
+{
+    std::vector<std::string> dirs;
+    for (const gchar* const* dir = g_get_system_config_dirs(); dir && *dir; ++dir)
+        if (g_path_is_absolute(*dir))
+            dirs.emplace_back(*dir);
+    return dirs;
+}
+
 HRESULT WINAPI SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR pszPath)
 {
     if (!pszPath || (csidl & ~CSIDL_FLAG_CREATE) != CSIDL_APPDATA)

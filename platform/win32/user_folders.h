@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace win32 {
 
@@ -10,5 +11,10 @@ namespace win32 {
 // call a relative one invalid; GLib would take it relative to the working
 // folder). UTF-8 bytes as the file system has them.
 std::string user_config_dir();
+
+// The system's configuration folders in the order they are searched:
+// $XDG_CONFIG_DIRS when set (relative entries left out, as the rules ask),
+// else /etc/xdg. UTF-8 bytes as the file system has them.
+std::vector<std::string> system_config_dirs();
 
 } // namespace win32

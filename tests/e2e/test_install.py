@@ -11,6 +11,7 @@ import filecmp
 import glob
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -107,10 +108,25 @@ class Install(Session, unittest.TestCase):
                 with open(self.path(installed), encoding="utf-8") as f:
                     entry_lines = f.read().splitlines()
                 self.assertIn(exec_line, entry_lines)
+                # An entry that asks for its program names the installed one.
+                if any(line.startswith("TryExec=") for line in source_lines):
+                    self.assertIn("TryExec=%s/bin/zembra" % PREFIX, entry_lines)
                 # The icon as installed: named after the application id.
                 self.assertIn("Icon=%s" % app_id(), entry_lines)
-                self.assertEqual([line for line in entry_lines if not line.startswith(("Exec=", "Icon="))],
-                                 [line for line in source_lines if not line.startswith(("Exec=", "Icon="))])
+                # Translated by the catalogues: every text the entry shows.
+                for key in ("Name", "Comment"):
+                    for lang in languages():
+                        with self.subTest(key=key, lang=lang):
+                            self.assertTrue(any(line.startswith("%s[%s]=" % (key, lang)) for line in entry_lines),
+                                            entry_lines)
+                if installed == desktop_entry():
+                    for lang in languages():
+                        self.assertNotIn("GenericName[%s]=Search Launcher" % lang, entry_lines)
+                        self.assertTrue(any(line.startswith("GenericName[%s]=" % lang) for line in entry_lines))
+                plain = ("Exec=", "Icon=", "TryExec=")
+                self.assertEqual([line for line in entry_lines if not line.startswith(plain) and
+                                  not re.match(r"[A-Za-z0-9-]+\[[^]]+\]=", line)],
+                                 [line for line in source_lines if not line.startswith(plain)])
         pngs = sorted(glob.glob(os.path.join(res, "icons/hicolor/*/apps/zembra.png")))
         self.assertTrue(pngs)
         for png in pngs:
@@ -130,6 +146,11 @@ class Install(Session, unittest.TestCase):
         self.assertIn("<id>%s</id>" % app_id(), info)
         self.assertIn('<launchable type="desktop-id">%s.desktop</launchable>' % app_id(), info)
         self.assertNotIn("@", info)
+        # The listing in the catalogues' languages.
+        for lang in languages():
+            with self.subTest(lang=lang):
+                self.assertIn('<summary xml:lang="%s">' % lang, info)
+                self.assertRegex(info, r'<p xml:lang="%s">' % lang)
         # Nothing else is installed.
         found = sorted(os.path.relpath(os.path.join(d, f), self.root)
                        for d, _, files in os.walk(self.root) for f in files)

@@ -238,6 +238,8 @@ class KeepReady(WindowMenu, Session, unittest.TestCase):
         with open(self.entry(), encoding="utf-8") as f:
             lines = f.read().splitlines()
         self.assertIn("Exec=%s --background" % os.path.realpath(app.exe), lines)
+        # Skipped by the session once the program is gone.
+        self.assertIn("TryExec=%s" % os.path.realpath(app.exe), lines)
         # The dialog is this process's until it closes; then the host starts.
         app.key("Escape")
         self.assertEqual(app.wait_exit(), 0, app.output())

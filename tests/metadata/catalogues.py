@@ -1,9 +1,10 @@
 """Checks the translations: the template po/zembra.pot holds exactly the
-texts the sources mark today, and every catalogue named in po/LINGUAS is
+texts the sources mark today and those of the desktop entries and the
+metainfo, and every catalogue named in po/LINGUAS is
 valid (msgfmt --check, format strings included), has every one of those
 texts translated, none fuzzy, and none left over from texts that are gone.
 
-    catalogues.py SOURCE_DIR SOURCE... -- XGETTEXT_ARG...
+    catalogues.py SOURCE_DIR SOURCE... -- XGETTEXT_ARG... -- ENTRY... -- ITS METAINFO
 """
 
 import os
@@ -34,8 +35,15 @@ def msgids(po_path):
 
 
 def main(argv):
-    split = argv.index("--")
-    source_dir, sources, xgettext_args = argv[0], argv[1:split], argv[split + 1:]
+    cuts = [i for i, a in enumerate(argv) if a == "--"]
+    if len(cuts) != 3:
+        return "usage: catalogues.py SOURCE_DIR SOURCE... -- XGETTEXT_ARG... -- ENTRY... -- ITS METAINFO"
+    source_dir, sources = argv[0], argv[1:cuts[0]]
+    xgettext_args = argv[cuts[0] + 1:cuts[1]]
+    entries = argv[cuts[1] + 1:cuts[2]]
+    its, metainfo = argv[cuts[2] + 1:]
+    # The entries and the metainfo are read in their own languages.
+    data_args = [a for a in xgettext_args if a not in ("--language=C++", "--keyword=N_")]
     po_dir = os.path.join(source_dir, "po")
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
@@ -46,6 +54,26 @@ def main(argv):
         wanted = msgids(fresh)
         if len(wanted) < 20:
             failures.append("only %d texts found in the sources; the extraction misses them" % len(wanted))
+        listing = set()
+        for extra, argv_extra in (("entries.pot", ["--language=Desktop", *entries]),
+                                  ("metainfo.pot", ["--its=" + its, metainfo])):
+            path = os.path.join(tmp, extra)
+            status, out = run(["xgettext", *data_args, "--output=" + path, *argv_extra], cwd=source_dir)
+            if status != 0:
+                return "xgettext failed on %s:\n%s" % (" ".join(argv_extra), out)
+            listing |= msgids(path)
+        # The names and summaries software centres and menus show.
+        for text in ('"Search Launcher"', '"Send a search phrase to one of several search engines"',
+                     '"Zembra in the background"'):
+            if text not in listing:
+                failures.append("the listing's text %s is not extracted" % text)
+        wanted |= listing
+        every = os.path.join(tmp, "every.pot")
+        status, out = run(["msgcat", "--use-first", fresh, os.path.join(tmp, "entries.pot"),
+                           os.path.join(tmp, "metainfo.pot"), "-o", every])
+        if status != 0:
+            return "msgcat failed:\n" + out
+        fresh = every
         committed = msgids(os.path.join(po_dir, "zembra.pot"))
         if committed != wanted:
             failures.append("po/zembra.pot is out of date (build the target zembra-pot): new %s, gone %s"

@@ -7,6 +7,7 @@
 #include "desktop/app/main.h"
 #include "desktop/launch/launch.h"
 #include "desktop/launch/launch_environment.h"
+#include "desktop/translate.h"
 #include "platform/win32/translation.h"
 #include "platform/win32/wide_text.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -48,7 +50,25 @@ public:
 
     bool start(int& argc, char**& argv) override
     {
-        gtk_init(&argc, &argv);
+        if (!gtk_init_check(&argc, &argv)) {
+            // GTK would say only "cannot open display:".
+            const char* name = gdk_get_display_arg_name();
+            if (!name || !*name)
+                name = g_getenv("DISPLAY");
+            if (!name || !*name)
+                name = g_getenv("WAYLAND_DISPLAY");
+            if (name && *name)
+                std::fprintf(stderr,
+                             desktop::translate(N_("%s: the display %s cannot be opened, so there is nowhere to "
+                                                   "show the dialog\n")),
+                             g_get_prgname(), name);
+            else
+                std::fprintf(stderr,
+                             desktop::translate(N_("%s: there is no display to show the dialog on (neither DISPLAY "
+                                                   "nor WAYLAND_DISPLAY is set); run it in a desktop session\n")),
+                             g_get_prgname());
+            return false;
+        }
         if (!(m_app = AfxGetApp()))
             return false;
         m_app->LoadAppName();
@@ -79,6 +99,14 @@ public:
         if (failure.failed())
             g_debug("the resident host could not be started: %s", failure.step);
         return !failure.failed();
+    }
+
+    bool dialog_on_screen() override { return ui::dialog_on_screen(); }
+
+    bool keeps_ready() override
+    {
+        CWinApp* app = AfxGetApp();
+        return app && app->GetHostAutostart();
     }
 
 private:

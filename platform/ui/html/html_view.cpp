@@ -7,6 +7,7 @@
 #include "html/html_view_parts.h"
 #include "gtk/display_backend.h"
 #include "desktop/keys/typed_ahead.h"
+#include "desktop/page/page_problem.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
 
@@ -471,6 +472,20 @@ gboolean html_view::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* faili
         return FALSE;
     self->m_failed = true;
     self->drop_typed_ahead();
+    // A page file that is not there is told in our words, by the file to put
+    // back (not the link to it) and how.
+    const std::string file = self->m_pageText.empty() ? std::string() : win32::wide_to_utf8(self->m_pageText);
+    if (!file.empty() && !g_file_test(file.c_str(), G_FILE_TEST_EXISTS)) {
+        const std::string text =
+            desktop::page::missing_page_text(desktop::page::file_behind_links(file), ZEMBRA_REINSTALL_COMMAND);
+        const win32::gchar_ptr escaped(g_markup_escape_text(text.c_str(), -1));
+        const std::string html = std::string("<html><body style=\"margin:12px;font:13px sans-serif;"
+                                             "white-space:pre-wrap;overflow-wrap:anywhere;color:#000;"
+                                             "background:#fff\">") +
+                                 escaped.get() + "</body></html>";
+        webkit_web_view_load_alternate_html(self->m_link->view, html.c_str(), failing_uri, nullptr);
+        return TRUE;
+    }
     return FALSE; // the view shows its error page
 }
 

@@ -224,6 +224,17 @@ void end_resident_host()
             static_cast<CDialog*>(w->wnd)->EndDialog(IDCANCEL);
 }
 
+bool dialog_on_screen()
+{
+    GList* tops = gtk_window_list_toplevels();
+    bool shown = false;
+    for (GList* l = tops; l && !shown; l = l->next)
+        shown = gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_TOPLEVEL &&
+                gtk_widget_get_visible(GTK_WIDGET(l->data));
+    g_list_free(tops);
+    return shown;
+}
+
 bool resident_host_ending()
 {
     return host::ending();

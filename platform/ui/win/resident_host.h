@@ -50,6 +50,9 @@ void note_dialog_loaded();
 // The host is to end: every dialog and message box of the process is closed
 // as if cancelled, and no further dialog is prepared.
 void end_resident_host();
+// Whether a window of this process is on the screen: a dialog, a message
+// box (a host's dialog held hidden is not).
+bool dialog_on_screen();
 bool resident_host_ending();
 
 } // namespace ui

@@ -53,6 +53,8 @@ public:
     }
     bool start(int&, char**&) override { return true; }
     bool start_host() override { return false; }
+    bool dialog_on_screen() override { return false; }
+    bool keeps_ready() override { return false; }
 
 private:
     std::function<void(std::size_t)> m_script;
