@@ -79,7 +79,7 @@ void read_search_engine(JsonObject* engine, engine_source& source, icon_store* i
     if (!url) {
         // Firefox's own engines carry their addresses in the program, not
         // in the profile.
-        source.skipped.push_back({name, member_true(engine, "_isAppProvided")
+        source.skipped.push_back({name, member_true(engine, "_isAppProvided") || member_true(engine, "_isConfigEngine")
                                             ? translate(N_("it is built into Firefox, which keeps its address to itself"))
                                             : translate(N_("it has no address for results pages"))});
         return;

@@ -49,10 +49,10 @@ std::vector<engine_source> read_kde_shortcuts(const search_places& places)
         const std::string shown = title ? title.get() : name;
         const gchar_ptr query(g_key_file_get_string(keys, group, "Query", nullptr));
         const gchar_ptr charset(g_key_file_get_string(keys, group, "Charset", nullptr));
-        gsize count = 0;
-        gchar** words = g_key_file_get_string_list(keys, group, "Keys", &count, nullptr);
-        const std::string keyword = words && count > 0 ? words[0] : "";
-        g_strfreev(words);
+        // Keys are separated by commas; the first is the keyword.
+        const gchar_ptr words(g_key_file_get_string(keys, group, "Keys", nullptr));
+        std::string keyword = words ? words.get() : "";
+        keyword = keyword.substr(0, keyword.find(','));
         // Hidden: the user removed the system's shortcut of this name.
         const bool hidden = g_key_file_get_boolean(keys, group, "Hidden", nullptr);
         g_key_file_free(keys);
