@@ -121,22 +121,48 @@ private:
     snapshot_db m_db;
 };
 
+// The loader for the image's format, told by its first bytes: guessing
+// goes through the MIME database, which a session may not have in its data
+// folders.
+GdkPixbufLoader* loader_for(const std::string& bytes)
+{
+    const char* type = nullptr;
+    if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0)
+        type = "png";
+    else if (bytes.compare(0, 4, std::string("\0\0\1\0", 4)) == 0)
+        type = "ico";
+    else if (bytes.compare(0, 3, "\xff\xd8\xff") == 0)
+        type = "jpeg";
+    else if (bytes.compare(0, 4, "GIF8") == 0)
+        type = "gif";
+    else if (bytes.compare(0, 2, "BM") == 0)
+        type = "bmp";
+    else if (bytes.substr(0, 1024).find("<svg") != std::string::npos)
+        type = "svg";
+    GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, nullptr) : nullptr;
+    return loader ? loader : gdk_pixbuf_loader_new();
+}
+
 } // namespace
 
 std::string icon_data_uri(const std::string& image_bytes)
 {
     if (image_bytes.empty() || image_bytes.size() > largest_image)
         return "";
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GdkPixbufLoader* loader = loader_for(image_bytes);
     // An SVG is drawn at the size wanted rather than scaled afterwards.
     g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int w, int h, gpointer) {
                          if (w > icon_pixels * 4 || h > icon_pixels * 4)
                              gdk_pixbuf_loader_set_size(l, icon_pixels * 4, icon_pixels * 4);
                      }),
                      nullptr);
+    GError* error = nullptr;
     const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(image_bytes.data()),
-                                                 image_bytes.size(), nullptr);
-    const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+                                                 image_bytes.size(), &error);
+    const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
+    if (error)
+        g_debug("an icon could not be read: %s", error->message);
+    g_clear_error(&error);
     GdkPixbuf* image = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     std::string uri;
     if (image && gdk_pixbuf_get_width(image) > 0 && gdk_pixbuf_get_height(image) > 0) {
@@ -176,6 +202,7 @@ std::string icon_from_data_address(const std::string& address)
     const gchar_ptr plain(g_uri_unescape_string(body.c_str(), nullptr));
     return plain ? icon_data_uri(plain.get()) : "";
 }
+
 
 std::unique_ptr<icon_store> firefox_icons(const std::string& profile_folder)
 {
