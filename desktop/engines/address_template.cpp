@@ -16,9 +16,15 @@ constexpr std::string_view slot = "{searchTerms}";
 // Chromium's placeholders that it fills with nothing for a search typed
 // into its address bar on the desktop, and its Google base address.
 constexpr std::array<std::string_view, 10> google_empty = {
-    "google:RLZ",           "google:originalQueryForSuggestion", "google:assistedQueryStats",
-    "google:searchFieldtrialParameter", "google:iOSSearchLanguage", "google:prefetchSource",
-    "google:contextualSearchVersion",   "google:inputType",        "google:omniboxFocusType",
+    "google:RLZ",
+    "google:originalQueryForSuggestion",
+    "google:assistedQueryStats",
+    "google:searchFieldtrialParameter",
+    "google:iOSSearchLanguage",
+    "google:prefetchSource",
+    "google:contextualSearchVersion",
+    "google:inputType",
+    "google:omniboxFocusType",
     "google:pathWildcard",
 };
 

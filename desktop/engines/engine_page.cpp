@@ -64,8 +64,8 @@ void end_element(void* context, const xmlChar* name, const xmlChar* prefix, cons
     auto* page = static_cast<parsed_page*>(parser->_private);
     // The parser has just read the end tag's '>'.
     if (parser->node && parser->input)
-        page->ends[parser->node] =
-            static_cast<std::size_t>(parser->input->consumed) + static_cast<std::size_t>(parser->input->cur - parser->input->base);
+        page->ends[parser->node] = static_cast<std::size_t>(parser->input->consumed) +
+                                   static_cast<std::size_t>(parser->input->cur - parser->input->base);
     xmlSAX2EndElementNs(context, name, prefix, uri);
 }
 
@@ -145,8 +145,9 @@ engine_blocks find_engines(xmlDoc* doc)
     std::vector<xmlNode*> loose;
     collect(xmlDocGetRootElement(doc), found.labels, loose, found.ids);
     if (!loose.empty()) {
-        found.problem = translate_format(N_("line %s: an \"engine\" or \"url\" input outside a <label class=\"engine\">"),
-                                         {std::to_string(xmlGetLineNo(loose.front()))});
+        found.problem =
+            translate_format(N_("line %s: an \"engine\" or \"url\" input outside a <label class=\"engine\">"),
+                             {std::to_string(xmlGetLineNo(loose.front()))});
         return found;
     }
     found.box = found.labels.empty() ? find_box(xmlDocGetRootElement(doc)) : found.labels.front()->parent;
@@ -282,7 +283,8 @@ std::string engine_block(xmlDoc* doc, xmlNode* box, const std::string& indent, c
     xmlAddChild(label, xmlNewDocText(doc, x(name.c_str())));
     xmlBuffer* buffer = xmlBufferCreate();
     xmlNodeDump(buffer, doc, label, 0, 0);
-    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<std::size_t>(xmlBufferLength(buffer)));
+    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                     static_cast<std::size_t>(xmlBufferLength(buffer)));
     xmlBufferFree(buffer);
     xmlUnlinkNode(label);
     xmlFreeNode(label);
@@ -312,9 +314,7 @@ std::string plain_name(const std::string& name)
 
 bool same_address(const std::string& a, const std::string& b)
 {
-    auto with_slot = [](const std::string& url) {
-        return url.find(slot) == std::string::npos ? url + slot : url;
-    };
+    auto with_slot = [](const std::string& url) { return url.find(slot) == std::string::npos ? url + slot : url; };
     return with_slot(a) == with_slot(b);
 }
 

@@ -28,13 +28,14 @@ void print_text(const std::vector<source_report>& reports, const std::string& pa
         for (std::size_t i = 0; i < report.added.size(); ++i) {
             const found_engine& engine = *report.added[i];
             if (!report.left_off[i].empty())
-                std::printf("  %s\n", translate_format(N_("added without its keyword \"%s\", which another engine has: %s, %s"),
-                                                       {report.left_off[i], engine.name, engine.url})
-                                          .c_str());
-            else if (!engine.keyword.empty())
                 std::printf("  %s\n",
-                            translate_format(N_("added: %s (keyword %s), %s"), {engine.name, engine.keyword, engine.url})
+                            translate_format(N_("added without its keyword \"%s\", which another engine has: %s, %s"),
+                                             {report.left_off[i], engine.name, engine.url})
                                 .c_str());
+            else if (!engine.keyword.empty())
+                std::printf("  %s\n", translate_format(N_("added: %s (keyword %s), %s"),
+                                                       {engine.name, engine.keyword, engine.url})
+                                          .c_str());
             else
                 std::printf("  %s\n", translate_format(N_("added: %s, %s"), {engine.name, engine.url}).c_str());
         }
@@ -48,9 +49,10 @@ void print_text(const std::vector<source_report>& reports, const std::string& pa
     if (reports.empty())
         std::printf("%s\n", translate(N_("No browser profiles, web shortcuts or files with engines were found.")));
     if (added > 0)
-        std::printf("%s\n", fill_placeholders(dngettext("zembra", "%s engine added to %s", "%s engines added to %s", added),
-                                               {std::to_string(added), page})
-                                 .c_str());
+        std::printf("%s\n",
+                    fill_placeholders(dngettext("zembra", "%s engine added to %s", "%s engines added to %s", added),
+                                      {std::to_string(added), page})
+                        .c_str());
     else
         std::printf("%s\n", translate(N_("Nothing was added: the page has every engine found.")));
 }

@@ -22,8 +22,8 @@ bool decode_mozlz4(const std::string& bytes, std::string& text, std::string& rea
         return false;
     }
     const auto* size_bytes = reinterpret_cast<const unsigned char*>(bytes.data() + sizeof magic);
-    const std::uint32_t size = size_bytes[0] | size_bytes[1] << 8 | size_bytes[2] << 16 |
-                               static_cast<std::uint32_t>(size_bytes[3]) << 24;
+    const std::uint32_t size =
+        size_bytes[0] | size_bytes[1] << 8 | size_bytes[2] << 16 | static_cast<std::uint32_t>(size_bytes[3]) << 24;
     if (size > largest_text) {
         reason = translate(N_("it is damaged (it claims an impossible size)"));
         return false;

@@ -44,8 +44,8 @@ std::map<std::string, std::string> profile_names(const std::string& root)
         return names;
     JsonNode* node = json_parser_get_root(parser.get());
     JsonObject* top = node && JSON_NODE_HOLDS_OBJECT(node) ? json_node_get_object(node) : nullptr;
-    JsonObject* profile = top && json_object_has_member(top, "profile") ? json_object_get_object_member(top, "profile")
-                                                                        : nullptr;
+    JsonObject* profile =
+        top && json_object_has_member(top, "profile") ? json_object_get_object_member(top, "profile") : nullptr;
     JsonObject* cache = profile && json_object_has_member(profile, "info_cache")
                             ? json_object_get_object_member(profile, "info_cache")
                             : nullptr;
@@ -58,8 +58,7 @@ std::map<std::string, std::string> profile_names(const std::string& root)
         if (!JSON_NODE_HOLDS_OBJECT(entry))
             continue;
         JsonObject* info = json_node_get_object(entry);
-        if (json_object_has_member(info, "name") &&
-            JSON_NODE_HOLDS_VALUE(json_object_get_member(info, "name")))
+        if (json_object_has_member(info, "name") && JSON_NODE_HOLDS_VALUE(json_object_get_member(info, "name")))
             names[folder] = json_object_get_string_member(info, "name");
     }
     g_list_free(members);
@@ -79,7 +78,8 @@ void read_web_data(const std::string& folder, engine_source& source)
     if (!db.get() || !has(columns, "short_name") || !has(columns, "keyword") || !has(columns, "url")) {
         // Not SQLite, or SQLite of another kind.
         add_problem(source,
-                    path + ": " + (db.error().empty() ? translate(N_("it is not a database of search engines")) : db.error()));
+                    path + ": " +
+                        (db.error().empty() ? translate(N_("it is not a database of search engines")) : db.error()));
         return;
     }
     // Columns that older versions lack read as empty.
@@ -139,8 +139,8 @@ std::vector<engine_source> read_chromium_family(const search_places& places)
             source.kind = b.kind;
             source.path = root + "/" + folder;
             const auto named = names.find(folder);
-            source.title = translate_format(N_("%s, profile %s"),
-                                            {b.kind, named != names.end() ? named->second : folder});
+            source.title =
+                translate_format(N_("%s, profile %s"), {b.kind, named != names.end() ? named->second : folder});
             read_web_data(source.path, source);
             sources.push_back(std::move(source));
         }

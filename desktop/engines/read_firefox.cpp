@@ -79,9 +79,10 @@ void read_search_engine(JsonObject* engine, engine_source& source, icon_store* i
     if (!url) {
         // Firefox's own engines carry their addresses in the program, not
         // in the profile.
-        source.skipped.push_back({name, member_true(engine, "_isAppProvided") || member_true(engine, "_isConfigEngine")
-                                            ? translate(N_("it is built into Firefox, which keeps its address to itself"))
-                                            : translate(N_("it has no address for results pages"))});
+        source.skipped.push_back(
+            {name, member_true(engine, "_isAppProvided") || member_true(engine, "_isConfigEngine")
+                       ? translate(N_("it is built into Firefox, which keeps its address to itself"))
+                       : translate(N_("it has no address for results pages"))});
         return;
     }
     const std::string method = member_string(url, "method");
@@ -129,8 +130,8 @@ void read_search_json(const std::string& folder, engine_source& source, icon_sto
     gsize length = 0;
     GError* error = nullptr;
     const g_object_ptr<GFile> file(g_file_new_for_path(path.c_str()));
-    g_object_ptr<GFileInfo> info(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE,
-                                                   G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+    g_object_ptr<GFileInfo> info(
+        g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
     if (info && g_file_info_get_size(info.get()) > static_cast<goffset>(largest_search_file)) {
         add_problem(source, translate_format(N_("%s: it is too large to be a list of engines"), {path}));
         return;
@@ -154,8 +155,8 @@ void read_search_json(const std::string& folder, engine_source& source, icon_sto
         return;
     }
     JsonNode* root = json_parser_get_root(parser.get());
-    JsonArray* engines = root && JSON_NODE_HOLDS_OBJECT(root) ? member_array(json_node_get_object(root), "engines")
-                                                              : nullptr;
+    JsonArray* engines =
+        root && JSON_NODE_HOLDS_OBJECT(root) ? member_array(json_node_get_object(root), "engines") : nullptr;
     if (!engines) {
         add_problem(source, path + ": " + translate(N_("it holds no list of engines")));
         return;
@@ -178,9 +179,10 @@ void read_keyword_bookmarks(const std::string& folder, engine_source& source, ic
         return;
     }
     sqlite3_stmt* statement = nullptr;
-    const char* query = "SELECT k.keyword, p.url, k.post_data, "
-                        "(SELECT b.title FROM moz_bookmarks b WHERE b.fk = p.id ORDER BY b.id LIMIT 1) "
-                        "FROM moz_keywords k JOIN moz_places p ON p.id = k.place_id ORDER BY k.id";
+    const char* query =
+        "SELECT k.keyword, p.url, k.post_data, "
+        "(SELECT b.title FROM moz_bookmarks b WHERE b.fk = p.id ORDER BY b.id LIMIT 1) "
+        "FROM moz_keywords k JOIN moz_places p ON p.id = k.place_id ORDER BY k.id";
     if (sqlite3_prepare_v2(db.get(), query, -1, &statement, nullptr) != SQLITE_OK) {
         add_problem(source, path + ": " + sqlite3_errmsg(db.get()));
         return;

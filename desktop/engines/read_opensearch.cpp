@@ -102,9 +102,9 @@ engine_source read_opensearch_file(const std::string& path)
         name = path;
     source.title = translate_format(N_("OpenSearch description %s"), {path});
     if (!results) {
-        source.skipped.push_back(
-            {name, posts ? translate(N_("it sends the phrase as a form (POST), not in the address"))
-                         : translate(N_("it has no address for results pages"))});
+        source.skipped.push_back({name, posts
+                                            ? translate(N_("it sends the phrase as a form (POST), not in the address"))
+                                            : translate(N_("it has no address for results pages"))});
         xmlFreeDoc(doc);
         return source;
     }

@@ -203,7 +203,6 @@ std::string icon_from_data_address(const std::string& address)
     return plain ? icon_data_uri(plain.get()) : "";
 }
 
-
 std::unique_ptr<icon_store> firefox_icons(const std::string& profile_folder)
 {
     auto store = std::make_unique<firefox_store>(profile_folder + "/favicons.sqlite");

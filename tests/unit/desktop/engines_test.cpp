@@ -38,13 +38,12 @@ std::string read(const fs::path& path)
 std::string mozlz4(const std::string& json)
 {
     std::string block(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(json.size()))), '\0');
-    const int size = LZ4_compress_default(json.data(), block.data(), static_cast<int>(json.size()),
-                                          static_cast<int>(block.size()));
+    const int size =
+        LZ4_compress_default(json.data(), block.data(), static_cast<int>(json.size()), static_cast<int>(block.size()));
     block.resize(static_cast<std::size_t>(size));
     const auto n = static_cast<std::uint32_t>(json.size());
-    return std::string("mozLz40\0", 8) + std::string{char(n & 0xFF), char(n >> 8 & 0xFF), char(n >> 16 & 0xFF),
-                                                     char(n >> 24 & 0xFF)} +
-           block;
+    return std::string("mozLz40\0", 8) +
+           std::string{char(n & 0xFF), char(n >> 8 & 0xFF), char(n >> 16 & 0xFF), char(n >> 24 & 0xFF)} + block;
 }
 
 void sql(const fs::path& path, const std::string& statements)
@@ -89,7 +88,8 @@ TEST(Templates, BecomeAnAddressWithTheSlotOrAreSkippedWithTheReason)
         EXPECT_EQ(result.usable(), !c.expected.empty()) << c.url;
         EXPECT_EQ(result.reason.empty(), result.usable()) << c.url;
     }
-    EXPECT_EQ(resolve_keyword_bookmark("https://kw.example/?q=%s&l=en").url, "https://kw.example/?q={searchTerms}&l=en");
+    EXPECT_EQ(resolve_keyword_bookmark("https://kw.example/?q=%s&l=en").url,
+              "https://kw.example/?q={searchTerms}&l=en");
     EXPECT_FALSE(resolve_keyword_bookmark("https://kw.example/?q=%S").usable());
     EXPECT_FALSE(resolve_keyword_bookmark("https://kw.example/plain").usable());
     EXPECT_EQ(resolve_kde_query("https://www.google.com/search?q=\\{@}&ie=UTF-8", "").url,
@@ -123,11 +123,11 @@ TEST(Firefox, ReadsEnginesAndKeywordBookmarksAndReportsDamage)
 {
     zembra_test::temp_dir home;
     const fs::path root = home.path() / ".mozilla/firefox";
-    write(root / "profiles.ini", "[Profile0]\nName=main\nIsRelative=1\nPath=abc.main\n\n"
-                                 "[Profile1]\nName=gone\nIsRelative=0\nPath=/nowhere/at/all\n\n"
-                                 "[Profile2]\nName=broken\nIsRelative=1\nPath=def.broken\n");
-    write(root / "abc.main/search.json.mozlz4",
-          mozlz4(R"({"engines":[
+    write(root / "profiles.ini",
+          "[Profile0]\nName=main\nIsRelative=1\nPath=abc.main\n\n"
+          "[Profile1]\nName=gone\nIsRelative=0\nPath=/nowhere/at/all\n\n"
+          "[Profile2]\nName=broken\nIsRelative=1\nPath=def.broken\n");
+    write(root / "abc.main/search.json.mozlz4", mozlz4(R"({"engines":[
             {"_name":"Slot","_metaData":{"alias":"sl"},"_urls":[{"template":"https://s.example/f/{searchTerms}/x","params":[]}]},
             {"_name":"Params","_urls":[{"template":"https://p.example/s","params":[{"name":"q","value":"{searchTerms}"},{"name":"l","value":"de"}]}]},
             {"_name":"Posted","_urls":[{"template":"https://post.example/","method":"POST"}]},
@@ -200,7 +200,8 @@ TEST(Kde, ReadsWebShortcutsWithTheUsersOwnFirst)
     zembra_test::temp_dir home;
     const search_places places = places_in(home);
     const fs::path system = fs::path(places.data_dirs[0]) / "kf5/searchproviders";
-    write(system / "gg.desktop", "[Desktop Entry]\nName=Google\nKeys=gg,google\nQuery=https://www.google.com/search?q=\\\\{@}\n");
+    write(system / "gg.desktop",
+          "[Desktop Entry]\nName=Google\nKeys=gg,google\nQuery=https://www.google.com/search?q=\\\\{@}\n");
     write(system / "wp.desktop", "[Desktop Entry]\nName=Wikipedia\nKeys=wp\nQuery=https://w.example/?s=\\\\{@}\n");
     write(system / "words.desktop", "[Desktop Entry]\nName=Words\nKeys=wo\nQuery=https://x.example/?a=\\\\{1}\n");
     write(fs::path(places.data_home) / "kf5/searchproviders/wp.desktop", "[Desktop Entry]\nHidden=true\n");
@@ -238,10 +239,13 @@ TEST(OpenSearch, ReadsADescriptionAndRefusesWhatIsNotOne)
         out << "</ShortName></OpenSearchDescription>";
     }
     const fs::path posted = dir.path() / "post.xml";
-    write(posted, R"(<OpenSearchDescription><ShortName>P</ShortName><Url type="text/html" method="post" template="https://p.example/"/></OpenSearchDescription>)");
+    write(
+        posted,
+        R"(<OpenSearchDescription><ShortName>P</ShortName><Url type="text/html" method="post" template="https://p.example/"/></OpenSearchDescription>)");
     const fs::path entity = dir.path() / "entity.xml";
-    write(entity, "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><OpenSearchDescription><ShortName>&e;"
-                  "</ShortName><Url template=\"https://e.example/?q={searchTerms}\"/></OpenSearchDescription>");
+    write(entity,
+          "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><OpenSearchDescription><ShortName>&e;"
+          "</ShortName><Url template=\"https://e.example/?q={searchTerms}\"/></OpenSearchDescription>");
     for (const fs::path& bad : {huge, dir.path() / "missing.xml", dir.path() / "good.xml/not"}) {
         source = read_opensearch_file(bad.string());
         EXPECT_TRUE(source.engines.empty()) << bad;
@@ -348,7 +352,8 @@ TEST(EnginePage, PlansWhatIsNewAndWhatClashes)
     engine_source one, two;
     one.engines = {{"A again", "x", "https://a.example/?q={searchTerms}", ""},
                    {"B", "DD", "https://b.example/{searchTerms}", ""}};
-    two.engines = {{"B twice", "y", "https://b.example/{searchTerms}", ""}, {"C", "x", "https://c.example/{searchTerms}", ""}};
+    two.engines = {{"B twice", "y", "https://b.example/{searchTerms}", ""},
+                   {"C", "x", "https://c.example/{searchTerms}", ""}};
     const auto plan = plan_import(page, {one, two});
     ASSERT_EQ(plan.size(), 2u);
     EXPECT_TRUE(plan[0][0].present);
@@ -380,13 +385,15 @@ TEST(EnginePage, WritesAtomicallyAndKeepsTheOldPageWhenItCannot)
 TEST(Icons, AreMadeSmallPngsOfAnyImageAndNothingOfGarbage)
 {
     // A 1x1 PNG.
-    const std::string png = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8"
-                             "DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
+    const std::string png =
+        "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8"
+        "DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
     const std::string icon = icon_from_data_address(png);
     ASSERT_EQ(icon.compare(0, 22, "data:image/png;base64,"), 0) << icon;
     EXPECT_NE(icon, png); // scaled to icon_pixels
-    const std::string svg = "data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='16' height='16'%3E"
-                            "%3Crect width='16' height='16' fill='red'/%3E%3C/svg%3E";
+    const std::string svg =
+        "data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='16' height='16'%3E"
+        "%3Crect width='16' height='16' fill='red'/%3E%3C/svg%3E";
     EXPECT_EQ(icon_from_data_address(svg).compare(0, 22, "data:image/png;base64,"), 0);
     EXPECT_EQ(icon_data_uri("not an image at all"), "");
     EXPECT_EQ(icon_from_data_address("https://x.example/favicon.ico"), "");

@@ -30,8 +30,7 @@ TEST(SearchUrl, FillsTheSlotOrAppendsToThePrefix)
         {L"https://x.example/?q=%s", L"a", L"https://x.example/?q=%sa"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(zeph::search_url(c.engine, c.phrase), c.expected)
-            << std::string(c.engine.begin(), c.engine.end());
+        EXPECT_EQ(zeph::search_url(c.engine, c.phrase), c.expected) << std::string(c.engine.begin(), c.engine.end());
 }
 
 } // namespace
