@@ -1,6 +1,8 @@
 // KDE's web shortcuts: kf5/searchproviders/*.desktop (and KF6's folder) in
 // the XDG data folders, the user's own file overriding the system's of the
-// same name.
+// same name. KDE installs about a hundred; of the system's, only those the
+// person made their preferred shortcuts (kuriikwsfilterrc) come in, and the
+// rest are listed as skipped: nobody wants a hundred engines in the dialog.
 #include "desktop/engines/address_template.h"
 #include "desktop/engines/found_engines.h"
 #include "desktop/glib_ptr.h"
@@ -8,11 +10,36 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace desktop::engines {
 
+namespace {
+
+// The shortcuts named in PreferredWebShortcuts, by file name without
+// ".desktop".
+std::set<std::string> preferred_shortcuts(const search_places& places)
+{
+    std::set<std::string> preferred;
+    GKeyFile* keys = g_key_file_new();
+    g_key_file_set_list_separator(keys, ','); // KDE's lists, unlike the desktop entries'
+    const std::string path = places.config_home + "/kuriikwsfilterrc";
+    if (g_key_file_load_from_file(keys, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+        gsize count = 0;
+        gchar** names = g_key_file_get_string_list(keys, "General", "PreferredWebShortcuts", &count, nullptr);
+        for (gsize i = 0; i < count; ++i)
+            preferred.insert(g_strstrip(names[i]));
+        g_strfreev(names);
+    }
+    g_key_file_free(keys);
+    return preferred;
+}
+
+} // namespace
+
 std::vector<engine_source> read_kde_shortcuts(const search_places& places)
 {
+    const std::set<std::string> preferred = preferred_shortcuts(places);
     // The first folder that has a file of a name is where it is read from.
     std::map<std::string, std::string> files;
     std::vector<std::string> folders{places.data_home};
@@ -58,6 +85,11 @@ std::vector<engine_source> read_kde_shortcuts(const search_places& places)
         g_key_file_free(keys);
         if (hidden)
             continue;
+        const bool own = g_str_has_prefix(path.c_str(), (places.data_home + "/").c_str());
+        if (!own && !preferred.count(name.substr(0, name.size() - std::string(".desktop").size()))) {
+            source.skipped.push_back({shown, translate(N_("not among your preferred web shortcuts"))});
+            continue;
+        }
         if (!query) {
             source.skipped.push_back({shown, translate(N_("it has no address"))});
             continue;

@@ -204,14 +204,23 @@ TEST(Kde, ReadsWebShortcutsWithTheUsersOwnFirst)
           "[Desktop Entry]\nName=Google\nKeys=gg,google\nQuery=https://www.google.com/search?q=\\\\{@}\n");
     write(system / "wp.desktop", "[Desktop Entry]\nName=Wikipedia\nKeys=wp\nQuery=https://w.example/?s=\\\\{@}\n");
     write(system / "words.desktop", "[Desktop Entry]\nName=Words\nKeys=wo\nQuery=https://x.example/?a=\\\\{1}\n");
+    write(system / "other.desktop", "[Desktop Entry]\nName=Other\nKeys=ot\nQuery=https://o.example/?s=\\\\{@}\n");
     write(fs::path(places.data_home) / "kf5/searchproviders/wp.desktop", "[Desktop Entry]\nHidden=true\n");
+    write(fs::path(places.data_home) / "kf5/searchproviders/mine.desktop",
+          "[Desktop Entry]\nName=Mine\nKeys=mi\nQuery=https://m.example/\\\\{@}/x\n");
+    // Of the system's shortcuts, only the preferred ones; the person's own always.
+    write(fs::path(places.config_home) / "kuriikwsfilterrc",
+          "[General]\nPreferredWebShortcuts=gg,wp,words\nDefaultWebShortcut=gg\n");
     const std::vector<engine_source> sources = read_kde_shortcuts(places);
     ASSERT_EQ(sources.size(), 1u);
-    ASSERT_EQ(sources[0].engines.size(), 1u);
+    ASSERT_EQ(sources[0].engines.size(), 2u);
     EXPECT_EQ(sources[0].engines[0].keyword, "gg");
     EXPECT_EQ(sources[0].engines[0].url, "https://www.google.com/search?q={searchTerms}");
-    ASSERT_EQ(sources[0].skipped.size(), 1u);
-    EXPECT_EQ(sources[0].skipped[0].name, "Words");
+    EXPECT_EQ(sources[0].engines[1].keyword, "mi");
+    EXPECT_EQ(sources[0].engines[1].url, "https://m.example/{searchTerms}/x");
+    ASSERT_EQ(sources[0].skipped.size(), 2u);
+    EXPECT_EQ(sources[0].skipped[0].name, "Other");
+    EXPECT_EQ(sources[0].skipped[1].name, "Words");
 }
 
 TEST(OpenSearch, ReadsADescriptionAndRefusesWhatIsNotOne)
