@@ -14,6 +14,7 @@
 #include "support/associated_program.h"
 #include "support/com_error.h"
 #include "support/path.h"
+#include "support/search_url.h"
 #include "support/system_error.h"
 
 #include <cstring>
@@ -277,8 +278,8 @@ void CSearchDlg::LaunchSearch()
         ReportFailure(hrEscape);
         return;
     }
-    std::wstring url = GetEnginePrefix();
-    url += escaped;
+    // An engine's address is a prefix, or holds a slot for the phrase.
+    const std::wstring url = zeph::search_url(GetEnginePrefix(), escaped);
 
     bool bOpened = false;
     m_bLaunching = true;

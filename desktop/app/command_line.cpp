@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace desktop {
 
 int parse_command_line(int& argc, char**& argv, command_line& wanted)
 {
-    gboolean version = FALSE, background = FALSE, quit = FALSE, alone = FALSE, edit = FALSE;
+    gboolean version = FALSE, background = FALSE, quit = FALSE, alone = FALSE, edit = FALSE, import = FALSE,
+             json = FALSE;
     const GOptionEntry entries[] = {
         {"background", 0, 0, G_OPTION_ARG_NONE, &background,
          N_("Stay running without a window and keep the next dialog ready, so that 'zembra' shows it at once"),
@@ -25,6 +27,12 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
          N_("Open your own page of engines in the desktop's editor for it, first copying the default page there "
             "if you have none; the next dialog shows it"),
          nullptr},
+        {"import-engines", 0, 0, G_OPTION_ARG_NONE, &import,
+         N_("Add the search engines of your browsers (Firefox, Chromium, Chrome, Brave, Vivaldi, Edge) and KDE's web "
+            "shortcuts to your own page, or those of the OpenSearch description FILE given after it, leaving out "
+            "those the page has; tells what was added and skipped"),
+         nullptr},
+        {"json", 0, 0, G_OPTION_ARG_NONE, &json, N_("With --import-engines, tell it as JSON"), nullptr},
         {"version", 0, 0, G_OPTION_ARG_NONE, &version, N_("Show the program's version and exit"), nullptr},
         {"alone", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, &alone, "Show a dialog of its own", nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
@@ -47,10 +55,16 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
     GError* error = nullptr;
     const bool parsed = g_option_context_parse(context, &argc, &argv, &error);
     g_option_context_free(context);
-    if (!parsed || background + quit + edit > 1) {
+    const char* conflict = nullptr;
+    if (background + quit + edit + import > 1)
+        conflict = translate(N_("--background, --quit, --edit and --import-engines exclude each other"));
+    else if (json && !import)
+        conflict = translate(N_("--json goes with --import-engines"));
+    else if (import && argc > 2 + (argc > 1 && std::strcmp(argv[1], "--") == 0))
+        conflict = translate(N_("--import-engines reads one file at most"));
+    if (!parsed || conflict) {
         std::fprintf(stderr, translate(N_("%s: %s\nTry '%s --help' for more information.\n")), g_get_prgname(),
-                     error ? error->message : translate(N_("--background, --quit and --edit exclude each other")),
-                     g_get_prgname());
+                     error ? error->message : conflict, g_get_prgname());
         g_clear_error(&error);
         return 2;
     }
@@ -62,6 +76,15 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
     wanted.quit = quit;
     wanted.alone = alone;
     wanted.edit = edit;
+    wanted.import_engines = import;
+    wanted.json = json;
+    if (import) {
+        // A file name is bytes, taken as it was given.
+        const int first = argc > 1 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
+        if (first < argc)
+            wanted.import_file = argv[first];
+        return -1;
+    }
     // The parser leaves the "--" that ends the options; it is not a word.
     // A phrase too long for the dialog is refused before it is made valid,
     // joined or sent anywhere; the exact count is of the phrase made.

@@ -10,10 +10,14 @@ struct command_line {
     bool quit = false; // end the resident host
     bool alone = false; // ask no running instance (zembra-start found it silent)
     bool edit = false; // open the user's page in an editor
+    bool import_engines = false; // add the engines found to the user's page
+    std::string import_file; // ... of this OpenSearch file only
+    bool json = false; // --import-engines reports as JSON
     std::string phrase; // the words after the options, joined by spaces
 };
 
-// The command line: --help, --version, --background, --quit, --edit, GTK's
+// The command line: --help, --version, --background, --quit, --edit,
+// --import-engines [FILE] with --json, GTK's
 // own options (taken out of argc and argv). Gives the exit status when the
 // program should end here, or -1.
 int parse_command_line(int& argc, char**& argv, command_line& wanted);

@@ -3,6 +3,7 @@
 #include "desktop/app/main.h"
 #include "desktop/app/application.h"
 #include "desktop/app/command_line.h"
+#include "desktop/engines/import_command.h"
 #include "desktop/glib_ptr.h"
 #include "desktop/host/program_watch.h"
 #include "desktop/host/resident_host.h"
@@ -257,6 +258,11 @@ int run(int argc, char** argv, application& app)
 
     // zembra-start may still hold the keyboard for this start's window.
     const int start_line = handover::held_keys::take_from_environment();
+
+    // Files in, the page out: no display, no bus, whatever runs.
+    if (wanted.import_engines)
+        return engines::import_command(wanted.import_file, wanted.json, engines::session_page_paths(),
+                                       engines::session_places());
 
     if (wanted.edit) {
         // A command of its own, whatever runs: the page is a file, and the

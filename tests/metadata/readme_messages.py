@@ -22,8 +22,8 @@ def program_texts(pot):
         places = " ".join(line[2:] for line in block.splitlines() if line.startswith("#: ")).split()
         if places and all(p.startswith("platform/win32/") for p in places):
             continue
-        m = re.search(r'^msgid (".*?")\nmsgstr', block, re.M | re.S)
-        if m:
+        # A text with a plural form counts in both its forms.
+        for m in re.finditer(r'^msgid(?:_plural)? (".*?")\n(?=msgstr|msgid_plural)', block, re.M | re.S):
             # The C escapes as the program has them: \n, \", \\.
             texts.append("".join(eval(line) for line in m.group(1).splitlines()))
     return [t for t in texts if t]
