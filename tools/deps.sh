@@ -37,6 +37,10 @@ test_packages+=(clang libclang-rt-dev llvm)
 # node and npm run eslint, the page scripts' linter, at the version pinned in
 # platform/ui/html/js/package-lock.json (npm ci below).
 test_packages+=(nodejs npm)
+# The high-contrast looks: GTK 3 carries the HighContrast and
+# HighContrastInverse themes, gnome-themes-extra their icons and the rest of
+# what a desktop's high-contrast switch installs.
+test_packages+=(gnome-themes-extra)
 # wine64 is the 64-bit loader; wine brings the /usr/bin/wine launcher and
 # wineboot. googletest supplies the sources built with the cross compiler.
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest cmake make)

@@ -186,6 +186,7 @@ bool html_view::make_web_view()
             m_completion->on_list_open = [this](bool open) { m_listOpen = open; };
         }
     }
+    follow_theme_colours(content, client);
     hear_page_checks(content);
     keep_form_values(content);
     WebKitWebView* related = shared_process_view(&m_freshProcess);

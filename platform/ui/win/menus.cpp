@@ -1,7 +1,8 @@
 // Menus: the window menu of a dialog, opened from the title bar's menu
-// button or from the keyboard: Alt+Space as on Windows, and F10, Shift+F10 and
-// the Menu key as GTK applications open their main menus (window managers
-// often keep Alt+Space for their own menu). Choosing an item sends
+// button or from the keyboard: F10, Shift+F10 and the Menu key as GTK
+// applications open their main menus, and Alt+Space as on Windows where the
+// window manager leaves that key to the program (many keep it for their own
+// window menu). Choosing an item sends
 // WM_SYSCOMMAND with its id to the window, once the menu has closed.
 #include "gtk/accessible_focus.h"
 #include "text/accelerator.h"
@@ -134,6 +135,25 @@ void on_menu_button_clicked(GtkButton* button, gpointer data)
     popup_window_menu(static_cast<window*>(data), GTK_WIDGET(button), false);
 }
 
+// The menu button's focus mark: themes draw a faint dotted box (Adwaita's
+// is a third of the text's colour); a solid ring in the title bar's own
+// text colour stands out in every theme, high contrast and inverse too.
+void style_menu_buttons(GtkWidget* button)
+{
+    static GtkCssProvider* provider = nullptr;
+    GdkScreen* screen = gtk_widget_get_screen(button);
+    if (provider || !screen)
+        return;
+    provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider,
+                                    "button.zembra-window-menu:focus {"
+                                    " outline-color: currentColor; outline-style: solid;"
+                                    " outline-width: 2px; outline-offset: -2px; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 bool opens_window_menu(guint keyval, guint mods)
 {
     switch (keyval) {
@@ -183,6 +203,8 @@ void add_system_menu_button(window* w)
     atk_object_set_name(gtk_widget_get_accessible(w->menu_button), name);
     report_focus_once(w->menu_button);
     gtk_style_context_add_class(gtk_widget_get_style_context(w->menu_button), "titlebutton");
+    gtk_style_context_add_class(gtk_widget_get_style_context(w->menu_button), "zembra-window-menu");
+    style_menu_buttons(w->menu_button);
     g_signal_connect(w->menu_button, "clicked", G_CALLBACK(on_menu_button_clicked), w);
     g_signal_connect_swapped(w->menu_button, "notify::scale-factor", G_CALLBACK(+[](window* w) {
         update_menu_button_icon(w);
