@@ -20,6 +20,17 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # GObject introspection and GTK's Python bindings are the system's.
 SYSTEM_PYTHON = "/usr/bin/python3"
 WAYLAND_NAME = "zembra-wayland"
+SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/>
+  </policy>
+</busconfig>
+"""
 
 
 def why_mutter_cannot_run():
@@ -64,15 +75,19 @@ class Mutter:
         home = os.path.join(self.root, "home")
         os.makedirs(home)
         self.bus = SessionBus()
+        if self.shell:
+            self.system_bus = self._system_bus()
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("XDG_", "DBUS_", "WAYLAND_", "DISPLAY", "XAUTHORITY", "GDK_"))}
         env.update({"HOME": home, "XDG_RUNTIME_DIR": self.runtime, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
                     "DBUS_SESSION_BUS_ADDRESS": self.bus.address, "GSETTINGS_BACKEND": "memory",
                     "LANG": "C.UTF-8"})
+        if self.shell:
+            env["DBUS_SYSTEM_BUS_ADDRESS"] = self.system_bus_address
         self.log = os.path.join(self.root, "mutter.log")
         with open(self.log, "wb") as log:
             self.proc = subprocess.Popen(
-                ["mutter", "--headless", "--wayland", "--virtual-monitor", self.size,
+                ["gnome-shell" if self.shell else "mutter", "--headless", "--wayland", "--virtual-monitor", self.size,
                  "--wayland-display", WAYLAND_NAME],
                 env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
         self.socket = os.path.join(self.runtime, WAYLAND_NAME)
@@ -91,7 +106,24 @@ class Mutter:
         # The session's keyboard comes with its first key: a Shift, which
         # types nothing, so that the first key of a test is not lost to it.
         self.type_keys("\N{NO-BREAK SPACE}", 0)
+        if self.shell:
+            # GNOME Shell starts in its overview, which keeps the keyboard
+            # from new windows: Escape closes it, as a person would.
+            self.type_keys("\x1b", 0.5)
         return self
+
+    def _system_bus(self):
+        """GNOME Shell asks the system bus for its services (none answer here):
+        a private one that lets everybody in."""
+        config = os.path.join(self.root, "system-bus.conf")
+        self.system_bus_address = "unix:path=" + os.path.join(self.root, "system-bus")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(SYSTEM_BUS_CONFIG % self.system_bus_address)
+        proc = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        poll(lambda: os.path.exists(self.system_bus_address[len("unix:path="):]), START_BOUND,
+             "the private system bus")
+        return proc
 
     def _x_display(self):
         self.assert_running()
@@ -146,6 +178,8 @@ class Mutter:
             stop_process(self.proc)
         if self.bus is not None:
             self.bus.stop()
+        if getattr(self, "system_bus", None) is not None:
+            stop_process(self.system_bus)
         if self.root:
             shutil.rmtree(self.root, ignore_errors=True)
 

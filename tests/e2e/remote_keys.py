@@ -17,7 +17,8 @@ import time
 from gi.repository import Gio, GLib
 
 NAME = "org.gnome.Mutter.RemoteDesktop"
-SPECIAL = {" ": 0x20, "\n": 0xff0d, "\N{NO-BREAK SPACE}": 0xffe1}  # the last: Shift_L
+# The last two: Escape, and Shift_L (which types nothing).
+SPECIAL = {" ": 0x20, "\n": 0xff0d, "\x1b": 0xff1b, "\N{NO-BREAK SPACE}": 0xffe1}
 
 
 def keysym(character):

@@ -72,10 +72,11 @@ class MutterZembra(Host):
 
 
 class QuickStartOnMutter(unittest.TestCase):
+    shell = False
 
     @classmethod
     def setUpClass(cls):
-        cls.mutter = Mutter()
+        cls.mutter = Mutter(shell=cls.shell)
         try:
             cls.mutter.start()
         except Exception:
