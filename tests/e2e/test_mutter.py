@@ -91,12 +91,19 @@ class QuickStartOnMutter(unittest.TestCase):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.remove)
 
-    def skip_if_too_quick(self, every):
-        # Seen here: now and then (one run in two through the host, one in
-        # five cold) the first key, 25 ms after the start, reaches neither
-        # window: the surface is not always there that soon. Not yet held.
-        if every < 0.05:
-            self.skipTest("the first key at 25 ms is not yet always held")
+    def left_behind(self, recorder, typed, every):
+        """What stayed in the window typed in before, checked; the rest of
+        typed is the dialog's. No window, Wayland or X, gets the keyboard
+        before mutter's next frame after it maps (seen here: 3 to 35 ms),
+        so a key typed 25 ms after zembra runs may stay where it was typed,
+        but never more than that one, and none is lost or reordered."""
+        there = recorder.typed()
+        if every >= 0.05:
+            self.assertEqual(there, "", "keys went into the window typed in before")
+        else:
+            self.assertLessEqual(len(there), 1, "keys went into the window typed in before: %r" % there)
+            self.assertEqual(there, typed[:len(there)], "the window typed in before has other keys")
+        return typed[len(there):]
 
     def recorder(self):
         recorder = WaylandRecorder(self.mutter, self.desktop.root)
@@ -113,29 +120,29 @@ class QuickStartOnMutter(unittest.TestCase):
         app.run_start()
         self.mutter.type_keys(text, every)
 
-    def assert_searched(self, app, phrase, recorder, proc=None):
+    def assert_searched(self, app, before, typed, every, recorder, proc=None):
+        """typed (a phrase and Enter) searched after what the box had
+        before, but for what stayed in the other window."""
         proc = proc or app.proc
         try:
             code = proc.wait(STEP_BOUND)
         except subprocess.TimeoutExpired:
             code = None
         records = self.desktop.records()
-        self.assertEqual(recorder.typed(), "", "keys went into the window typed in before; zembra said:\n"
-                         + app.output())
+        phrase = before + self.left_behind(recorder, typed, every).rstrip("\n")
         self.assertEqual(records, [{"handler": "web", "argv": [DDG + urllib.parse.quote(phrase)]}], app.output())
         self.assertEqual(code, 0, app.output())
 
     def test_cold_start(self):
         for every in (0.025, 0.1):
             with self.subTest(every=every):
-                self.skip_if_too_quick(every)
                 self.desktop = Desktop()
                 self.addCleanup(self.desktop.remove)
                 recorder = self.recorder()
                 app = self.program()
                 phrase = "cold early bird" if every < 0.05 else "slow typist"
                 self.start_typing(app, phrase + "\n", every)
-                self.assert_searched(app, phrase, recorder)
+                self.assert_searched(app, "", phrase + "\n", every, recorder)
                 recorder.stop()
 
     def test_through_the_host(self):
@@ -145,7 +152,6 @@ class QuickStartOnMutter(unittest.TestCase):
         host = app.proc
         for every in (0.025, 0.1):
             with self.subTest(every=every):
-                self.skip_if_too_quick(every)
                 recorder = self.recorder()
                 phrase = "host quick" if every < 0.05 else "host slow"
                 start = app.run_start()
@@ -153,8 +159,9 @@ class QuickStartOnMutter(unittest.TestCase):
                 app.proc = host
                 self.assertEqual(start.wait(STEP_BOUND), 0)
                 poll(lambda: self.desktop.records(), STEP_BOUND, "the search")
-                self.assertEqual(recorder.typed(), "", app.output())
-                self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": [DDG + urllib.parse.quote(phrase)]}])
+                searched = self.left_behind(recorder, phrase + "\n", every).rstrip("\n")
+                self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": [DDG + urllib.parse.quote(searched)]}],
+                                 app.output())
                 os.unlink(self.desktop.record)
                 recorder.stop()
                 app.wait_host_answers()
@@ -162,7 +169,6 @@ class QuickStartOnMutter(unittest.TestCase):
     def test_second_start_with_the_dialog_open(self):
         for every in (0.025, 0.1):
             with self.subTest(every=every):
-                self.skip_if_too_quick(every)
                 self.desktop = Desktop()
                 self.addCleanup(self.desktop.remove)
                 first_recorder = self.recorder()
@@ -185,7 +191,7 @@ class QuickStartOnMutter(unittest.TestCase):
                 self.mutter.type_keys(" more\n", every)
                 self.assertEqual(second.wait(STEP_BOUND), 0)
                 app.proc = first
-                self.assert_searched(app, "kept more", recorder)
+                self.assert_searched(app, "kept", " more\n", every, recorder)
 
 
 if __name__ == "__main__":
