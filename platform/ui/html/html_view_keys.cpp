@@ -6,6 +6,9 @@
 #include "desktop/keys/typed_ahead.h"
 #include "win/window_object.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -195,8 +198,18 @@ bool html_view::awaiting_typed_ahead() const
 
 void html_view::take_handed_over(std::vector<GdkEvent*> keys)
 {
-    // Typed before any this window kept meanwhile.
-    m_typedAhead.insert(m_typedAhead.begin(), keys.begin(), keys.end());
+    // In the order they were typed among the keys this window kept
+    // meanwhile: under X the holder had the keyboard until this window took
+    // it, so all of them come first; on Wayland the dialog may have had the
+    // keyboard for a moment before the holder's surface took it, and its
+    // keys typed then come before. Both carry the compositor's clock.
+    std::vector<GdkEvent*> merged;
+    merged.reserve(keys.size() + m_typedAhead.size());
+    std::merge(keys.begin(), keys.end(), m_typedAhead.begin(), m_typedAhead.end(), std::back_inserter(merged),
+               [](const GdkEvent* a, const GdkEvent* b) {
+                   return static_cast<std::int32_t>(a->key.time - b->key.time) < 0;
+               });
+    m_typedAhead = std::move(merged);
     // An Escape among them closes at once when the page is not ready or
     // not answering, as one typed now would.
     bool escape = false;
