@@ -824,7 +824,7 @@ class AccessibilityBus(SessionBus):
         super().stop()
 
 
-# pyatspi comes from Debian, for the system's Python.
+# pyatspi and GTK's bindings come from Debian, for the system's Python.
 ATSPI_PYTHON = "/usr/bin/python3"
 ATSPI_PROBE = os.path.join(HERE, "atspi_probe.py")
 
