@@ -184,7 +184,7 @@ void listen_for_presses(const std::shared_ptr<state>& s)
         +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
             gpointer data) {
             const std::shared_ptr<state> s = static_cast<std::weak_ptr<state>*>(data)->lock();
-            if (!s || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ost@a{sv})")))
+            if (!s || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})")))
                 return;
             const char* session = nullptr;
             const char* id = nullptr;

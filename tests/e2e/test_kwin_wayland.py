@@ -1,0 +1,92 @@
+"""KDE Plasma's compositor: kwin_wayland on a virtual output with XWayland,
+a native Wayland window focused, keys typed through KWin's own fake-input
+protocol. The host's key held by the desktop through the portal's global
+shortcuts (xdg-desktop-portal with Plasma's backend and KWin's
+kglobalaccel, all real), and Zembra run through the host and on a second
+start. Skipped (77) only where kwin_wayland cannot run."""
+
+import os
+import subprocess
+import sys
+import unittest
+
+from harness import START_BOUND, STEP_BOUND, Desktop, default_page, poll
+from kwin_session import SKIP, FakeKeys, KWinSession, NativeWindow, why_kwin_cannot_run
+from resident_host import DDG, Host
+
+KEY = "Ctrl+Alt+space"
+
+
+class KWinWayland(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = KWinSession().start()
+        cls.bus = type("Bus", (), {"address": cls.session.bus_address})()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.remove)
+        self.keys = FakeKeys(self.session)
+        self.addCleanup(self.keys.stop)
+
+    def host(self, key=None):
+        if key:
+            folder = os.path.join(self.desktop.config, "Varnholt Software")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "Zembra.conf"), "w", encoding="utf-8") as f:
+                f.write("[Settings]\nHotKey=%s\n" % key)
+        with open(default_page(), encoding="utf-8") as f:
+            host = Host(self.session, self.desktop, f.read())
+        self.addCleanup(host.stop)
+        host.start_host(self.bus)
+        host.wait_host_answers()
+        return host
+
+    def native_window(self):
+        window = NativeWindow(self.session, self.desktop.root)
+        self.addCleanup(window.stop)
+        return window
+
+    def dialog_active(self, host):
+        window = host.find_dialog()
+        poll(lambda: self.session.active_window() == window, STEP_BOUND, "the dialog to have the keyboard")
+        return window
+
+    def searched(self, host):
+        poll(lambda: host.assert_running() or host.desktop.records(), STEP_BOUND, "the search")
+        return [r["argv"][-1] for r in host.desktop.records()]
+
+    def bound_by_the_desktop(self):
+        """What Plasma stored for the portal's session: the key as KWin's
+        shortcut daemon holds it."""
+        path = os.path.join(self.session.config, "kglobalshortcutsrc")
+        if not os.path.exists(path):
+            return None
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        return "show CTRL+ALT+space=Ctrl+Alt+Space" in text
+
+    def test_the_hosts_key_is_the_desktops_through_the_portal_and_shows_the_dialog(self):
+        host = self.host(KEY)
+        poll(self.bound_by_the_desktop, START_BOUND, "the portal to have bound the key")
+        native = self.native_window()
+        self.keys.press("ctrl", "alt", "space")
+        self.keys.sync()
+        self.dialog_active(host)
+        self.keys.type("kde portal", 0.03)
+        self.keys.press("Return")
+        self.assertEqual(self.searched(host), [DDG + "kde%20portal"])
+        self.assertEqual(native.typed(), "")
+
+
+if __name__ == "__main__":
+    reason = why_kwin_cannot_run()
+    if reason:
+        print("skipped: %s" % reason)
+        sys.exit(SKIP)
+    unittest.main(verbosity=2)
