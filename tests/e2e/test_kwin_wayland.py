@@ -83,6 +83,37 @@ class KWinWayland(unittest.TestCase):
         self.assertEqual(self.searched(host), [DDG + "kde%20portal"])
         self.assertEqual(native.typed(), "")
 
+    def run_typing_at_once(self, host, text, delay):
+        """zembra (the quick start, as a desktop's binding runs it) and the
+        person's keys from the same moment, then Enter."""
+        proc = subprocess.Popen([host.start_exe], cwd=host.cwd, env=host.environment(self.bus.address),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                text=True)
+        self.keys.type(text, delay)
+        self.keys.press("Return")
+        self.keys.sync()
+        _, err = proc.communicate(timeout=STEP_BOUND)
+        self.desktop.note_output("zembra-start", err)
+
+    def test_keys_typed_at_once_through_the_host_and_on_a_second_start(self):
+        host = self.host()
+        for delay, text, second in ((0.025, "early bird", False), (0.1, "slow typist", False),
+                                    (0.025, "kept more", True)):
+            with self.subTest(delay=delay, text=text, second_start=second):
+                host.wait_host_answers()
+                if second:
+                    host.ask()
+                    poll(lambda: self.session.active_window() == host.window, STEP_BOUND,
+                         "the dialog to have the keyboard")
+                native = self.native_window()
+                before = len(self.desktop.records())
+                self.run_typing_at_once(host, text, delay)
+                poll(lambda: len(self.desktop.records()) > before, STEP_BOUND, "the search")
+                self.assertEqual(native.typed(), "")
+                self.assertEqual(self.desktop.records()[-1]["argv"][-1], DDG + text.replace(" ", "%20"))
+                host.wait_dialog_gone()
+                native.stop()
+
 
 if __name__ == "__main__":
     reason = why_kwin_cannot_run()
