@@ -14,6 +14,13 @@ set -euo pipefail
 # gettext extracts the texts to translate and compiles the catalogues.
 build_packages=(cmake g++ make pkg-config gettext libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxcb1-dev libxcb-xtest0-dev fonts-dejavu-core librsvg2-common libgl1-mesa-dri)
 test_packages=(googletest libgtest-dev libglib2.0-bin xvfb xauth xdotool x11-xserver-utils openbox xcompmgr imagemagick python3 dbus x11-utils libx11-dev desktop-file-utils xclip chromium weston xwayland xserver-xorg-core xserver-xorg-video-dummy)
+# KDE Plasma's compositor: kwin_x11 for focus-stealing prevention on X11,
+# kwin_wayland (with XWayland) for a Plasma Wayland session, its keys typed
+# by a small client of the fake-input protocol (libwayland-dev and
+# plasma-wayland-protocols build it), and the desktop portal with Plasma's
+# backend (on Qt's Wayland platform) for the host's key; the windows a
+# person types into run on GTK through the system's Python.
+test_packages+=(kwin-x11 kwin-wayland libwayland-dev plasma-wayland-protocols xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 python3-gi gir1.2-gtk-3.0)
 # The X server with its dummy video driver gives the placement tests two
 # monitors (Xvfb has one output only).
 # The Debian package: its build (debhelper with its CMake support) and the

@@ -184,14 +184,18 @@ class FakeKeys:
             self.send(code, False)
         self.proc.stdin.flush()
 
-    def type(self, text, delay):
-        """Each character a press and a release, delay seconds apart."""
-        for c in text:
+    def type(self, text, every):
+        """Each character a press and a release, the first every seconds
+        from now and each next one every seconds after, as a person types."""
+        start = time.monotonic()
+        for i, c in enumerate(text):
+            wait = start + (i + 1) * every - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
             code = KEY_CODES[c]
             self.send(code, True)
             self.send(code, False)
             self.proc.stdin.flush()
-            time.sleep(delay)
 
     def stop(self):
         try:
