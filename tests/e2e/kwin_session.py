@@ -17,7 +17,7 @@ import subprocess
 import tempfile
 import time
 
-from harness import ATSPI_PYTHON, HERE, START_BOUND, STEP_BOUND, Display, poll, stop_process
+from harness import ATSPI_PYTHON, HERE, START_BOUND, STEP_BOUND, Display, poll, stop_process, unmount_below
 
 # ctest's SKIP_RETURN_CODE for a machine where the compositor cannot run.
 SKIP = 77
@@ -140,6 +140,7 @@ class KWinSession(Display):
                 pass
         if hasattr(self, "log"):
             self.log.close()
+        unmount_below(self.root)
         shutil.rmtree(self.root, ignore_errors=True)
 
     def active_window(self):
