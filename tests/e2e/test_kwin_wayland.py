@@ -83,17 +83,23 @@ class KWinWayland(unittest.TestCase):
         self.assertEqual(self.searched(host), [DDG + "kde%20portal"])
         self.assertEqual(native.typed(), "")
 
-    def run_typing_at_once(self, host, text, delay):
+    def run_typing_at_once(self, app, text, delay, cold=False):
         """zembra (the quick start, as a desktop's binding runs it) and the
-        person's keys from the same moment, then Enter."""
-        proc = subprocess.Popen([host.start_exe], cwd=host.cwd, env=host.environment(self.bus.address),
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                text=True)
+        person's keys from the same moment, then Enter. A cold start's
+        program is the app's own, which stops it at the end."""
+        if cold:
+            app.open_log()
+        proc = subprocess.Popen([app.start_exe], cwd=app.cwd, env=app.environment(self.bus.address),
+                                stdin=subprocess.DEVNULL, stdout=app.log if cold else subprocess.DEVNULL,
+                                stderr=app.log if cold else subprocess.PIPE, start_new_session=True)
+        if cold:
+            app.proc = proc
         self.keys.type(text, delay)
         self.keys.press("Return")
         self.keys.sync()
-        _, err = proc.communicate(timeout=STEP_BOUND)
-        self.desktop.note_output("zembra-start", err)
+        if not cold:
+            _, err = proc.communicate(timeout=STEP_BOUND)
+            self.desktop.note_output("zembra-start", err.decode("utf-8", "replace"))
 
     def test_keys_typed_at_once_through_the_host_and_on_a_second_start(self):
         host = self.host()
@@ -108,11 +114,33 @@ class KWinWayland(unittest.TestCase):
                 native = self.native_window()
                 before = len(self.desktop.records())
                 self.run_typing_at_once(host, text, delay)
-                poll(lambda: len(self.desktop.records()) > before, STEP_BOUND, "the search")
+                poll(lambda: len(self.desktop.records()) > before or native.typed(), STEP_BOUND,
+                     "the search, or keys in the native window")
                 self.assertEqual(native.typed(), "")
                 self.assertEqual(self.desktop.records()[-1]["argv"][-1], DDG + text.replace(" ", "%20"))
                 host.wait_dialog_gone()
                 native.stop()
+
+    # A cold start takes the keyboard only once its dialog shows, a good
+    # part of a second after the start, until the quick start holds it on
+    # Wayland with a surface of its own: then this passes, and the mark
+    # goes.
+    @unittest.expectedFailure
+    def test_keys_typed_at_once_on_a_cold_start(self):
+        with open(default_page(), encoding="utf-8") as f:
+            app = Host(self.session, self.desktop, f.read())
+        self.addCleanup(app.stop)
+        app.bus = self.bus
+        for delay, text in ((0.025, "early bird"), (0.1, "slow typist")):
+            native = self.native_window()
+            before = len(self.desktop.records())
+            self.run_typing_at_once(app, text, delay, cold=True)
+            poll(lambda: len(self.desktop.records()) > before or native.typed(), STEP_BOUND,
+                 "the search, or keys in the native window")
+            self.assertEqual(native.typed(), "")
+            self.assertEqual(self.desktop.records()[-1]["argv"][-1], DDG + text.replace(" ", "%20"))
+            app.wait_exit()
+            native.stop()
 
 
 if __name__ == "__main__":
