@@ -7,7 +7,6 @@ with it even after the person typed elsewhere, and one with an id older
 than that typing does not (the window manager's rule holds)."""
 
 import itertools
-import os
 import subprocess
 import unittest
 
