@@ -23,6 +23,13 @@ test_packages+=(firefox-esr)
 # quick start's tests there; its input through RemoteDesktop and the
 # recording window through the system's Python (python3-gi, GTK's typelib).
 test_packages+=(mutter gir1.2-gtk-3.0)
+# KDE Plasma's compositor: kwin_x11 for focus-stealing prevention on X11,
+# kwin_wayland (with XWayland) for a Plasma Wayland session, its keys typed
+# by a small client of the fake-input protocol (libwayland-dev and
+# plasma-wayland-protocols build it), and the desktop portal with Plasma's
+# backend (on Qt's Wayland platform) for the host's key; the windows a
+# person types into run on GTK through the system's Python.
+test_packages+=(kwin-x11 kwin-wayland libwayland-dev plasma-wayland-protocols xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 python3-gi gir1.2-gtk-3.0)
 # The X server with its dummy video driver gives the placement tests two
 # monitors (Xvfb has one output only).
 # The Debian package: its build (debhelper with its CMake support) and the

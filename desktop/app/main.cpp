@@ -250,8 +250,7 @@ int run(int argc, char** argv, application& app)
     g_set_prgname("zembra");
     // Kept before anything can take it from the environment: a second start
     // hands it to the first.
-    const char* startup = g_getenv("DESKTOP_STARTUP_ID");
-    const std::string startup_id = startup ? startup : "";
+    const std::string startup_id = handover::take_startup_id_from_environment();
     command_line wanted;
     if (const int status = parse_command_line(argc, argv, wanted); status >= 0)
         return status;
