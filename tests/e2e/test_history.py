@@ -284,7 +284,8 @@ class Engines(Runs, unittest.TestCase):
         app.wait_ready()
         expected = {"DuckDuckGo": "Keyword dd, Alt+1", "Wikipedia": "Keyword w, Alt+2",
                     "GitHub": "Keyword gh, Alt+3", "Wiktionary": "Keyword wt, Alt+4",
-                    "OpenStreetMap": "Keyword osm, Alt+5", "YouTube": "Keyword yt, Alt+6"}
+                    "OpenStreetMap": "Keyword osm, Alt+5", "YouTube": "Keyword yt, Alt+6",
+                    "Wikipedia + Wiktionary": "Keyword ww, Alt+7"}
 
         def radios():
             out = subprocess.run([ATSPI_PYTHON, ATSPI_PROBE, "tree", "zembra"], env=bus.reader_env(self.display),

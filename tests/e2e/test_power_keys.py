@@ -6,7 +6,8 @@ dialog of its own and in the resident host's."""
 import os
 import unittest
 
-from harness import Desktop, Session, Zembra, default_page
+from harness import STEP_BOUND, AccessibilityBus, Desktop, Session, Zembra, atspi_probe, default_page, poll
+from phrases import close_the_refusal
 from resident_host import HostSession
 
 DDG = "https://duckduckgo.com/?q="
@@ -91,6 +92,254 @@ class Bangs(Session, unittest.TestCase):
         app.key("Return")
         self.assertEqual(app.wait_exit(), 0, app.output())
         self.assertEqual(self.desktop.records(), [self.web(WIKIPEDIA + "cats")])
+
+
+WEB_ENTRY = """[Desktop Entry]
+Type=Application
+Name={name}
+Exec={exec_line}
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+NoDisplay=true
+{actions}"""
+
+
+def browser_entry(entry_id, exec_line, private_exec=None, name="Test web browser", programs=()):
+    """A desktop setup that writes a browser's entry (entry_id
+    "zembra-test-web" replaces the default browser's) whose lines may name
+    {bin}, the folder of the test's scripts, with the recorder under each
+    of the programs' names."""
+    def setup(desktop):
+        with open(os.path.join(desktop.bin, "web-browser"), encoding="utf-8") as f:
+            script = f.read()
+        for program in ("action-browser",) + tuple(programs):
+            path = os.path.join(desktop.bin, program)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(script)
+            os.chmod(path, 0o755)
+        actions = ""
+        if private_exec is not None:
+            actions = ("Actions=new-private-window;\n\n[Desktop Action new-private-window]\n"
+                       "Name=New Private Window\nExec=%s\n" % private_exec.format(bin=desktop.bin))
+        with open(os.path.join(desktop.data, "applications", entry_id + ".desktop"), "w", encoding="utf-8") as f:
+            f.write(WEB_ENTRY.format(name=name, exec_line=exec_line.format(bin=desktop.bin), actions=actions))
+    return setup
+
+
+def with_engine_attributes(page, engine, attributes):
+    """The page with attributes added to the radio of the engine (its value)."""
+    radio = 'value="%s"' % engine
+    assert radio in page
+    return page.replace(radio, radio + " " + attributes, 1)
+
+
+def walk(node):
+    yield node
+    for child in node.get("children", []):
+        yield from walk(child)
+
+
+class Told(Session):
+    """Runs whose message boxes are read as a screen reader reads them."""
+
+    def open_read(self, page=None, **kw):
+        self.bus = AccessibilityBus(self.display)
+        self.addCleanup(self.bus.stop)
+        return self.open(page, bus_address=self.bus.address, env=self.bus.program_env(), **kw)
+
+    def assert_told(self, app, *words):
+        """A message box shows, and its text holds all the words."""
+        app.poll_message_boxes()
+
+        def said():
+            tree = atspi_probe(self.bus, self.display, "tree", "zembra") or {}
+            return [n["name"] for n in walk(tree)
+                    if n.get("role") == "label" and all(w in n.get("name", "") for w in words)]
+        return poll(said, STEP_BOUND, "a message box saying %r" % (words,))
+
+
+class PrivateWindow(Told, unittest.TestCase):
+
+    PHRASE = "quiet search"
+    URL = DDG + "quiet%20search"
+
+    def test_shift_enter_opens_a_private_window_of_the_browser(self):
+        url = self.URL
+        cases = [
+            ("the entry's private-window action",
+             browser_entry("zembra-test-web", "{bin}/web-browser %u", "{bin}/action-browser --private-window %u"),
+             [{"handler": "action", "argv": ["--private-window", url]}]),
+            # An action with no place for the address is given it at its end,
+            # never a normal window instead.
+            ("an action that takes no URL",
+             browser_entry("zembra-test-web", "{bin}/web-browser %u", "{bin}/action-browser -private-window"),
+             [{"handler": "action", "argv": ["-private-window", url]}]),
+            ("a known browser's switch, after a wrapper",
+             browser_entry("zembra-test-web", "env ZEMBRA_TEST_VAR=1 {bin}/chromium %U", programs=("chromium",)),
+             [{"handler": "chromium", "argv": ["--incognito", url]}]),
+        ]
+        for name, setup, expected in cases:
+            with self.subTest(name):
+                app = self.open(desktop_setup=setup)
+                app.wait_ready()
+                app.type(self.PHRASE)
+                app.key("shift+Return")
+                self.assertEqual(app.wait_exit(), 0, app.output())
+                self.assertEqual(self.desktop.records(), expected)
+
+    def test_shift_and_a_click_on_search_too_and_a_plain_enter_stays_normal(self):
+        setup = browser_entry("zembra-test-web", "{bin}/web-browser %u", "{bin}/action-browser --private-window %u")
+        app = self.open(desktop_setup=setup, marks=('button[type="submit"]',))
+        app.wait_ready()
+        app.type(self.PHRASE)
+        app.display.xdotool("keydown", "shift")
+        try:
+            app.click_mark(0)
+        finally:
+            app.display.xdotool("keyup", "shift")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(), [{"handler": "action", "argv": ["--private-window", self.URL]}])
+        app = self.open(desktop_setup=setup)
+        app.wait_ready()
+        app.type(self.PHRASE)
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(), [self.web(self.URL)])
+
+    def test_an_engine_that_asks_for_it_always_opens_in_a_private_window(self):
+        page = with_engine_attributes(page_text(), "wikipedia", 'data-private="true"')
+        setup = browser_entry("zembra-test-web", "{bin}/web-browser %u", "{bin}/action-browser --private-window %u")
+        app = self.open(page, desktop_setup=setup)
+        app.wait_ready()
+        app.type("w cats")
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(),
+                         [{"handler": "action", "argv": ["--private-window", WIKIPEDIA + "cats"]}])
+
+    def test_a_browser_without_a_private_window_is_said_and_nothing_opens(self):
+        app = self.open_read()
+        app.wait_ready()
+        app.type(self.PHRASE)
+        app.key("shift+Return")
+        self.assert_told(app, "private window", "Test web browser")
+        close_the_refusal(self, app)
+        self.assertEqual(app.copied_text(), self.PHRASE)
+        app.key("Escape")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(), [])
+
+
+class BrowserPerEngine(Told, unittest.TestCase):
+
+    def test_an_engine_opens_in_the_browser_it_names(self):
+        page = with_engine_attributes(page_text(), "github", 'data-browser="zembra-test-work"')
+        setup = browser_entry("zembra-test-work", "{bin}/work-browser --profile=work %u", name="Work browser",
+                              programs=("work-browser",))
+        cases = [
+            ("gh tiny http", [{"handler": "work", "argv": ["--profile=work", GITHUB + "tiny%20http"]}]),
+            # The other engines still go to the desktop's browser.
+            ("tiny http", [self.web(DDG + "tiny%20http")]),
+        ]
+        for phrase, expected in cases:
+            with self.subTest(phrase=phrase):
+                app = self.open(page, desktop_setup=setup)
+                app.wait_ready()
+                app.type(phrase)
+                app.key("Return")
+                self.assertEqual(app.wait_exit(), 0, app.output())
+                self.assertEqual(self.desktop.records(), expected)
+
+    def test_a_browser_not_installed_is_named_and_the_phrase_stays(self):
+        page = with_engine_attributes(page_text(), "github", 'data-browser="no-such-browser.desktop"')
+        app = self.open_read(page)
+        app.wait_ready()
+        app.type("gh tiny http")
+        app.key("Return")
+        self.assert_told(app, "no-such-browser.desktop", "not installed")
+        close_the_refusal(self, app)
+        self.assertEqual(app.copied_text(), "tiny http")
+        app.key("Escape")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(), [])
+
+
+ALL_URLS_ENTRY = browser_entry("zembra-test-web", "{bin}/tabs-browser %U", programs=("tabs-browser",))
+
+
+def many_engines_page(count):
+    """The default page with count more engines, e1 ... e<count>, and a
+    group "many" of them all."""
+    page = page_text()
+    blocks = "".join(
+        '<label class="engine" for="e-e{n}"><input type="radio" name="engine" id="e-e{n}" value="e{n}"/>'
+        '<input type="hidden" name="url" value="https://e{n}.example/?q="/>E{n}</label>\n'.format(n=n)
+        for n in range(1, count + 1))
+    group = ('<label class="engine" for="e-many"><input type="radio" name="engine" id="e-many" value="many" '
+             'data-keyword="many" data-group="%s"/><input type="hidden" name="url" value="https://many.example/?q="/>'
+             'Many</label>\n' % " ".join("e%d" % n for n in range(1, count + 1)))
+    at = page.index("    </div>\n  </fieldset>")
+    return page[:at] + blocks + group + page[at:]
+
+
+class Groups(Told, unittest.TestCase):
+
+    def test_a_group_opens_its_engines_in_order_in_one_launch(self):
+        app = self.open(desktop_setup=ALL_URLS_ENTRY)
+        app.wait_ready()
+        app.type("ww cats")
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(),
+                         [{"handler": "tabs", "argv": [WIKIPEDIA + "cats", WIKTIONARY + "cats"]}])
+
+    def test_a_browser_that_takes_one_address_is_started_for_each(self):
+        app = self.open()
+        app.wait_ready()
+        # Its bang too, and in a private window.
+        app.type("cats !ww")
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(sorted(r["argv"][0] for r in self.desktop.records()),
+                         [WIKIPEDIA + "cats", WIKTIONARY + "cats"])
+        # The history and the last engine have the group once.
+        with open(os.path.join(self.desktop.home, ".local", "state", "Varnholt Software", "Zembra.history"),
+                  encoding="utf-8") as f:
+            self.assertEqual(f.read().count("cats"), 1)
+        with open(os.path.join(self.desktop.config, "Varnholt Software", "Zembra.conf"), encoding="utf-8") as f:
+            self.assertIn("Engine=6", f.read())
+
+    def test_a_group_of_50_opens_the_first_10_and_says_so(self):
+        app = self.open_read(many_engines_page(50), desktop_setup=ALL_URLS_ENTRY)
+        app.wait_ready()
+        app.type("many x")
+        app.key("Return")
+        self.assert_told(app, "50", "10")
+        boxes = app.message_boxes()
+        app.focus(boxes[0])
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(),
+                         [{"handler": "tabs", "argv": ["https://e%d.example/?q=x" % n for n in range(1, 11)]}])
+
+    def test_a_group_naming_itself_or_no_engine_is_explained_and_opens_nothing(self):
+        cases = [
+            ('data-group="wikipedia github-x"', ("github-x", "no engine")),
+            ('data-group="wikipedia selfish"', ("selfish", "itself")),
+        ]
+        for attributes, words in cases:
+            with self.subTest(attributes):
+                page = with_engine_attributes(page_text(), "github", attributes)
+                page = page.replace('value="github"', 'value="selfish"') if "selfish" in attributes else page
+                app = self.open_read(page)
+                app.wait_ready()
+                app.type("gh tiny")
+                app.key("Return")
+                self.assert_told(app, *words)
+                close_the_refusal(self, app)
+                self.assertEqual(app.copied_text(), "tiny")
+                app.key("Escape")
+                self.assertEqual(app.wait_exit(), 0, app.output())
+                self.assertEqual(self.desktop.records(), [])
 
 
 class BangsInTheHost(HostSession, unittest.TestCase):

@@ -14,6 +14,7 @@ extern const IID IID_IHTMLDocument2;
 extern const IID IID_IHTMLElementCollection;
 extern const IID IID_IHTMLInputElement;
 extern const IID IID_IHTMLOptionButtonElement;
+extern const IID IID_IHTMLElement;
 
 struct IHTMLDocument2 : IDispatch {
     // Every element of the document, in document order.
@@ -42,6 +43,17 @@ struct IHTMLInputElement : IDispatch {
 
 protected:
     ~IHTMLInputElement() = default;
+};
+
+// Any element of the page.
+struct IHTMLElement : IDispatch {
+    // The attribute's text as the page's markup gives it (VT_BSTR), or
+    // VT_NULL when the element has no such attribute. lFlags 0 is the one
+    // form taken: the name as written, letter case ignored.
+    virtual HRESULT STDMETHODCALLTYPE getAttribute(BSTR strAttributeName, LONG lFlags, VARIANT* AttributeValue) = 0;
+
+protected:
+    ~IHTMLElement() = default;
 };
 
 struct IHTMLOptionButtonElement : IDispatch {
