@@ -50,6 +50,8 @@ END_DHTML_EVENT_MAP()
 
 CSearchDlg::CSearchDlg(CWnd* pParent)
     : CDHtmlDialog(IDD_SEARCH_DIALOG, 0, pParent),
+      m_bSelectPhrase(false),
+      m_nPhraseCutFrom(0),
       m_nEngine(0),
       m_bNewWin(0),
       m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr),
@@ -152,6 +154,20 @@ void CSearchDlg::OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl)
     if (m_spHtmlDoc && m_nEngine != 0 && !GetInputAt(L"engine", m_nEngine) && GetInputAt(L"engine", 0)) {
         m_nEngine = 0;
         UpdateData(FALSE);
+    }
+    // Selected before any key typed meanwhile reaches the page, so that
+    // typing replaces it as in any text box.
+    if (m_bSelectPhrase) {
+        m_bSelectPhrase = false;
+        CComPtr<IHTMLInputElement> spBox;
+        if (m_strPhrase.GetLength() > 0 && SUCCEEDED(spPhrase.QueryInterface(IID_IHTMLInputElement, &spBox)) && spBox)
+            spBox->select();
+    }
+    if (m_nPhraseCutFrom > 0) {
+        CString strText;
+        strText.LoadString(IDS_SELECTION_CUT);
+        m_nPhraseCutFrom = 0;
+        AfxMessageBox(strText.GetString(), MB_OK | MB_ICONINFORMATION);
     }
 }
 

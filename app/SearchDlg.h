@@ -20,6 +20,11 @@ public:
     // Dialog data: the phrase box's text, written into the page when it has
     // loaded (set it before DoModal to open with a phrase).
     CString m_strPhrase;
+    // The phrase shows all selected at the first load; when m_nPhraseCutFrom
+    // is not 0 it was cut short from that many characters, and the dialog
+    // says so.
+    bool m_bSelectPhrase;
+    std::size_t m_nPhraseCutFrom;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

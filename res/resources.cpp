@@ -106,6 +106,8 @@ const win32::string_resource string_table[] = {
                           "data-group in your page.")},
     // TRANSLATORS: %1 is a number larger than 10.
     {IDS_GROUP_CUT, N_(L"This group names %1 engines; Zembra opened the search in the first 10 of them.")},
+    {IDS_SELECTION_CUT, N_(L"The selected text is longer than 2,000 characters; the phrase box holds its first "
+                           "2,000, cut at the end of a word.")},
 };
 
 struct registration {

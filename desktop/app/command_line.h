@@ -10,10 +10,12 @@ struct command_line {
     bool quit = false; // end the resident host
     bool alone = false; // ask no running instance (zembra-start found it silent)
     bool edit = false; // open the user's page in an editor
+    bool selection = false; // the selected text is the phrase
     std::string phrase; // the words after the options, joined by spaces
 };
 
-// The command line: --help, --version, --background, --quit, --edit, GTK's
+// The command line: --help, --version, --background, --quit, --edit,
+// --selection, GTK's
 // own options (taken out of argc and argv). Gives the exit status when the
 // program should end here, or -1.
 int parse_command_line(int& argc, char**& argv, command_line& wanted);

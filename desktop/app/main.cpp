@@ -7,6 +7,7 @@
 #include "desktop/host/resident_host.h"
 #include "desktop/instance/instance_link.h"
 #include "desktop/keys/typed_ahead.h"
+#include "desktop/selection/selection_text.h"
 #include "desktop/start/bounds.h"
 #include "desktop/start/held_keys.h"
 #include "desktop/translate.h"
@@ -222,6 +223,14 @@ int run(int argc, char** argv, application& app)
     // zembra-start may still hold the keyboard for this start's window.
     const int start_line = handover::held_keys::take_from_environment();
 
+    // The selected text, read at once: its owner may change it any moment.
+    std::size_t cut_from = 0;
+    if (wanted.selection) {
+        const selection::phrase selected = selection::phrase_from_selection(selection::read_selected_text());
+        wanted.phrase = selected.text;
+        cut_from = selected.cut ? selected.characters : 0;
+    }
+
     if (wanted.edit) {
         // A command of its own, whatever runs: the page is a file, and the
         // dialogs that run look at it again before they next show.
@@ -283,7 +292,8 @@ int run(int argc, char** argv, application& app)
         if (wanted.background)
             status = host::run(app, wanted.phrase);
         else
-            status = app.prepare_dialog(wanted.phrase) ? app.serve_dialog() : app.exit_status();
+            status = app.prepare_dialog(wanted.phrase, wanted.selection, cut_from) ? app.serve_dialog()
+                                                                                   : app.exit_status();
     }
     if (unique) {
         g_object_unref(unique);

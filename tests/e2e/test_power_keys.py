@@ -4,9 +4,12 @@ engine's own, the selection as the phrase, several engines at once; in a
 dialog of its own and in the resident host's."""
 
 import os
+import subprocess
+import sys
 import unittest
 
-from harness import STEP_BOUND, AccessibilityBus, Desktop, Session, Zembra, atspi_probe, default_page, poll
+from harness import (STEP_BOUND, AccessibilityBus, Desktop, Session, Zembra, atspi_probe, default_page, poll,
+                     stop_process)
 from phrases import close_the_refusal
 from resident_host import HostSession
 
@@ -340,6 +343,119 @@ class Groups(Told, unittest.TestCase):
                 app.key("Escape")
                 self.assertEqual(app.wait_exit(), 0, app.output())
                 self.assertEqual(self.desktop.records(), [])
+
+
+# An owner of the primary selection that never answers: it takes the
+# selection and then reads no more events.
+SILENT_OWNER = r"""
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 4 + [ctypes.c_uint] + [ctypes.c_ulong] * 2
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
+x.XSetSelectionOwner(d, 1, w, 0)  # XA_PRIMARY, CurrentTime
+x.XSync(d, 0)
+print("owner", flush=True)
+time.sleep(600)
+"""
+
+
+class Selection(Told, unittest.TestCase):
+
+    def own_primary(self, text):
+        """An xclip holding text as the primary selection, for the test's run."""
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "primary", "-i"], env=self.display.env(),
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, owner)
+        owner.stdin.write(text.encode("utf-8"))
+        owner.stdin.close()
+        poll(lambda: subprocess.run(["xclip", "-o", "-selection", "primary"], env=self.display.env(),
+                                    capture_output=True).stdout == text.encode("utf-8"),
+             STEP_BOUND, "the primary selection to hold the text")
+
+    def run_selection(self, read=False):
+        """zembra --selection on the test's desktop, its dialog there (and
+        its message boxes readable with read)."""
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.remove)
+        env = {}
+        if read:
+            self.bus = AccessibilityBus(self.display)
+            self.addCleanup(self.bus.stop)
+            env = self.bus.program_env()
+        self.app = Zembra(self.display, self.desktop, page_text(), env=env)
+        self.addCleanup(self.app.stop)
+        self.app.start(bus_address=self.bus.address if read else None, args=["--selection"])
+        return self.app
+
+    def test_the_primary_selection_is_the_phrase_and_typing_replaces_it(self):
+        cases = [
+            ("big cats", (("Return",),), DDG + "big%20cats"),
+            # Typed at once, before the page is ready: the keys replace it.
+            ("big cats", ("dogs", ("Return",)), DDG + "dogs"),
+            # Lines, tabs and control characters become single spaces; a bang works.
+            ("  big\n\n cats\t\x01\x7f !w\r\n", (("Return",),), WIKIPEDIA + "big%20cats"),
+        ]
+        for selected, steps, url in cases:
+            with self.subTest(selected=selected, steps=steps):
+                self.own_primary(selected)
+                app = self.run_selection()
+                for step in steps:
+                    app.type(step) if isinstance(step, str) else app.key(*step)
+                self.assertEqual(app.wait_exit(), 0, app.output())
+                self.assertEqual(self.desktop.records(), [self.web(url)])
+
+    def test_the_clipboard_when_nothing_is_selected(self):
+        probe = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.display.env(),
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, probe)
+        probe.stdin.write(b"copied words")
+        probe.stdin.close()
+        poll(lambda: subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.display.env(),
+                                    capture_output=True).stdout == b"copied words", STEP_BOUND, "the clipboard")
+        # No owner of the primary selection (the last test's has gone).
+        owner = subprocess.run(["xclip", "-o", "-selection", "primary"], env=self.display.env(), capture_output=True)
+        self.assertNotEqual(owner.returncode, 0)
+        app = self.run_selection()
+        app.wait_ready()
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "copied%20words")])
+
+    def test_an_owner_that_never_answers_leaves_an_empty_box(self):
+        owner = subprocess.Popen([sys.executable, "-c", SILENT_OWNER], env=self.display.env(),
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, owner)
+        self.assertEqual(owner.stdout.readline().strip(), b"owner")
+        app = self.run_selection()
+        app.type("late")
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "late")])
+
+    def test_a_selection_of_1_mb_is_cut_at_a_word_and_said(self):
+        words = ("lorem ipsum dolor sit amet " * 40000)[:1 << 20]
+        self.own_primary(words)
+        app = self.run_selection(read=True)
+        self.assert_told(app, "longer than 2,000")
+        app.focus(app.message_boxes()[0])
+        app.key("Return")
+        app.wait_message_boxes_gone()
+        app.wait_ready()
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        [record] = self.desktop.records()
+        phrase = record["argv"][0][len(DDG):].replace("%20", " ")
+        self.assertLessEqual(len(phrase), 2000)
+        self.assertGreater(len(phrase), 1900)
+        self.assertTrue(words.startswith(phrase + " "), phrase[-40:])
 
 
 class BangsInTheHost(HostSession, unittest.TestCase):

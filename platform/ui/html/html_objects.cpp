@@ -256,6 +256,14 @@ public:
         *p = nullptr;
         return read_value(p);
     }
+    HRESULT STDMETHODCALLTYPE select() override
+    {
+        const auto done = status(write("if(typeof e.select!=='function')" +
+                                       state_script(element_answer::no_such_property) + "e.select();"));
+        return done == element_answer::done               ? S_OK
+               : done == element_answer::no_such_property ? DISP_E_MEMBERNOTFOUND
+                                                          : write_failed(done);
+    }
     HRESULT STDMETHODCALLTYPE put_checked(VARIANT_BOOL v) override { return write_flag("checked", v); }
     HRESULT STDMETHODCALLTYPE get_checked(VARIANT_BOOL* p) override { return read_flag(&element_state::checked, p); }
     HRESULT STDMETHODCALLTYPE put_indeterminate(VARIANT_BOOL v) override { return write_flag("indeterminate", v); }

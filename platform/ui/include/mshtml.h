@@ -40,6 +40,8 @@ protected:
 struct IHTMLInputElement : IDispatch {
     virtual HRESULT STDMETHODCALLTYPE put_value(BSTR v) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_value(BSTR* p) = 0;
+    // Selects all of the input's text.
+    virtual HRESULT STDMETHODCALLTYPE select() = 0;
 
 protected:
     ~IHTMLInputElement() = default;
