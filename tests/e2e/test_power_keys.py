@@ -458,6 +458,44 @@ class Selection(Told, unittest.TestCase):
         self.assertTrue(words.startswith(phrase + " "), phrase[-40:])
 
 
+class InTheHost(HostSession, unittest.TestCase):
+
+    def test_browser_and_group_as_in_a_dialog_of_its_own(self):
+        browser_entry("zembra-test-web", "{bin}/web-browser %U", "{bin}/action-browser --private-window %u")(self.desktop)
+        browser_entry("zembra-test-work", "{bin}/work-browser %u", name="Work browser",
+                      programs=("work-browser",))(self.desktop)
+        page = with_engine_attributes(page_text(), "github", 'data-browser="zembra-test-work"')
+        host = self.host(page)
+        cases = [
+            ("gh tiny", ("Return",), [{"handler": "work", "argv": [GITHUB + "tiny"]}]),
+            ("ww cats", ("Return",), [{"handler": "web", "argv": [WIKIPEDIA + "cats", WIKTIONARY + "cats"]}]),
+        ]
+        for phrase, keys, expected in cases:
+            with self.subTest(phrase=phrase):
+                before = len(self.desktop.records())
+                self.search(host, phrase, keys)
+                self.assertEqual(self.desktop.records()[before:], expected)
+        self.assertTrue(host.running())
+
+    def test_the_selection_reaches_the_hosts_dialog(self):
+        host = self.host()
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "primary", "-i"], env=self.display.env(),
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, owner)
+        owner.stdin.write(b"selected\nwords")
+        owner.stdin.close()
+        poll(lambda: subprocess.run(["xclip", "-o", "-selection", "primary"], env=self.display.env(),
+                                    capture_output=True).stdout == b"selected\nwords", STEP_BOUND, "the selection")
+        host.wait_host_answers()
+        asked = host.run("--selection")
+        self.assertEqual(asked.returncode, 0, asked.stderr)
+        host.window = host.find_dialog()
+        host.focus()
+        host.key("Return")
+        host.wait_dialog_gone()
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "selected%20words")])
+
+
 class BangsInTheHost(HostSession, unittest.TestCase):
 
     def test_bangs_as_in_a_dialog_of_its_own(self):
