@@ -370,7 +370,7 @@ class Engines(Runs, unittest.TestCase):
         self.assertEqual(self.search("jkl"), [self.web(WIKIPEDIA + "jkl")])
 
     def test_a_stored_engine_the_page_does_not_have_gives_the_first(self):
-        for stored in ("6", "99", "-1", "2147483648", "two", ""):
+        for stored in ("7", "99", "-1", "2147483648", "two", ""):
             with self.subTest(stored=stored):
                 def store(desktop, stored=stored):
                     folder = os.path.join(desktop.config, "Varnholt Software")
