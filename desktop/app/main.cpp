@@ -10,6 +10,7 @@
 #include "desktop/instance/instance_link.h"
 #include "desktop/keys/typed_ahead.h"
 #include "desktop/launch/launch.h"
+#include "desktop/selection/selection_text.h"
 #include "desktop/start/bounds.h"
 #include "desktop/start/held_keys.h"
 #include "desktop/translate.h"
@@ -262,6 +263,13 @@ int run(int argc, char** argv, application& app)
     if (wanted.import_engines)
         return engines::import_command(wanted.import_file, wanted.json, engines::session_page_paths(),
                                        engines::session_places());
+    // The selected text, read at once: its owner may change it any moment.
+    std::size_t cut_from = 0;
+    if (wanted.selection) {
+        const selection::phrase selected = selection::phrase_from_selection(selection::read_selected_text());
+        wanted.phrase = selected.text;
+        cut_from = selected.cut ? selected.characters : 0;
+    }
 
     if (wanted.edit) {
         // A command of its own, whatever runs: the page is a file, and the
@@ -326,7 +334,8 @@ int run(int argc, char** argv, application& app)
             watch = follow_program(app);
             status = host::run(app, wanted.phrase);
         } else
-            status = app.prepare_dialog(wanted.phrase) ? app.serve_dialog() : app.exit_status();
+            status = app.prepare_dialog(wanted.phrase, wanted.selection, cut_from) ? app.serve_dialog()
+                                                                                   : app.exit_status();
     }
     if (unique) {
         g_object_unref(unique);

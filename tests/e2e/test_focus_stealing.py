@@ -69,7 +69,7 @@ class FocusStealing(unittest.TestCase):
         app.window = window
         self.display.xdotool("type", "--delay", 30, "--", "fresh")
         self.display.xdotool("key", "Return")
-        poll(lambda: app.assert_running() or app.desktop.records(), STEP_BOUND, "the search")
+        poll(lambda: app.desktop.records() or app.assert_running(), STEP_BOUND, "the search")
         self.assertEqual([r["argv"][-1] for r in app.desktop.records()], [DDG + "fresh"])
         self.assertEqual(self.typist.typed(), typed_elsewhere)
 

@@ -157,6 +157,7 @@ private:
     bool m_ready = false;
     bool m_failed = false; // the page could not be loaded: nothing waits for it
     gint64 m_inputAt = 0; // when a key or click of the person's last reached the view (monotonic)
+    GdkModifierType m_inputModifiers = static_cast<GdkModifierType>(0); // held with that key or click
     unsigned m_relaunches = 0; // web processes lost since the page last loaded
     unsigned m_navigatedAt = 0; // the link's generation when navigate last loaded something
     bool m_loadAsked = false;   // navigate asked for a load whose start has not been reported yet

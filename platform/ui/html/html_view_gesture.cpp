@@ -20,6 +20,13 @@ constexpr gint64 input_bound_us = 5 * G_USEC_PER_SEC;
 
 gboolean html_view::on_view_input(GtkWidget*, GdkEvent* event, gpointer data)
 {
+    auto* self = static_cast<html_view*>(data);
+    // The keys held with the last press: WebKit gives a navigation that a
+    // key started (Enter in a field) none of them.
+    if (event->type == GDK_KEY_PRESS)
+        self->m_inputModifiers = static_cast<GdkModifierType>(event->key.state);
+    else if (event->type == GDK_BUTTON_PRESS)
+        self->m_inputModifiers = static_cast<GdkModifierType>(event->button.state);
     switch (event->type) {
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE: // Space on a button clicks as it comes up
@@ -27,7 +34,7 @@ gboolean html_view::on_view_input(GtkWidget*, GdkEvent* event, gpointer data)
     case GDK_BUTTON_RELEASE:
     case GDK_TOUCH_BEGIN:
     case GDK_TOUCH_END:
-        static_cast<html_view*>(data)->m_inputAt = g_get_monotonic_time();
+        self->m_inputAt = g_get_monotonic_time();
         break;
     default:
         break;

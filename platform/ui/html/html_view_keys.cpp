@@ -63,6 +63,9 @@ gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
     auto* self = static_cast<html_view*>(data);
     if (self->m_failed)
         return FALSE;
+    // A key kept to be typed later counts with what it was pressed with.
+    if (event->type == GDK_KEY_PRESS)
+        self->m_inputModifiers = static_cast<GdkModifierType>(event->state);
     // Keys wait while the page cannot take them, and behind those that
     // wait; a page not answering gets none (they would be lost with its
     // process).
