@@ -240,8 +240,9 @@ def main():
     finally:
         x.close()
         session.stop(remove=False)
-    print("%d cold starts, %.1f s apart, one HOME and one session bus (%s), %s" % (
-        len(runs), args.pause, args.services, args.program))
+    print("%d cold starts, %.1f s apart, one HOME and one session bus (services %s%s), %s" % (
+        len(runs), args.pause, args.services, ", the bus without DISPLAY" if args.bus_without_display else "",
+        args.program))
     for key in ("mapped", "painted", "ready"):
         median, slowest, ratio = summary(runs, key)
         print("  start -> %-8s median %5.0f ms  slowest %5.0f ms  slowest/median %.2f" % (
