@@ -161,10 +161,11 @@ def one_start(session, x, program, log_path, wrap=()):
         def ready():
             nonlocal t_painted
             running()
-            if t_painted is None and (x.contains_colour(window, harness.WAITING)
-                                      or x.contains_colour(window, harness.READY_FRESH)):
-                t_painted = time.monotonic()
-            return x.contains_colour(window, harness.READY_FRESH)
+            now = time.monotonic()
+            is_ready = x.contains_colour(window, harness.READY_FRESH)
+            if t_painted is None and (is_ready or x.contains_colour(window, harness.WAITING)):
+                t_painted = now
+            return is_ready
         harness.poll(ready, harness.START_BOUND, "the page to be ready for typing", cadence=LOOK)
         t_ready = time.monotonic()
         x.press_keys([XK_ESCAPE])
