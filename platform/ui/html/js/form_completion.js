@@ -527,12 +527,48 @@
       expose(event.target, false, -1);
     }
   }, true);
+  // A screen reader may keep the field it last saw the caret in as where it
+  // is, and then stay silent when the focus comes back to that field (Orca
+  // with WebKitGTK does, after a round of Tab). Laid out anew, the field is
+  // a new object to assistive technology, whose focus is read as any other
+  // stop's. That is done at the next move of the focus after the field lost
+  // it (or as the window loses it), once the reader has taken the stop after
+  // the field for where it is: it reads that stop's group from the field's.
+  // Nothing changes for the page: the style is put back within the task.
+  var stale = null;
+
+  function renew() {
+    var el = stale;
+    stale = null;
+    if (!el || !el.isConnected || el === document.activeElement && document.hasFocus()) {
+      return;
+    }
+    var had = el.hasAttribute("style");
+    var value = el.style.getPropertyValue("display");
+    var priority = el.style.getPropertyPriority("display");
+    el.style.setProperty("display", "none", "important");
+    void el.offsetWidth;
+    if (value !== "") {
+      el.style.setProperty("display", value, priority);
+    } else {
+      el.style.removeProperty("display");
+    }
+    if (!had && el.getAttribute("style") === "") {
+      el.removeAttribute("style");
+    }
+    void el.offsetWidth;
+  }
+
   window.addEventListener("focusout", function (event) {
     if (!event.isTrusted) {
       return;
     }
     ++asked;
     hide();
+    renew();
+    if (completes(event.target)) {
+      stale = event.target;
+    }
   }, true);
   window.addEventListener("blur", function (event) {
     if (!event.isTrusted) {
@@ -540,6 +576,9 @@
     }
     ++asked;
     hide();
+    if (event.target === window) {
+      renew();
+    }
   });
   window.addEventListener("resize", function (event) {
     if (event.isTrusted && isOpen()) {
