@@ -20,4 +20,11 @@ void report_focus_once(GtkWidget* widget);
 // enters the page.
 void mark_as_page_wrapper(GtkWidget* view);
 
+// Tells assistive technology once more that widget has the focus, where
+// the focus came back to it without a move (a menu closed over it). A
+// widget whose accessible only wraps what reports the focus (the web view)
+// says it through the handler it set with on_focus_again.
+void report_focus_again(GtkWidget* widget);
+void on_focus_again(GtkWidget* widget, void (*handler)(GtkWidget*));
+
 } // namespace ui
