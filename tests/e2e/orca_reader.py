@@ -8,6 +8,7 @@ speech server's audio start hangs Orca after a message or two).
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 
@@ -62,6 +63,23 @@ SETTINGS = {
 }
 
 
+# Orca's own launcher allows one Orca per user: it refuses to start beside
+# another, and with --replace it kills every process of the user named
+# orca. The tests run beside each other (and beside other sessions), so Orca
+# is started here as its launcher does, less that check; its debug file is
+# line-buffered, so that what it holds is there when a test fails.
+LAUNCH = """
+import sys
+from orca import debug
+debug.debugLevel = debug.LEVEL_ALL
+debug.eventDebugLevel = debug.LEVEL_OFF
+debug.debugFile = open(sys.argv[1], "w", buffering=1)
+from orca import orca
+orca.getSettingsManager().activate(None, {})
+sys.exit(orca.main())
+"""
+
+
 class Orca:
     """Orca on bus (an AccessibilityBus) and display; said() is everything
     it has spoken, one message a line."""
@@ -101,7 +119,7 @@ class Orca:
                                         start_new_session=True)
         poll(lambda: os.path.exists(socket), STEP_BOUND, "the speech server's socket")
         self.debug = os.path.join(self.root, "orca-debug.txt")
-        self.proc = subprocess.Popen(["/usr/bin/orca", "--replace", "--debug-file", self.debug],
+        self.proc = subprocess.Popen(["/usr/bin/python3", "-c", LAUNCH, self.debug],
                                      env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
                                      start_new_session=True)
         self.env = env
@@ -122,6 +140,9 @@ class Orca:
 
     def stop(self):
         stop_process(self.proc)
+        # The speech server's output modules are its children, in its group.
+        if self.speechd.poll() is None:
+            os.killpg(self.speechd.pid, signal.SIGTERM)
         stop_process(self.speechd)
         self.log.close()
         shutil.rmtree(self.root, ignore_errors=True)

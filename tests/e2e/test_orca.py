@@ -47,10 +47,19 @@ class OrcaWalk(Session, unittest.TestCase):
     def hear(self, what, *expected, key=None):
         """After key (when given), Orca says the lines expected, in this
         order, each once, and nothing else until the last of them; a line
-        is a string or a test of one."""
+        is a string or a test of one. A step that fails is reported, and
+        the walk goes on from what was said by then."""
         if key is not None:
             self.app.key(key)
         start = self.heard
+        with self.subTest(what):
+            try:
+                self.check_said(what, start, expected)
+            except AssertionError:
+                self.heard = len(self.orca.said())
+                raise
+
+    def check_said(self, what, start, expected):
         tests = [e if callable(e) else (lambda line, e=e: line == e) for e in expected]
         self.heard = self.orca.wait_said(what, tests[-1], start)
         said = self.orca.said()[start:self.heard]
@@ -64,7 +73,6 @@ class OrcaWalk(Session, unittest.TestCase):
         for test, e in zip(tests, expected):
             self.assertEqual(sum(1 for line in said if test(line)), 1, "%s: %r said more than once: %r"
                              % (what, e, said))
-        return said
 
     def settle(self):
         """What Orca says for a while after the last step (a late second
@@ -85,20 +93,22 @@ class OrcaWalk(Session, unittest.TestCase):
                  ("the phrase box", box)]
         for stop in stops:
             self.hear("Tab to " + stop[0], *stop[1:], key="Tab")
-        self.assertEqual(self.settle(), [])
+        with self.subTest("nothing more after the round forwards"):
+            self.assertEqual(self.settle(), [])
         for stop in [stops[3], stops[2], stops[1], stops[0], stops[4]]:
             self.hear("Shift+Tab to " + stop[0], *stop[1:], key="shift+Tab")
-        self.assertEqual(self.settle(), [])
+        with self.subTest("nothing more after the round backwards"):
+            self.assertEqual(self.settle(), [])
 
         # The history: each entry reached is read with its place.
         self.app.type("ca")
-        self.hear("Down with two matches", "cars.", "1 of 2.", key="Down")
+        self.hear("Down with two matches", "List with 2 items", "cars.", "1 of 2.", key="Down")
         self.hear("Down to the second", "cats.", "2 of 2.", key="Down")
         self.hear("Up to the first", "cars.", "1 of 2.", key="Up")
         self.app.key("Escape")
         self.app.key("ctrl+a", "BackSpace")
         self.app.type("b")
-        self.hear("Down with five matches", "boats.", "1 of 5.", key="Down")
+        self.hear("Down with five matches", "List with 5 items", "boats.", "1 of 5.", key="Down")
         self.app.key("Down")
         self.hear("Down twice more", "bees.", "3 of 5.", key="Down")
         self.hear("Up", "bears.", "2 of 5.", key="Up")
