@@ -82,7 +82,13 @@ class OrcaWalk(Session, unittest.TestCase):
 
     def test_the_whole_walk(self):
         box = "Search for: combo box."
-        self.hear("the start", "Zembra dialog.", box)
+        self.hear("the start", "Zembra dialog.")
+        # The phrase box's first focus may come before Orca knows the page
+        # (it then takes the caret there for known): said once, if at all.
+        with self.subTest("the phrase box at the start"):
+            start = self.settle()
+            self.assertIn(start, ([], [box]))
+            self.heard += len(start)
 
         # Around by Tab, back to the phrase box past the title bar's button,
         # and the other way.
@@ -113,6 +119,12 @@ class OrcaWalk(Session, unittest.TestCase):
         self.hear("Down twice more", "bees.", "3 of 5.", key="Down")
         self.hear("Up", "bears.", "2 of 5.", key="Up")
         self.app.key("Escape")
+        self.app.key("ctrl+a", "BackSpace")
+
+        # An engine chosen by its keyword or by Alt and its digit is said.
+        self.app.type("w")
+        self.hear("the keyword w and a space", "notification Wikipedia, selected.", key="space")
+        self.hear("Alt+3", "notification GitHub, selected.", key="alt+3")
         self.app.key("ctrl+a", "BackSpace")
 
         # The window menu by F10, closed by Escape: the focus is said.

@@ -55,6 +55,20 @@ void on_focus_again(GtkWidget* widget, void (*handler)(GtkWidget*))
     g_object_set_data(G_OBJECT(widget), focus_again_handler, reinterpret_cast<gpointer>(handler));
 }
 
+// A label that is never shown stands for the notification: a screen
+// reader reads a notification as it becomes showing. The last one stays
+// with the window until the next, while the reader asks for its text.
+void announce(GtkWidget* toplevel, const char* text)
+{
+    GtkWidget* label = gtk_label_new(text);
+    g_object_ref_sink(label);
+    AtkObject* accessible = gtk_widget_get_accessible(label);
+    atk_object_set_role(accessible, ATK_ROLE_NOTIFICATION);
+    atk_object_set_name(accessible, text);
+    g_object_set_data_full(G_OBJECT(toplevel), "zembra-announcement", label, g_object_unref);
+    atk_object_notify_state_change(accessible, ATK_STATE_SHOWING, TRUE);
+}
+
 void mark_as_page_wrapper(GtkWidget* view)
 {
     atk_object_set_role(gtk_widget_get_accessible(view), ATK_ROLE_REDUNDANT_OBJECT);

@@ -27,4 +27,8 @@ void mark_as_page_wrapper(GtkWidget* view);
 void report_focus_again(GtkWidget* widget);
 void on_focus_again(GtkWidget* widget, void (*handler)(GtkWidget*));
 
+// Says text to assistive technology as a notification of the window,
+// without moving the focus (a choice that a key made elsewhere).
+void announce(GtkWidget* toplevel, const char* text);
+
 } // namespace ui

@@ -97,6 +97,7 @@ private:
     // process died (html_view_form_values.cpp).
     void keep_form_values(WebKitUserContentManager* content);
     static gboolean on_form_value(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+    static void on_choice_told(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
     static void on_process_lost(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     void form_document_committed();
     // Once the dialog has written its members into the page loaded again.
