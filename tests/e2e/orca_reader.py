@@ -1,5 +1,6 @@
 """Orca, the screen reader, on a test's accessibility bus, with what it says
-written down: speech-dispatcher runs from a temporary HOME with one output
+written down: Orca's own record of each message it speaks (its debug
+file), and speech-dispatcher run from a temporary HOME with one output
 module, the generic one, whose command adds each message to a file as a
 line. Sound goes to ALSA's null device (with no sound device at all the
 speech server's audio start hangs Orca after a message or two).
@@ -7,6 +8,7 @@ speech server's audio start hangs Orca after a message or two).
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -80,6 +82,10 @@ sys.exit(orca.main())
 """
 
 
+# Orca's record of each message it speaks.
+SPEECH_OUTPUT = re.compile(r"^[0-9:.]+ - SPEECH OUTPUT: '(.*)'\{[^\n]*\}$", re.MULTILINE)
+
+
 class Orca:
     """Orca on bus (an AccessibilityBus) and display; said() is everything
     it has spoken, one message a line."""
@@ -125,6 +131,18 @@ class Orca:
         self.env = env
 
     def said(self):
+        """What Orca handed to the speech server, one message a line, from
+        its own record: the server drops a message that the next one cuts
+        short before its module has run, which on a loaded machine is any."""
+        try:
+            with open(self.debug, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except FileNotFoundError:
+            return []
+        return [m.group(1).strip() for m in SPEECH_OUTPUT.finditer(text) if m.group(1).strip()]
+
+    def spoken_by_server(self):
+        """What the speech server's module wrote, one message a line."""
         with open(self.spoken, encoding="utf-8", errors="replace") as f:
             return [line.strip() for line in f.read().split("\n") if line.strip()]
 
@@ -145,4 +163,7 @@ class Orca:
             os.killpg(self.speechd.pid, signal.SIGTERM)
         stop_process(self.speechd)
         self.log.close()
-        shutil.rmtree(self.root, ignore_errors=True)
+        if os.environ.get("ZEMBRA_KEEP_ORCA"):
+            print("Orca's files are kept in", self.root)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)

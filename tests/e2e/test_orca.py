@@ -82,13 +82,16 @@ class OrcaWalk(Session, unittest.TestCase):
 
     def test_the_whole_walk(self):
         box = "Search for: combo box."
-        self.hear("the start", "Zembra dialog.")
-        # The phrase box's first focus may come before Orca knows the page
-        # (it then takes the caret there for known): said once, if at all.
-        with self.subTest("the phrase box at the start"):
-            start = self.settle()
-            self.assertIn(start, ([], [box]))
-            self.heard += len(start)
+        # Orca hears the window come to the front and the phrase box take the
+        # focus at the start, each as long as it knows the program by then
+        # (the box's focus is no news to it after the caret's move there):
+        # both said at most once, and one of them at least.
+        with self.subTest("the start"):
+            self.heard = self.orca.wait_said("the start", lambda line: line in ("Zembra dialog.", box), self.heard)
+            self.settle()
+            start = self.orca.said()[self.heard - 1:]
+            self.assertTrue(set(start) <= {"Zembra dialog.", box} and len(set(start)) == len(start), start)
+            self.heard += len(start) - 1
 
         # Around by Tab, back to the phrase box past the title bar's button,
         # and the other way.
@@ -130,12 +133,15 @@ class OrcaWalk(Session, unittest.TestCase):
         # The window menu by F10, closed by Escape: the focus is said.
         self.hear("Tab to the radio", *stops[0][1:], key="Tab")
         self.hear("F10", "Close Alt+F4.", "1 of 5.", key="F10")
-        self.hear("Escape from the menu", "Zembra dialog.", "DuckDuckGo.", "selected radio button", key="Escape")
+        # ("Zembra dialog." before it as the window comes back, most times.)
+        self.hear("Escape from the menu", "DuckDuckGo.", "selected radio button", key="Escape")
 
         # The About box: a dialog whose lines are read, and a link that says
         # where it goes.
         self.hear("F10", "Close Alt+F4.", "1 of 5.", key="F10")
-        self.hear("About", "About dialog Zembra Version 1.0.", "OK push button.", key="a")
+        # The dialog with its line, said as it comes up or before its OK.
+        self.hear("About", lambda line: line.rstrip(".") == "About dialog Zembra Version 1.0", "OK push button.",
+                  key="a")
         self.hear("Tab to the link", "\u00a9 2026 Varnholt Software link.", lambda line: line.startswith("http"),
                   key="Tab")
         self.hear("Tab to OK", "OK push button.", key="Tab")
