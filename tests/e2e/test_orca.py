@@ -1,6 +1,7 @@
 """The dialog as a person hears it through Orca: the whole walk (the start,
-Tab around both ways, the history list with two and with five matches, the
-window menu by F10 and Escape, the About box and its link), with everything
+Tab around both ways, the history list with two and with five matches, an
+engine chosen by keyword and by Alt and a digit, the window menu by F10 and
+Escape, the About box and its link), with everything
 Orca said printed, and each stop and change heard once with its name, role
 and state, and the list's count and place."""
 
