@@ -42,6 +42,9 @@ test_packages+=(mandoc groff-base appstream)
 # below); the accessibility tests read the dialog as a screen reader does,
 # over AT-SPI on a bus of their own.
 test_packages+=(locales at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi)
+# Orca as a person runs it, its speech server writing what it says to a file
+# through the generic output module (test_orca).
+test_packages+=(orca speech-dispatcher python3-speechd)
 test_locales=(de_DE.UTF-8 fr_FR.UTF-8)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes
 # (libclang-rt-dev, only recommended by clang), and llvm for the

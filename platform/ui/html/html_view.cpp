@@ -190,6 +190,7 @@ bool html_view::make_web_view()
     follow_theme_colours(content, client);
     hear_page_checks(content);
     keep_form_values(content);
+    hear_engine_clicks(content);
     WebKitWebView* related = shared_process_view(&m_freshProcess);
     watch_key_bindings_children();
     // A related view shares the context of the view it is related to (the

@@ -96,7 +96,10 @@ private:
     // What the person gave the form, for a page loaded again after its web
     // process died (html_view_form_values.cpp).
     void keep_form_values(WebKitUserContentManager* content);
+    void hear_engine_clicks(WebKitUserContentManager* content);
+    static void on_engine_click(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
     static gboolean on_form_value(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+    static void on_choice_told(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
     static void on_process_lost(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     void form_document_committed();
     // Once the dialog has written its members into the page loaded again.

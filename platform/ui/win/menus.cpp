@@ -67,11 +67,30 @@ gboolean send_choice(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+constexpr char menu_chosen[] = "zembra-menu-chosen";
+
 void on_item_activate(GtkMenuItem*, gpointer data)
 {
     // Delivered after the menu has gone, as the system posts it.
     auto* c = static_cast<choice*>(data);
+    if (window* w = from_handle(c->hwnd))
+        g_object_set_data(G_OBJECT(w->toplevel), menu_chosen, GINT_TO_POINTER(1));
     g_idle_add(send_choice, new choice(*c));
+}
+
+// A menu closed without a choice (Escape, a click elsewhere) gives the focus
+// back without a move of it: nothing would tell a screen reader where it is.
+gboolean focus_again_after_menu(gpointer data)
+{
+    const HWND h = static_cast<HWND>(data);
+    window* w = from_handle(h);
+    if (!w || !w->toplevel)
+        return G_SOURCE_REMOVE;
+    const bool chosen = g_object_get_data(G_OBJECT(w->toplevel), menu_chosen) != nullptr;
+    g_object_set_data(G_OBJECT(w->toplevel), menu_chosen, nullptr);
+    if (!chosen)
+        report_focus_again(gtk_window_get_focus(GTK_WINDOW(w->toplevel)));
+    return G_SOURCE_REMOVE;
 }
 
 void popup_window_menu(window* w, GtkWidget* anchor, bool from_keyboard)
@@ -111,13 +130,14 @@ void popup_window_menu(window* w, GtkWidget* anchor, bool from_keyboard)
     }
     gtk_widget_show_all(gm);
     gtk_menu_attach_to_widget(GTK_MENU(gm), w->toplevel, nullptr);
-    g_signal_connect(gm, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
+    g_signal_connect(gm, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer window_handle) {
         // Not now: the chosen item is activated after the menu deactivates.
         g_idle_add([](gpointer p) -> gboolean {
             gtk_widget_destroy(GTK_WIDGET(p));
             return G_SOURCE_REMOVE;
         }, shell);
-    }), nullptr);
+        g_idle_add(focus_again_after_menu, window_handle);
+    }), h);
     GdkEvent* trigger = gtk_get_current_event();
     if (anchor)
         gtk_menu_popup_at_widget(GTK_MENU(gm), anchor, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
