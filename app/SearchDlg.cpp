@@ -3,6 +3,7 @@
 #include "resource.h"
 
 #include "AboutDlg.h"
+#include "EnginesDlg.h"
 #include "HotKeyDlg.h"
 #include "page_files.h"
 
@@ -49,14 +50,10 @@ BEGIN_DHTML_EVENT_MAP(CSearchDlg)
 END_DHTML_EVENT_MAP()
 
 CSearchDlg::CSearchDlg(CWnd* pParent)
-    : CDHtmlDialog(IDD_SEARCH_DIALOG, 0, pParent),
-      m_nEngine(0),
-      m_bNewWin(0),
+    : CDHtmlDialog(IDD_SEARCH_DIALOG, 0, pParent), m_nEngine(0), m_bNewWin(0),
       m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr),
       // The user's own page, or the one beside the program.
-      m_strPagePath(page_files::current_page()),
-      m_bPlacementRestored(false),
-      m_bLaunching(false)
+      m_strPagePath(page_files::current_page()), m_bPlacementRestored(false), m_bLaunching(false)
 {
     // Nothing but the stored rectangle may reach the window at the first
     // showing: a normal state and zero positions.
@@ -90,6 +87,13 @@ BOOL CSearchDlg::OnInitDialog()
         if (!strEditMenu.IsEmpty() && !strReadyMenu.IsEmpty()) {
             pSysMenu->AppendMenu(MF_SEPARATOR);
             pSysMenu->AppendMenu(MF_STRING, IDM_EDITPAGE, strEditMenu);
+            CString strManageMenu, strImportMenu;
+            strManageMenu.LoadString(IDS_MANAGE_ENGINES);
+            strImportMenu.LoadString(IDS_IMPORT_ENGINES);
+            if (!strManageMenu.IsEmpty())
+                pSysMenu->AppendMenu(MF_STRING, IDM_MANAGEENGINES, strManageMenu);
+            if (!strImportMenu.IsEmpty())
+                pSysMenu->AppendMenu(MF_STRING, IDM_IMPORTENGINES, strImportMenu);
             pSysMenu->AppendMenu(MF_STRING, IDM_KEEPREADY, strReadyMenu);
             pSysMenu->CheckMenuItem(IDM_KEEPREADY, MF_BYCOMMAND | MF_UNCHECKED);
             if (!strHotKeyMenu.IsEmpty())
@@ -181,7 +185,10 @@ void CSearchDlg::OnPaint()
     dc.DrawIcon(x, y, m_hIcon);
 }
 
-HCURSOR CSearchDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+HCURSOR CSearchDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
+}
 
 void CSearchDlg::OnSysCommand(UINT nID, LPARAM)
 {
@@ -193,6 +200,10 @@ void CSearchDlg::OnSysCommand(UINT nID, LPARAM)
     if ((nID & 0xFFF0) == IDM_EDITPAGE) {
         // The dialog stays as it is; the next one shows the saved page.
         page_files::edit();
+        return;
+    }
+    if ((nID & 0xFFF0) == IDM_MANAGEENGINES || (nID & 0xFFF0) == IDM_IMPORTENGINES) {
+        OpenEnginesDialog((nID & 0xFFF0) == IDM_IMPORTENGINES);
         return;
     }
     if ((nID & 0xFFF0) == IDM_KEEPREADY) {
@@ -221,6 +232,26 @@ void CSearchDlg::OnSysCommand(UINT nID, LPARAM)
         return;
     }
     Default();
+}
+
+void CSearchDlg::OpenEnginesDialog(bool bImport)
+{
+    CEnginesDlg dlgEngines(bImport, page_files::current_page(), page_files::user_page(), this);
+    std::wstring problem;
+    if (!dlgEngines.Prepare(problem)) {
+        // A page the dialog cannot edit is the person's to edit by hand.
+        CString strText;
+        strText.LoadString(IDS_ENGINES_NOT_USUAL);
+        AfxMessageBox((strText + problem.c_str()).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        page_files::edit();
+        return;
+    }
+    if (dlgEngines.DoModal() != IDOK || IsClosing())
+        return;
+    // This dialog shows the engines as saved at once, keeping the phrase.
+    UpdateData(TRUE);
+    m_strPagePath = page_files::current_page();
+    Navigate(m_strPagePath.c_str(), 0, nullptr, nullptr, nullptr, 0);
 }
 
 void CSearchDlg::OnInitMenu(CMenu* pMenu)
@@ -369,8 +400,8 @@ bool CSearchDlg::OpenSearch(const std::wstring& strUrl)
         // None: the shell gives its answer for a program it cannot find. The
         // URL is quoted so that it would arrive as one argument.
         const std::wstring parameters = win32::quote_command_line_argument(strUrl);
-        return reinterpret_cast<UINT_PTR>(ShellExecuteW(nullptr, nullptr, program.c_str(), parameters.c_str(),
-                                                        nullptr, SW_SHOWNORMAL)) > 32;
+        return reinterpret_cast<UINT_PTR>(
+                   ShellExecuteW(nullptr, nullptr, program.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL)) > 32;
     }
     // The program is started as its desktop entry says, not as the first
     // word of its command line, which here is often a wrapper or launcher.
