@@ -50,10 +50,14 @@ BEGIN_DHTML_EVENT_MAP(CSearchDlg)
 END_DHTML_EVENT_MAP()
 
 CSearchDlg::CSearchDlg(CWnd* pParent)
-    : CDHtmlDialog(IDD_SEARCH_DIALOG, 0, pParent), m_nEngine(0), m_bNewWin(0),
+    : CDHtmlDialog(IDD_SEARCH_DIALOG, 0, pParent),
+      m_nEngine(0),
+      m_bNewWin(0),
       m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr),
       // The user's own page, or the one beside the program.
-      m_strPagePath(page_files::current_page()), m_bPlacementRestored(false), m_bLaunching(false)
+      m_strPagePath(page_files::current_page()),
+      m_bPlacementRestored(false),
+      m_bLaunching(false)
 {
     // Nothing but the stored rectangle may reach the window at the first
     // showing: a normal state and zero positions.
@@ -185,10 +189,7 @@ void CSearchDlg::OnPaint()
     dc.DrawIcon(x, y, m_hIcon);
 }
 
-HCURSOR CSearchDlg::OnQueryDragIcon()
-{
-    return static_cast<HCURSOR>(m_hIcon);
-}
+HCURSOR CSearchDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CSearchDlg::OnSysCommand(UINT nID, LPARAM)
 {
@@ -400,8 +401,8 @@ bool CSearchDlg::OpenSearch(const std::wstring& strUrl)
         // None: the shell gives its answer for a program it cannot find. The
         // URL is quoted so that it would arrive as one argument.
         const std::wstring parameters = win32::quote_command_line_argument(strUrl);
-        return reinterpret_cast<UINT_PTR>(
-                   ShellExecuteW(nullptr, nullptr, program.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL)) > 32;
+        return reinterpret_cast<UINT_PTR>(ShellExecuteW(nullptr, nullptr, program.c_str(), parameters.c_str(),
+                                                        nullptr, SW_SHOWNORMAL)) > 32;
     }
     // The program is started as its desktop entry says, not as the first
     // word of its command line, which here is often a wrapper or launcher.
