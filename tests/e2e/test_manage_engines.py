@@ -163,6 +163,72 @@ class ColdManage(Manage, Session, unittest.TestCase):
         self.assertEqual(app.wait_exit(), 0, app.output())
 
 
+KDE_SHORTCUTS = {
+    # One new, one whose keyword the page has, one the page has already.
+    "kdemine.desktop": "[Desktop Entry]\nType=Service\nName=KDE <i>mine</i>\nKeys=km\n"
+                       "Query=https://kde.example/?q=\\{@}&x=1\n",
+    "kdeclash.desktop": "[Desktop Entry]\nType=Service\nName=Clash\nKeys=w\nQuery=https://clash.example/\\{@}\n",
+    "kdeddg.desktop": "[Desktop Entry]\nType=Service\nName=DDG\nKeys=ddgk\nQuery=https://duckduckgo.com/?q=\\{@}\n",
+}
+
+
+def write_shortcuts(desktop):
+    folder = os.path.join(desktop.data, "kf5", "searchproviders")
+    os.makedirs(folder, exist_ok=True)
+    for name, text in KDE_SHORTCUTS.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+class ColdImport(Manage, Session, unittest.TestCase):
+    window_manager = True
+
+    def importer(self, app):
+        self.open_menu_by_keyboard(app, self.menu_key)
+        app.key("i")
+
+        def found():
+            app.assert_running()
+            for w in app.windows():
+                try:
+                    if app.name_of(w) == "Import Engines":
+                        return w
+                except Exception:
+                    pass
+            return None
+        return poll(found, START_BOUND, "the Import Engines dialog")
+
+    def test_import_adds_the_ticked_engines_and_escape_adds_none(self):
+        original = hand_edited()
+
+        def setup(desktop):
+            write_user_page(desktop, original)
+            write_shortcuts(desktop)
+        app = self.open(desktop_setup=setup)
+        app.wait_ready()
+        page = user_page(self.desktop)
+        dialog = self.importer(app)
+        app.key("Escape")
+        self.wait_gone(app, dialog)
+        self.assertEqual(read(page), original)
+
+        # The engines come in the order of their files' names; the one the
+        # page has is not ticked. Enter adds the other two.
+        dialog = self.importer(app)
+        app.key("Return")
+        self.wait_gone(app, dialog)
+        added = poll(lambda: (lambda t: t if "kde.example" in t else None)(read(page)), STEP_BOUND,
+                     "the page written")
+        found = engines(added)[len(engines(original)):]
+        self.assertEqual(sorted(found), [("Clash", "", "https://clash.example/{searchTerms}"),
+                                         ("KDE <i>mine</i>", "km", "https://kde.example/?q={searchTerms}&x=1")])
+        self.assertEqual(without_blocks(added), without_blocks(original))
+        app.focus()
+        app.type("km owls")
+        app.key("Return")
+        self.launched("https://kde.example/?q=owls&x=1")
+
+
 class HostManage(Manage, HostSession, unittest.TestCase):
 
     def test_the_hosts_next_dialog_has_what_was_saved(self):
