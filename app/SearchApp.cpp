@@ -27,6 +27,9 @@ BOOL CSearchApp::InitInstance()
     // Words given on the command line are the phrase to search for.
     if (m_lpCmdLine && *m_lpCmdLine)
         dlg.m_strPhrase = m_lpCmdLine;
+    // Text selected elsewhere: typing replaces it.
+    dlg.m_bSelectPhrase = m_bSelectCmdLine != FALSE;
+    dlg.m_nPhraseCutFrom = m_nCmdLineCutFrom;
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

@@ -18,6 +18,7 @@
 #include "support/search_url.h"
 #include "support/system_error.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -51,13 +52,16 @@ END_DHTML_EVENT_MAP()
 
 CSearchDlg::CSearchDlg(CWnd* pParent)
     : CDHtmlDialog(IDD_SEARCH_DIALOG, 0, pParent),
+      m_bSelectPhrase(false),
+      m_nPhraseCutFrom(0),
       m_nEngine(0),
       m_bNewWin(0),
       m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr),
       // The user's own page, or the one beside the program.
       m_strPagePath(page_files::current_page()),
       m_bPlacementRestored(false),
-      m_bLaunching(false)
+      m_bLaunching(false),
+      m_bPrivate(false)
 {
     // Nothing but the stored rectangle may reach the window at the first
     // showing: a normal state and zero positions.
@@ -128,8 +132,11 @@ void CSearchDlg::OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR szUrl)
     // follows shortly, once the navigation has settled.
     const wchar_t* url = szUrl ? szUrl : L"";
     // The page's URLs are counted in UTF-16 code units.
-    if (win32::utf16_length(url) > 8 && !equal_ignoring_ascii_case(url, m_strPagePath) && !IsClosing())
+    if (win32::utf16_length(url) > 8 && !equal_ignoring_ascii_case(url, m_strPagePath) && !IsClosing()) {
+        // Shift+Enter, or Shift and a click on the button: a private window.
+        m_bPrivate = GetKeyState(VK_SHIFT) < 0;
         SetTimer(SEARCH_TIMER_ID, 50, nullptr);
+    }
     CDHtmlDialog::OnBeforeNavigate(pDisp, szUrl);
 }
 
@@ -156,6 +163,20 @@ void CSearchDlg::OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl)
     if (m_spHtmlDoc && m_nEngine != 0 && !GetInputAt(L"engine", m_nEngine) && GetInputAt(L"engine", 0)) {
         m_nEngine = 0;
         UpdateData(FALSE);
+    }
+    // Selected before any key typed meanwhile reaches the page, so that
+    // typing replaces it as in any text box.
+    if (m_bSelectPhrase) {
+        m_bSelectPhrase = false;
+        CComPtr<IHTMLInputElement> spBox;
+        if (m_strPhrase.GetLength() > 0 && SUCCEEDED(spPhrase.QueryInterface(IID_IHTMLInputElement, &spBox)) && spBox)
+            spBox->select();
+    }
+    if (m_nPhraseCutFrom > 0) {
+        CString strText;
+        strText.LoadString(IDS_SELECTION_CUT);
+        m_nPhraseCutFrom = 0;
+        AfxMessageBox(strText.GetString(), MB_OK | MB_ICONINFORMATION);
     }
 }
 
@@ -311,12 +332,25 @@ void CSearchDlg::LaunchSearch()
         return;
     }
     // An engine's address is a prefix, or holds a slot for the phrase.
-    const std::wstring url = zeph::search_url(GetEnginePrefix(), escaped);
+    const std::wstring url = zeph::search_url(GetEnginePrefix(m_nEngine), escaped);
+
+    // What the engine asks for of its own: a browser, a private window
+    // always, several engines at once.
+    const CString strBrowser = GetEngineAttribute(m_nEngine, L"data-browser");
+    const bool bPrivate =
+        m_bPrivate || equal_ignoring_ascii_case(L"true", GetEngineAttribute(m_nEngine, L"data-private").str());
+    const CString strGroup = GetEngineAttribute(m_nEngine, L"data-group");
+    std::vector<std::wstring> urls{url};
+    std::size_t nNamed = 1;
+    if (!strGroup.IsEmpty() && !GetGroupUrls(m_nEngine, strGroup, escaped, urls, nNamed))
+        return;
+    const bool bOwnBrowser = !strBrowser.IsEmpty() || bPrivate || !strGroup.IsEmpty();
 
     bool bOpened = false;
+    CString strName;
     m_bLaunching = true;
     try {
-        bOpened = OpenSearch(url);
+        bOpened = bOwnBrowser ? OpenInBrowser(strBrowser, urls, bPrivate, strName) : OpenSearch(url);
     } catch (const com::com_error& error) {
         m_bLaunching = false;
         // The associations could not be read: report it like a refused
@@ -329,9 +363,18 @@ void CSearchDlg::LaunchSearch()
     if (bOpened) {
         if (CWinApp* pApp = AfxGetApp())
             pApp->WriteProfileInt(L"Settings", L"Engine", static_cast<int>(m_nEngine));
+        if (nNamed > urls.size()) {
+            CString strText;
+            AfxFormatString1(strText, IDS_GROUP_CUT, std::to_wstring(nNamed).c_str());
+            AfxMessageBox(strText.GetString(), MB_OK | MB_ICONINFORMATION);
+        }
         EndDialog(IDOK);
-    } else if (!IsClosing()) // a dialog closed while the launch waited has nothing to say
-        ReportFailure(zeph::hresult_from_win32(static_cast<LONG>(dwError)));
+    } else if (!IsClosing()) { // a dialog closed while the launch waited has nothing to say
+        if (bOwnBrowser)
+            ReportBrowserFailure(zeph::hresult_from_win32(static_cast<LONG>(dwError)), strBrowser, strName, bPrivate);
+        else
+            ReportFailure(zeph::hresult_from_win32(static_cast<LONG>(dwError)));
+    }
 }
 
 void CSearchDlg::RefetchDocument()
@@ -359,16 +402,80 @@ CComPtr<IHTMLInputElement> CSearchDlg::GetInputAt(LPCWSTR szId, LONG nIndex)
     return spInput;
 }
 
-std::wstring CSearchDlg::GetEnginePrefix()
+std::wstring CSearchDlg::GetEnginePrefix(LONG nEngine)
 {
     std::wstring prefix;
-    if (CComPtr<IHTMLInputElement> spInput = GetInputAt(L"url", m_nEngine)) {
+    if (CComPtr<IHTMLInputElement> spInput = GetInputAt(L"url", nEngine)) {
         CComBSTR value;
         spInput->get_value(&value); // an absent value is an empty prefix
         if (value.m_str)
             prefix.assign(value.m_str, value.Length());
     }
     return prefix;
+}
+
+CString CSearchDlg::GetEngineAttribute(LONG nEngine, LPCWSTR szName)
+{
+    CComPtr<IHTMLInputElement> spInput = GetInputAt(L"engine", nEngine);
+    CComPtr<IHTMLElement> spElement;
+    if (!spInput || FAILED(spInput.QueryInterface(IID_IHTMLElement, &spElement)) || !spElement)
+        return CString();
+    CComVariant value;
+    if (FAILED(spElement->getAttribute(CComBSTR(szName), 0, &value)) || value.vt != VT_BSTR || !value.bstrVal)
+        return CString();
+    return CString(std::wstring(value.bstrVal, SysStringLen(value.bstrVal)));
+}
+
+bool CSearchDlg::GetGroupUrls(LONG nEngine, const CString& strGroup, const std::wstring& strEscaped,
+                              std::vector<std::wstring>& urls, std::size_t& nNamed)
+{
+    // More would open a window of tabs nobody reads; the rest is said.
+    constexpr std::size_t nMost = 10;
+    std::vector<std::wstring> values;
+    for (LONG i = 0;; ++i) {
+        CComPtr<IHTMLInputElement> spInput = GetInputAt(L"engine", i);
+        if (!spInput)
+            break;
+        CComBSTR value;
+        spInput->get_value(&value);
+        values.emplace_back(value.m_str ? std::wstring(value.m_str, value.Length()) : std::wstring());
+    }
+    const std::wstring own = nEngine >= 0 && static_cast<std::size_t>(nEngine) < values.size()
+                                 ? values[static_cast<std::size_t>(nEngine)]
+                                 : std::wstring();
+    urls.clear();
+    nNamed = 0;
+    const std::wstring& group = strGroup.str();
+    for (std::size_t at = 0; at < group.size();) {
+        const std::size_t start = group.find_first_not_of(L" \t\r\n\f", at);
+        if (start == std::wstring::npos)
+            break;
+        const std::size_t end = std::min(group.find_first_of(L" \t\r\n\f", start), group.size());
+        const std::wstring name = group.substr(start, end - start);
+        at = end;
+        CString strText;
+        if (name == own) {
+            AfxFormatString1(strText, IDS_GROUP_ITSELF, own.c_str());
+            AfxMessageBox(strText.GetString(), MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+        std::size_t member = 0;
+        while (member < values.size() && values[member] != name)
+            ++member;
+        if (member == values.size()) {
+            AfxFormatString2(strText, IDS_GROUP_UNKNOWN, own.c_str(), name.c_str());
+            AfxMessageBox(strText.GetString(), MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+        if (++nNamed <= nMost)
+            urls.push_back(zeph::search_url(GetEnginePrefix(static_cast<LONG>(member)), strEscaped));
+    }
+    // A group of no one is the engine alone.
+    if (urls.empty()) {
+        urls.push_back(zeph::search_url(GetEnginePrefix(nEngine), strEscaped));
+        nNamed = 1;
+    }
+    return true;
 }
 
 HRESULT CSearchDlg::EscapePhrase(std::wstring& strEscaped) const
@@ -401,12 +508,45 @@ bool CSearchDlg::OpenSearch(const std::wstring& strUrl)
         // None: the shell gives its answer for a program it cannot find. The
         // URL is quoted so that it would arrive as one argument.
         const std::wstring parameters = win32::quote_command_line_argument(strUrl);
-        return reinterpret_cast<UINT_PTR>(ShellExecuteW(nullptr, nullptr, program.c_str(), parameters.c_str(),
-                                                        nullptr, SW_SHOWNORMAL)) > 32;
+        return reinterpret_cast<UINT_PTR>(
+                   ShellExecuteW(nullptr, nullptr, program.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL)) > 32;
     }
     // The program is started as its desktop entry says, not as the first
     // word of its command line, which here is often a wrapper or launcher.
     return OpenWithAssociatedProgramW(L".html", strUrl.c_str(), OAP_NEW_WINDOW) != FALSE;
+}
+
+bool CSearchDlg::OpenInBrowser(const CString& strBrowser, const std::vector<std::wstring>& urls, bool bPrivate,
+                               CString& strName)
+{
+    std::vector<LPCWSTR> rgUrls;
+    for (const std::wstring& url : urls)
+        rgUrls.push_back(url.c_str());
+    DWORD dwFlags = bPrivate ? OIB_PRIVATE : 0;
+    if (m_bNewWin)
+        dwFlags |= OIB_NEW_WINDOW | (strBrowser.IsEmpty() ? OIB_HTML_PROGRAM : 0);
+    std::vector<wchar_t> name(256, L'\0');
+    const BOOL bOpened =
+        OpenInBrowserW(strBrowser.IsEmpty() ? nullptr : strBrowser.GetString(), rgUrls.data(),
+                       static_cast<UINT>(rgUrls.size()), dwFlags, name.data(), static_cast<DWORD>(name.size()));
+    const DWORD dwError = GetLastError();
+    strName = name.data();
+    SetLastError(dwError);
+    return bOpened != FALSE;
+}
+
+void CSearchDlg::ReportBrowserFailure(HRESULT hr, const CString& strBrowser, const CString& strName, bool bPrivate)
+{
+    CString strText;
+    if (!strBrowser.IsEmpty() && hr == zeph::hresult_from_win32(ERROR_FILE_NOT_FOUND))
+        AfxFormatString1(strText, IDS_NO_SUCH_BROWSER, strBrowser);
+    else if (bPrivate && hr == zeph::hresult_from_win32(ERROR_NOT_SUPPORTED))
+        AfxFormatString1(strText, IDS_NO_PRIVATE_WINDOW, strName.IsEmpty() ? strBrowser : strName);
+    if (strText.IsEmpty()) {
+        ReportFailure(hr);
+        return;
+    }
+    AfxMessageBox(strText.GetString(), MB_OK);
 }
 
 void CSearchDlg::ReportFailure(HRESULT hr)

@@ -8,6 +8,7 @@
 #include "window_placement.h"
 
 #include <string>
+#include <vector>
 
 #define SEARCH_TIMER_ID 1000
 
@@ -19,6 +20,11 @@ public:
     // Dialog data: the phrase box's text, written into the page when it has
     // loaded (set it before DoModal to open with a phrase).
     CString m_strPhrase;
+    // The phrase shows all selected at the first load; when m_nPhraseCutFrom
+    // is not 0 it was cut short from that many characters, and the dialog
+    // says so.
+    bool m_bSelectPhrase;
+    std::size_t m_nPhraseCutFrom;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -55,6 +61,7 @@ protected:
     window_placement m_placement;
     bool m_bPlacementRestored;
     bool m_bLaunching; // a launch is waiting for the desktop's answer
+    bool m_bPrivate; // the submission asked for a private window (Shift held)
 
     DECLARE_MESSAGE_MAP()
     DECLARE_DHTML_EVENT_MAP()
@@ -68,8 +75,22 @@ private:
     // The input at position nIndex among the elements szId names; null
     // unless the name gives a collection with an input there.
     CComPtr<IHTMLInputElement> GetInputAt(LPCWSTR szId, LONG nIndex);
-    // The "url" value of the selected engine; empty when there is none.
-    std::wstring GetEnginePrefix();
+    // The "url" value of the engine at nEngine; empty when there is none.
+    std::wstring GetEnginePrefix(LONG nEngine);
+    // The attribute of the engine's radio button at nEngine; empty when it
+    // has none.
+    CString GetEngineAttribute(LONG nEngine, LPCWSTR szName);
+    // The addresses of the engines the group at nEngine names (its
+    // data-group), in its order, at most the first 10; nNamed is how many it
+    // names. False, with the page's problem told to the user, when it names
+    // itself or a value no engine has.
+    bool GetGroupUrls(LONG nEngine, const CString& strGroup, const std::wstring& strEscaped,
+                      std::vector<std::wstring>& urls, std::size_t& nNamed);
+    // Opens the URLs in the engine's own browser (strBrowser, a desktop
+    // entry, or the desktop's), in one launch, in a private window when
+    // bPrivate; false as OpenSearch, with strName the browser's name.
+    bool OpenInBrowser(const CString& strBrowser, const std::vector<std::wstring>& urls, bool bPrivate,
+                       CString& strName);
     // The phrase as the search URL carries it, escaped as one query value;
     // the escaping's failure, if any, with strEscaped unchanged.
     HRESULT EscapePhrase(std::wstring& strEscaped) const;
@@ -81,6 +102,10 @@ private:
     // Tells the user why the search did not open, in the system's words
     // (in ours when the browser did not answer in time).
     void ReportFailure(HRESULT hr);
+    // The same for a launch in a browser of the engine's own or a private
+    // window: a browser not installed or without a private window is told
+    // by name.
+    void ReportBrowserFailure(HRESULT hr, const CString& strBrowser, const CString& strName, bool bPrivate);
     // The dialog has begun to close (Escape, the close box): nothing it
     // started may be launched any more.
     bool IsClosing();

@@ -731,6 +731,9 @@ def main():
                              "press -> mapped / ready, keys lost typed from the press")
     parser.add_argument("--presses", type=int, default=5,
                         help="with --host-key, timed presses per program and round (default 5), and one typed")
+    parser.add_argument("--bang", action="store_true",
+                        help="type the phrase with a bang of the first engine at its end (%r), which opens the "
+                             "same address: what resolving a bang costs" % (PHRASE + " !dd"))
     parser.add_argument("--host-only", action="store_true",
                         help="only the resident host's runs (and --host-key's): no cold starts, no hand-over")
     parser.add_argument("--soak", type=int, metavar="N",
@@ -738,6 +741,8 @@ def main():
                              "threads, descriptors and memory after every block (see --block)")
     parser.add_argument("--block", type=int, default=25, help="showings per block of --soak (default 25)")
     args = parser.parse_args()
+    if args.bang:
+        globals()["PHRASE"] = PHRASE + " !dd"
     if args.program and (args.host_key or args.host_only):
         parser.error("--program measures no host: drop --host-key and --host-only")
     if args.timed_only and args.host_only:

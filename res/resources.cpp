@@ -110,6 +110,23 @@ const win32::string_resource string_table[] = {
     {IDS_HOTKEY_BY_DESKTOP, N_(L"On this desktop, keyboard shortcuts are set in the desktop's own settings. "
                                "Bind the command zembra to a key there (in GNOME: Settings, Keyboard, View and "
                                "Customise Shortcuts, Custom Shortcuts).")},
+    // TRANSLATORS: %1 is a desktop entry's id, as in "firefox-esr.desktop".
+    {IDS_NO_SUCH_BROWSER, N_(L"This engine asks for the browser %1, which is not installed, so the search was not "
+                             "opened. Install it, or change the engine's data-browser in your page.")},
+    // TRANSLATORS: %1 is the browser's name, as in "Firefox ESR".
+    {IDS_NO_PRIVATE_WINDOW, N_(L"Zembra knows no way to open a private window of %1, so the search was not "
+                               "opened. Search without a private window, or choose a browser that has one "
+                               "(Firefox, Chromium) for this engine.")},
+    // TRANSLATORS: %1 is the value of the group's radio button in the page, %2 a value it names.
+    {IDS_GROUP_UNKNOWN, N_(L"The engine group %1 names %2, which is no engine of this page, so nothing was "
+                           "opened. Correct the group's data-group in your page.")},
+    // TRANSLATORS: %1 is the value of the group's radio button in the page.
+    {IDS_GROUP_ITSELF, N_(L"The engine group %1 names itself, so nothing was opened. Correct the group's "
+                          "data-group in your page.")},
+    // TRANSLATORS: %1 is a number larger than 10.
+    {IDS_GROUP_CUT, N_(L"This group names %1 engines; Zembra opened the search in the first 10 of them.")},
+    {IDS_SELECTION_CUT, N_(L"The selected text is longer than 2,000 characters; the phrase box holds its first "
+                           "2,000, cut at the end of a word.")},
     {IDS_MANAGE_ENGINES, N_(L"&Manage Engines...")},
     {IDS_IMPORT_ENGINES, N_(L"&Import Engines...")},
     {IDS_ENGINES_NOT_USUAL, N_(L"Zembra cannot find the engines of your page in the usual form, so the page opens "

@@ -12,11 +12,24 @@ set -euo pipefail
 # gives WebKit its GL drivers; both are only recommended, and recommends are
 # not installed here. weston and xwayland give the tests a Wayland session.
 # gettext extracts the texts to translate and compiles the catalogues.
-build_packages=(cmake g++ make pkg-config gettext libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxcb1-dev libxcb-xtest0-dev libsqlite3-dev liblz4-dev libjson-glib-dev libxml2-dev libgdk-pixbuf-2.0-dev fonts-dejavu-core librsvg2-common libgl1-mesa-dri)
+# libwayland-dev and wayland-protocols: the quick start's own surface on a
+# Wayland session.
+build_packages=(cmake g++ make pkg-config gettext libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxcb1-dev libxcb-xtest0-dev libsqlite3-dev liblz4-dev libjson-glib-dev libxml2-dev libgdk-pixbuf-2.0-dev fonts-dejavu-core librsvg2-common libgl1-mesa-dri libwayland-dev wayland-protocols)
 test_packages=(googletest libgtest-dev libglib2.0-bin xvfb xauth xdotool x11-xserver-utils openbox xcompmgr imagemagick python3 dbus x11-utils libx11-dev desktop-file-utils xclip chromium weston xwayland xserver-xorg-core xserver-xorg-video-dummy)
 # The engines are imported in the tests from profiles that Debian's own
 # browsers make.
 test_packages+=(firefox-esr)
+# GNOME's compositor (mutter headless on Wayland, with XWayland) for the
+# quick start's tests there; its input through RemoteDesktop and the
+# recording window through the system's Python (python3-gi, GTK's typelib).
+test_packages+=(mutter gir1.2-gtk-3.0)
+# KDE Plasma's compositor: kwin_x11 for focus-stealing prevention on X11,
+# kwin_wayland (with XWayland) for a Plasma Wayland session, its keys typed
+# by a small client of the fake-input protocol (libwayland-dev and
+# plasma-wayland-protocols build it), and the desktop portal with Plasma's
+# backend (on Qt's Wayland platform) for the host's key; the windows a
+# person types into run on GTK through the system's Python.
+test_packages+=(kwin-x11 kwin-wayland libwayland-dev plasma-wayland-protocols xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 python3-gi gir1.2-gtk-3.0)
 # The X server with its dummy video driver gives the placement tests two
 # monitors (Xvfb has one output only).
 # The Debian package: its build (debhelper with its CMake support) and the
@@ -29,6 +42,9 @@ test_packages+=(mandoc groff-base appstream)
 # below); the accessibility tests read the dialog as a screen reader does,
 # over AT-SPI on a bus of their own.
 test_packages+=(locales at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi)
+# Orca as a person runs it, its speech server writing what it says to a file
+# through the generic output module (test_orca).
+test_packages+=(orca speech-dispatcher python3-speechd)
 test_locales=(de_DE.UTF-8 fr_FR.UTF-8)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes
 # (libclang-rt-dev, only recommended by clang), and llvm for the
@@ -37,6 +53,10 @@ test_packages+=(clang libclang-rt-dev llvm)
 # node and npm run eslint, the page scripts' linter, at the version pinned in
 # platform/ui/html/js/package-lock.json (npm ci below).
 test_packages+=(nodejs npm)
+# The high-contrast looks: GTK 3 carries the HighContrast and
+# HighContrastInverse themes, gnome-themes-extra their icons and the rest of
+# what a desktop's high-contrast switch installs.
+test_packages+=(gnome-themes-extra)
 # wine64 is the 64-bit loader; wine brings the /usr/bin/wine launcher and
 # wineboot. googletest supplies the sources built with the cross compiler.
 windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest cmake make)

@@ -5,6 +5,7 @@
 
 #include "desktop/instance/instance_link.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,7 +43,10 @@ public:
     // The application's dialog for the phrase (UTF-8, may be empty), as the
     // class library runs one: true when serve_dialog() is to serve it until
     // it ends, false when it is over already.
-    virtual bool prepare_dialog(const std::string& phrase) = 0;
+    // With select_phrase the phrase shows selected, so that typing replaces
+    // it; cut_from, when not 0, is how many characters it had before it was
+    // cut short, which the dialog says.
+    virtual bool prepare_dialog(const std::string& phrase, bool select_phrase, std::size_t cut_from) = 0;
     virtual int serve_dialog() = 0;
     // The exit status the application gives as it ends.
     virtual int exit_status() = 0;

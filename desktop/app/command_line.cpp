@@ -14,7 +14,7 @@ namespace desktop {
 int parse_command_line(int& argc, char**& argv, command_line& wanted)
 {
     gboolean version = FALSE, background = FALSE, quit = FALSE, alone = FALSE, edit = FALSE, import = FALSE,
-             json = FALSE;
+             json = FALSE, selection = FALSE;
     const GOptionEntry entries[] = {
         {"background", 0, 0, G_OPTION_ARG_NONE, &background,
          N_("Stay running without a window and keep the next dialog ready, so that 'zembra' shows it at once"),
@@ -33,6 +33,10 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
             "those the page has; tells what was added and skipped"),
          nullptr},
         {"json", 0, 0, G_OPTION_ARG_NONE, &json, N_("With --import-engines, tell it as JSON"), nullptr},
+        {"selection", 0, 0, G_OPTION_ARG_NONE, &selection,
+         N_("Open the dialog with the text selected in another program (else the clipboard's) as the phrase, all "
+            "of it selected, so that Enter searches it and typing replaces it"),
+         nullptr},
         {"version", 0, 0, G_OPTION_ARG_NONE, &version, N_("Show the program's version and exit"), nullptr},
         {"alone", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, &alone, "Show a dialog of its own", nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
@@ -85,6 +89,7 @@ int parse_command_line(int& argc, char**& argv, command_line& wanted)
             wanted.import_file = argv[first];
         return -1;
     }
+    wanted.selection = selection;
     // The parser leaves the "--" that ends the options; it is not a word.
     // A phrase too long for the dialog is refused before it is made valid,
     // joined or sent anywhere; the exact count is of the phrase made.

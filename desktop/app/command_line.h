@@ -13,11 +13,12 @@ struct command_line {
     bool import_engines = false; // add the engines found to the user's page
     std::string import_file; // ... of this OpenSearch file only
     bool json = false; // --import-engines reports as JSON
+    bool selection = false; // the selected text is the phrase
     std::string phrase; // the words after the options, joined by spaces
 };
 
 // The command line: --help, --version, --background, --quit, --edit,
-// --import-engines [FILE] with --json, GTK's
+// --import-engines [FILE] with --json, --selection, GTK's
 // own options (taken out of argc and argv). Gives the exit status when the
 // program should end here, or -1.
 int parse_command_line(int& argc, char**& argv, command_line& wanted);

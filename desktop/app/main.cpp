@@ -10,6 +10,7 @@
 #include "desktop/instance/instance_link.h"
 #include "desktop/keys/typed_ahead.h"
 #include "desktop/launch/launch.h"
+#include "desktop/selection/selection_text.h"
 #include "desktop/start/bounds.h"
 #include "desktop/start/held_keys.h"
 #include "desktop/translate.h"
@@ -114,7 +115,13 @@ int quit_host(GDBusConnection* bus)
 // The application on the session bus, owning the application id, with the
 // actions other starts ask for; null when it could not be registered or
 // another start owns the id.
-GtkApplication* register_primary(GDBusConnection* bus, bool resident, application& app)
+// A plain GApplication: no window is the application's and nothing is
+// inhibited, and GtkApplication's start-up, short of a session manager on
+// the bus, makes a proxy for the desktop portal's Inhibit interface, which
+// has the bus start the portal and waits for it before the dialog can show:
+// most of a second where the portal's backend cannot start, up to the bus's
+// 25 s when one hangs.
+GApplication* register_primary(GDBusConnection* bus, bool resident, application& app)
 {
     // Ready before the name is taken, so that no request finds it missing.
     if (!handover::serve_show_requests(
@@ -124,7 +131,7 @@ GtkApplication* register_primary(GDBusConnection* bus, bool resident, applicatio
             },
             {desktop::keys::claim_typed_ahead, desktop::keys::settle_typed_ahead}))
         return nullptr;
-    GtkApplication* unique = gtk_application_new(ZEMBRA_APP_ID, G_APPLICATION_DEFAULT_FLAGS);
+    GApplication* unique = g_application_new(ZEMBRA_APP_ID, G_APPLICATION_DEFAULT_FLAGS);
     if (resident) {
         GSimpleAction* quit = g_simple_action_new("quit", nullptr);
         g_signal_connect(quit, "activate", G_CALLBACK(on_quit), &app);
@@ -133,11 +140,11 @@ GtkApplication* register_primary(GDBusConnection* bus, bool resident, applicatio
     }
     g_signal_connect(unique, "activate", G_CALLBACK(on_activate), &app);
     GError* error = nullptr;
-    if (!g_application_register(G_APPLICATION(unique), nullptr, &error)) {
+    if (!g_application_register(unique, nullptr, &error)) {
         g_debug("the application could not be registered on the session bus: %s", error ? error->message : "");
         g_clear_error(&error);
         g_clear_object(&unique);
-    } else if (g_application_get_is_remote(G_APPLICATION(unique))) {
+    } else if (g_application_get_is_remote(unique)) {
         g_clear_object(&unique);
     }
     return unique;
@@ -250,8 +257,7 @@ int run(int argc, char** argv, application& app)
     g_set_prgname("zembra");
     // Kept before anything can take it from the environment: a second start
     // hands it to the first.
-    const char* startup = g_getenv("DESKTOP_STARTUP_ID");
-    const std::string startup_id = startup ? startup : "";
+    const std::string startup_id = handover::take_startup_id_from_environment();
     command_line wanted;
     if (const int status = parse_command_line(argc, argv, wanted); status >= 0)
         return status;
@@ -263,6 +269,13 @@ int run(int argc, char** argv, application& app)
     if (wanted.import_engines)
         return engines::import_command(wanted.import_file, wanted.json, engines::session_page_paths(),
                                        engines::session_places());
+    // The selected text, read at once: its owner may change it any moment.
+    std::size_t cut_from = 0;
+    if (wanted.selection) {
+        const selection::phrase selected = selection::phrase_from_selection(selection::read_selected_text());
+        wanted.phrase = selected.text;
+        cut_from = selected.cut ? selected.characters : 0;
+    }
 
     if (wanted.edit) {
         // A command of its own, whatever runs: the page is a file, and the
@@ -280,7 +293,7 @@ int run(int argc, char** argv, application& app)
     if (wanted.quit)
         return quit_host(bus.get());
 
-    GtkApplication* unique = nullptr;
+    GApplication* unique = nullptr;
     if (wanted.background) {
         // The host is the one that owns the application id: without a bus it
         // could not be asked for anything.
@@ -327,7 +340,8 @@ int run(int argc, char** argv, application& app)
             watch = follow_program(app);
             status = host::run(app, wanted.phrase);
         } else
-            status = app.prepare_dialog(wanted.phrase) ? app.serve_dialog() : app.exit_status();
+            status = app.prepare_dialog(wanted.phrase, wanted.selection, cut_from) ? app.serve_dialog()
+                                                                                   : app.exit_status();
     }
     if (unique) {
         g_object_unref(unique);

@@ -140,7 +140,7 @@ int run(application& app, const std::string& phrase)
     while (!s.ending) {
         const unsigned long shown = s.shown;
         const unsigned failures = s.failures;
-        if (app.prepare_dialog(s.phrase))
+        if (app.prepare_dialog(s.phrase, false, 0))
             app.serve_dialog();
         if (take_change() == change::end) {
             // The user no longer wants it kept ready: it ends with the

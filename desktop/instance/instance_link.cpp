@@ -9,6 +9,7 @@
 #include "desktop/glib_ptr.h"
 #include "desktop/translate.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -456,6 +457,31 @@ bool instance_running(GDBusConnection* bus, const char* app_id)
         g_variant_unref(reply);
     }
     return owned;
+}
+
+std::string take_startup_id_from_environment()
+{
+    const char* x11 = g_getenv("DESKTOP_STARTUP_ID");
+    const char* token = g_getenv("XDG_ACTIVATION_TOKEN");
+    std::string id = x11 && *x11 ? x11 : token ? token : "";
+    if (token) {
+        if (!(x11 && *x11) && !id.empty())
+            g_setenv("DESKTOP_STARTUP_ID", id.c_str(), TRUE);
+        g_unsetenv("XDG_ACTIVATION_TOKEN");
+    }
+    return id;
+}
+
+std::uint32_t startup_id_time(const std::string& startup_id)
+{
+    const std::size_t at = startup_id.rfind("_TIME");
+    if (at == std::string::npos)
+        return 0;
+    const std::string digits = startup_id.substr(at + 5);
+    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const unsigned long long time = std::stoull(digits);
+    return time <= UINT32_MAX ? static_cast<std::uint32_t>(time) : 0;
 }
 
 } // namespace handover

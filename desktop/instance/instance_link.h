@@ -101,6 +101,17 @@ instance_answer ask_running_instance(GDBusConnection* bus, const char* app_id, c
                                      GVariant* parameter, const std::string& startup_id, int timeout_ms,
                                      std::string* reason = nullptr);
 
+// The start-up id this start was given: the X11 one (DESKTOP_STARTUP_ID)
+// or else the Wayland activation token (XDG_ACTIVATION_TOKEN); empty when
+// none. The token is taken out of the environment (it serves once, and
+// what this program starts must not carry it on); a token without an X11
+// id is left as DESKTOP_STARTUP_ID, where the toolkit looks for either.
+std::string take_startup_id_from_environment();
+
+// The server time a start-up id carries ("..._TIME<decimal>", as launchers
+// make them), or 0 when it carries none.
+std::uint32_t startup_id_time(const std::string& startup_id);
+
 // The phrase that the words [first, last) of a command line give: joined by
 // spaces, the first "--" (which ends the options) left out, and made valid
 // UTF-8 where the words are in another encoding (what can be read is kept).

@@ -231,14 +231,24 @@ failure open_path(const std::string& path)
 
 failure launch_with_url(GAppInfo* app, const std::string& url, const char* step)
 {
-    GList uris{};
-    uris.data = const_cast<char*>(url.c_str());
+    return launch_with_urls(app, {url}, step);
+}
+
+failure launch_with_urls(GAppInfo* app, const std::vector<std::string>& urls, const char* step)
+{
+    std::vector<GList> links(urls.size());
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        links[i].data = const_cast<char*>(urls[i].c_str());
+        links[i].prev = i > 0 ? &links[i - 1] : nullptr;
+        links[i].next = i + 1 < urls.size() ? &links[i + 1] : nullptr;
+    }
+    GList* uris = links.empty() ? nullptr : links.data();
     // Waited for as in open_uri: an entry started over D-Bus must be fully
     // launched before the caller, which may exit at once, goes on.
     const launch_wait_ptr wait(launch_wait_new());
     const auto context = launch_context();
     wait_for_launch(*wait, [&](GCancellable* cancellable, launch_wait* data) {
-        g_app_info_launch_uris_async(app, &uris, context.get(), cancellable, on_entry_launched, data);
+        g_app_info_launch_uris_async(app, uris, context.get(), cancellable, on_entry_launched, data);
     });
     if (!wait->ok || !wait->done)
         return launch_error(*wait, step);

@@ -8,11 +8,13 @@
 #include <gio/gio.h>
 
 #include <string>
+#include <vector>
 
 namespace desktop::launch {
 
 // The program of app started with url as its one argument, waited for as
 // open_uri is; step names the launch in the failure.
 failure launch_with_url(GAppInfo* app, const std::string& url, const char* step);
+failure launch_with_urls(GAppInfo* app, const std::vector<std::string>& urls, const char* step);
 
 } // namespace desktop::launch

@@ -52,10 +52,12 @@ int main(int argc, char** argv)
     if (!for_the_full_program) {
         bool hung = false;
         if (GDBusConnection* bus = connect_session_bus(bus_connect_ms, &hung)) {
-            const char* startup = g_getenv("DESKTOP_STARTUP_ID");
+            // Left in the environment for the full program, should it run.
+            const char* x11 = g_getenv("DESKTOP_STARTUP_ID");
+            const char* token = g_getenv("XDG_ACTIVATION_TOKEN");
+            const std::string startup = x11 && *x11 ? x11 : token ? token : "";
             std::uint32_t window = 0;
-            const instance_answer asked =
-                ask_to_show(bus, ZEMBRA_APP_ID, phrase, startup ? startup : "", held >= 0, &window);
+            const instance_answer asked = ask_to_show(bus, ZEMBRA_APP_ID, phrase, startup, held >= 0, &window);
             if (asked == instance_answer::done) {
                 if (held >= 0)
                     hand_over_held_keys(bus, ZEMBRA_APP_ID, held, window);

@@ -47,6 +47,43 @@ keyboard_hold::keyboard_hold(xcb_connection_t* connection, std::uint32_t root, s
     note_focus();
 }
 
+keyboard_hold::keyboard_hold(watch_only_t) : m_watch_only(true)
+{
+    if (!std::getenv("DISPLAY"))
+        return;
+    m_root = connect_display(nullptr, &m_connection);
+    if (m_root)
+        note_focus();
+}
+
+bool keyboard_hold::client_focused()
+{
+    if (!m_connection || xcb_connection_has_error(m_connection))
+        return false;
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 1, 8, "WM_STATE"), nullptr);
+    const xcb_atom_t wm_state = atom ? atom->atom : XCB_NONE;
+    std::free(atom);
+    if (wm_state == XCB_NONE)
+        return false;
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    xcb_window_t at = focus ? focus->focus : XCB_NONE;
+    std::free(focus);
+    for (int depth = 0; depth < 4 && at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && at != m_root; ++depth) {
+        xcb_get_property_reply_t* state = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, at, wm_state, wm_state, 0, 1), nullptr);
+        const bool managed = state && state->type == wm_state;
+        std::free(state);
+        if (managed)
+            return true;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, at), nullptr);
+        at = tree ? tree->parent : XCB_NONE;
+        std::free(tree);
+    }
+    return false;
+}
+
 void keyboard_hold::note_focus()
 {
     if (xcb_get_input_focus_reply_t* focus =
@@ -145,7 +182,7 @@ bool keyboard_hold::focus_within(std::uint32_t window)
 
 bool keyboard_hold::wait_for_focus(std::uint32_t window, int bound_ms)
 {
-    if (!m_held)
+    if (!m_held && !(m_watch_only && m_root))
         return false;
     if (!window)
         return wait_for_focus_to_move(bound_ms);

@@ -30,6 +30,12 @@ public:
     // of the key that pressed it are not typed keys until it is let go:
     // auto-repeat would type it again and again.
     keyboard_hold(xcb_connection_t* connection, std::uint32_t root, std::uint8_t pressed_key);
+    // Connects to the X display in DISPLAY without taking the keyboard: on a
+    // Wayland session a surface of the quick start's own holds it
+    // (wayland_hold.h), and XWayland tells where the focus went.
+    struct watch_only_t {};
+    static constexpr watch_only_t watch_only{};
+    explicit keyboard_hold(watch_only_t);
     ~keyboard_hold();
     keyboard_hold(const keyboard_hold&) = delete;
     keyboard_hold& operator=(const keyboard_hold&) = delete;
@@ -60,6 +66,10 @@ public:
     // no other client holds the keyboard (type_back_wait_ms at most); false
     // when the display cannot.
     bool type_back(const std::vector<typed_key>& keys);
+    // Whether the focus is in a window that a window manager manages (one
+    // with WM_STATE, or inside one): an X client of XWayland has the
+    // keyboard then, rather than a native Wayland window.
+    bool client_focused();
 
 private:
     // Takes the keys that came; true when one of the events was the focus
@@ -81,6 +91,7 @@ private:
     std::uint32_t m_root = 0;
     std::uint32_t m_focus_before = 0; // where the focus was when the keyboard was taken
     bool m_held = false;
+    bool m_watch_only = false;
     std::vector<typed_key> m_keys;
     std::vector<std::uint8_t> m_down; // keys pressed while held, not yet released
 };

@@ -9,12 +9,18 @@
 // and a child of it holds the keyboard until the full program's window has
 // it, and hands the keys to that window the same way. The bounds of every
 // wait are in bounds.h; keys nobody took are typed back where the focus is.
+// On a Wayland session an X grab reaches X clients only, so a small surface
+// of this program's own (wayland_hold.h) holds the keyboard instead, and
+// gives a token that lets the dialog take the focus from it (the dialog's
+// start-up id, which the compositor holds for one with the token).
 #include "desktop/start/bounds.h"
 #include "desktop/start/command_words.h"
 #include "desktop/start/monotonic.h"
 #include "desktop/start/held_keys.h"
 #include "desktop/start/keyboard_hold.h"
+#include "desktop/start/wayland_hold.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -79,8 +85,14 @@ int start_asking(int argc, char** argv, pid_t* child)
 
 // Waits until the answer is on the line or the deadline has passed, asking
 // for a keyboard another client holds again meanwhile.
-void wait_holding(keyboard_hold& keys, int line, long long deadline)
+void wait_holding(keyboard_hold& keys, wayland_hold& surface, int line, long long deadline)
 {
+    if (surface.shown()) {
+        for (long long left; (left = deadline - monotonic_ms()) > 0;)
+            if (surface.wait_with(line, static_cast<int>(left)))
+                return;
+        return;
+    }
     for (long long left; (left = deadline - monotonic_ms()) > 0;) {
         if (!keys.held())
             keys.grab();
@@ -90,24 +102,53 @@ void wait_holding(keyboard_hold& keys, int line, long long deadline)
     }
 }
 
+// Keys that stay this program's go back to where the focus is. With the X
+// grab that is XTEST's; keys taken on a Wayland surface can be typed back
+// only into an X client of XWayland (a native Wayland window takes no
+// keys from another client), so they are when one has the focus.
+void type_back(keyboard_hold& keys, const std::vector<typed_key>& typed, bool from_surface)
+{
+    if (!from_surface || typed.empty() || keys.client_focused())
+        keys.type_back(typed);
+    else
+        std::fprintf(stderr, "zembra: %zu keys typed while Zembra started could not be given back\n",
+                     static_cast<std::size_t>(std::count_if(typed.begin(), typed.end(),
+                                                            [](const typed_key& k) { return k.press; })));
+}
+
 // The dialog in window showed: once it has the keyboard, the keyboard goes
 // and the keys typed meanwhile are offered along the line. Those that stay
 // this program's (no dialog claimed them in time, the other end stopped, or
 // the dialog went before it typed them) are typed back, into the dialog
 // when it has the keyboard by then. True when the keys were committed to
 // the other end, which may still be passing that on.
-bool hand_over(keyboard_hold& keys, int line, std::uint32_t window)
+bool hand_over(keyboard_hold& keys, wayland_hold& surface, int line, std::uint32_t window)
 {
-    keys.wait_for_focus(window, focus_ms);
-    const std::vector<typed_key> typed = keys.release();
+    if (surface.shown()) {
+        // The dialog has the keyboard once the compositor took it from the
+        // surface, and gave it to the dialog's X window (when the dialog is
+        // an X client of XWayland).
+        const long long until = monotonic_ms() + focus_ms;
+        surface.wait_for_leave(focus_ms);
+        if (keys.connected() && window)
+            keys.wait_for_focus(window, static_cast<int>(std::max(until - monotonic_ms(), 0LL)));
+    } else {
+        keys.wait_for_focus(window, focus_ms);
+    }
+    const bool from_surface = surface.shown();
+    const std::vector<typed_key> typed = from_surface ? surface.release() : keys.release();
     if (held_keys::pass_keys(line, typed, claim_ms, delivery_ms))
         return true;
-    keys.type_back(typed);
+    type_back(keys, typed, from_surface);
     return false;
 }
 
 // No dialog will take the keys: they go back to where the focus is.
-void give_back(keyboard_hold& keys) { keys.type_back(keys.release()); }
+void give_back(keyboard_hold& keys, wayland_hold& surface)
+{
+    const bool from_surface = surface.shown();
+    type_back(keys, from_surface ? surface.release() : keys.release(), from_surface);
+}
 
 // The child is waited for a moment (patience_ms), and ended when it does not
 // end by itself (stopped, or stuck on the bus): nothing waits on it longer.
@@ -131,11 +172,11 @@ void end_child(pid_t child, int patience_ms)
 // program says which window showed; the X connection stays open in it when
 // this process's copy closes at exec. The full program finds its end of the
 // line in the environment.
-void hold_for_the_program(keyboard_hold& keys)
+void hold_for_the_program(keyboard_hold& keys, wayland_hold& surface)
 {
     int line[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0) {
-        give_back(keys);
+        give_back(keys, surface);
         return;
     }
     const pid_t holder = fork();
@@ -152,18 +193,18 @@ void hold_for_the_program(keyboard_hold& keys)
             dup2(null, 1);
             dup2(null, 2);
         }
-        wait_holding(keys, line[1], monotonic_ms() + cold_start_ms);
+        wait_holding(keys, surface, line[1], monotonic_ms() + cold_start_ms);
         std::uint32_t window = 0;
         if (held_keys::read_answer(line[1], &window, 0) == held_keys::answer::shown)
-            hand_over(keys, line[1], window);
+            hand_over(keys, surface, line[1], window);
         else
-            give_back(keys); // the program ended, or was too slow
+            give_back(keys, surface); // the program ended, or was too slow
         _exit(0);
     }
     close(line[1]);
     if (holder < 0) {
         close(line[0]);
-        give_back(keys);
+        give_back(keys, surface);
         return;
     }
     while (waitpid(holder, nullptr, 0) < 0 && errno == EINTR) {
@@ -183,23 +224,35 @@ int main(int argc, char** argv)
     if (has_options(argv + 1, argv + argc) || phrase_bytes(argv + 1, argv + argc) > longest_phrase_bytes)
         become("zembra-ask", argc, argv);
 
-    keyboard_hold keys;
-    if (!keys.connected())
+    // A compositor named: its surface, and XWayland (when there is one) to
+    // see where the focus goes; the X grab elsewhere.
+    wayland_hold surface;
+    keyboard_hold keys = surface.shown() ? keyboard_hold(keyboard_hold::watch_only) : keyboard_hold();
+    if (!keys.connected() && !surface.shown())
         become("zembra-ask", argc, argv);
+    // The surface will have had the keyboard when the dialog comes, and
+    // keys typed into it since: mutter gives a window the focus then only
+    // with a token from the surface (as its start-up id). One from the
+    // desktop was the surface's, and is used up.
+    if (surface.shown()) {
+        const std::string token = surface.activation_token(focus_ms);
+        if (!token.empty())
+            setenv("DESKTOP_STARTUP_ID", token.c_str(), 1);
+    }
     pid_t child = -1;
     const int line = start_asking(argc, argv, &child);
     if (line < 0) {
-        give_back(keys);
+        give_back(keys, surface);
         become("zembra-ask", argc, argv);
     }
 
     // A keyboard another client held at first (the desktop, until the key
     // that started this program is released) is asked for again meanwhile.
-    wait_holding(keys, line, monotonic_ms() + answer_ms);
+    wait_holding(keys, surface, line, monotonic_ms() + answer_ms);
     std::uint32_t window = 0;
     const held_keys::answer answer = held_keys::read_answer(line, &window, 0);
     if (answer == held_keys::answer::shown) {
-        const bool committed = hand_over(keys, line, window);
+        const bool committed = hand_over(keys, surface, line, window);
         close(line);
         // zembra-ask, told to commit, is given the time to pass it on: ended
         // before that, it would lose the keys.
@@ -213,7 +266,7 @@ int main(int argc, char** argv)
     close(line);
     // One that said nothing in time is ended at once.
     end_child(child, answer == held_keys::answer::lost ? 0 : 200);
-    hold_for_the_program(keys);
+    hold_for_the_program(keys, surface);
     if (answer == held_keys::answer::silent) {
         std::fprintf(stderr, "zembra: the running Zembra or the session bus did not answer; this one shows its "
                              "own dialog\n");

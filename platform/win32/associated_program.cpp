@@ -1,5 +1,5 @@
-// OpenWithAssociatedProgramW: the face of desktop/launch's start of a file
-// type's program with a URL.
+// OpenWithAssociatedProgramW and OpenInBrowserW: the faces of desktop/launch's
+// start of a file type's program, or of a browser, with URLs.
 #include <shellapi.h>
 
 #include "desktop/launch/launch.h"
@@ -9,7 +9,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,40 @@ BOOL WINAPI OpenWithAssociatedProgramW(LPCWSTR pszExtension, LPCWSTR pszUrl, DWO
         return refuse(ERROR_NO_ASSOCIATION, "the extension has no file type");
     const desktop::launch::failure failure =
         desktop::launch::open_with_type_program(*type, win32::wide_to_utf8(pszUrl), (dwFlags & OAP_NEW_WINDOW) != 0);
+    if (failure.failed())
+        return refuse(win32::shell::error_of(failure), failure.step);
+    return TRUE;
+}
+
+BOOL WINAPI OpenInBrowserW(LPCWSTR pszEntry, const LPCWSTR* rgpszUrls, UINT cUrls, DWORD dwFlags, LPWSTR pszName,
+                           DWORD cchName)
+{
+    if (pszName && cchName > 0)
+        *pszName = L'\0';
+    if (!rgpszUrls || cUrls == 0 ||
+        (dwFlags & ~static_cast<DWORD>(OIB_NEW_WINDOW | OIB_PRIVATE | OIB_HTML_PROGRAM)) != 0)
+        return refuse(ERROR_INVALID_PARAMETER, "OpenInBrowserW: invalid arguments");
+    std::vector<std::string> urls;
+    for (UINT i = 0; i < cUrls; ++i) {
+        if (!rgpszUrls[i] || !*rgpszUrls[i])
+            return refuse(ERROR_INVALID_PARAMETER, "OpenInBrowserW: an empty URL");
+        urls.push_back(win32::wide_to_utf8(rgpszUrls[i]));
+    }
+    desktop::launch::browser_choice browser;
+    if (pszEntry)
+        browser.entry_id = win32::wide_to_utf8(pszEntry);
+    browser.html_program = (dwFlags & OIB_HTML_PROGRAM) != 0;
+    browser.window = (dwFlags & OIB_PRIVATE)      ? desktop::launch::browser_window::private_window
+                     : (dwFlags & OIB_NEW_WINDOW) ? desktop::launch::browser_window::new_window
+                                                  : desktop::launch::browser_window::any;
+    std::string name;
+    const desktop::launch::failure failure = desktop::launch::open_in_browser(browser, urls, &name);
+    if (pszName && cchName > 0) {
+        const std::wstring wide = win32::utf8_to_wide(name);
+        const std::size_t n = std::min<std::size_t>(wide.size(), cchName - 1);
+        wide.copy(pszName, n);
+        pszName[n] = L'\0';
+    }
     if (failure.failed())
         return refuse(win32::shell::error_of(failure), failure.step);
     return TRUE;

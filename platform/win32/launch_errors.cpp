@@ -16,6 +16,10 @@ win32::system_error error_of(const desktop::launch::failure& failure)
         return {ERROR_FILE_NOT_FOUND, {}};
     case kind::no_program:
         return {ERROR_NO_ASSOCIATION, {}};
+    case kind::no_entry:
+        return {ERROR_FILE_NOT_FOUND, {}};
+    case kind::no_private_window:
+        return {ERROR_NOT_SUPPORTED, {}};
     case kind::timed_out:
         return {ERROR_TIMEOUT, {}};
     case kind::given_up:

@@ -15,6 +15,7 @@ added; the probe paints a badge that says when the page is ready for typing
 import ctypes
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -329,6 +330,20 @@ class SessionBus:
         self.proc.stdout.close()
 
 
+def unmount_below(folder):
+    """Detaches whatever is mounted under folder. The desktop portal, which
+    the desktop's libraries start on a session bus of the test's when it is
+    installed, has its document store mounted (FUSE) in the runtime folder;
+    once its process has gone, even looking into the mount fails."""
+    folder = os.path.realpath(folder) + "/"
+    with open("/proc/self/mounts", encoding="utf-8") as f:
+        points = [line.split()[1] for line in f]
+    # The table escapes blanks and the like as octal (\040).
+    points = [re.sub(r"\\([0-7]{3})", lambda m: chr(int(m.group(1), 8)), p) for p in points]
+    for point in sorted((p for p in points if p.startswith(folder)), reverse=True):
+        subprocess.run(["umount", "-l", point], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+
+
 def child_pids(pid):
     try:
         with open("/proc/%d/task/%d/children" % (pid, pid), encoding="utf-8") as f:
@@ -492,6 +507,7 @@ class Desktop:
         """Removes the desktop; fails when a sanitizer reported anything on
         it (every program on it has ended by now)."""
         reports = self.sanitizer_reports()
+        unmount_below(self.root)
         shutil.rmtree(self.root, ignore_errors=True)
         if reports:
             raise AssertionError("the sanitizers reported:\n" + "\n".join(reports))
@@ -824,7 +840,7 @@ class AccessibilityBus(SessionBus):
         super().stop()
 
 
-# pyatspi comes from Debian, for the system's Python.
+# pyatspi and GTK's bindings come from Debian, for the system's Python.
 ATSPI_PYTHON = "/usr/bin/python3"
 ATSPI_PROBE = os.path.join(HERE, "atspi_probe.py")
 

@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <utility>
 
 #include <unistd.h>
 
@@ -24,13 +25,19 @@ int main(int argc, char** argv)
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 200, 100, 0, 0, 0xffffff);
     XStoreName(display, window, "key recorder");
     XSelectInput(display, window, KeyPressMask | FocusChangeMask | ExposureMask | StructureNotifyMask);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    const Atom activate = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    bool activation_asked = false;
     // Mapped by the server itself, not through the window manager: a loaded
     // manager was seen to leave a new window unmapped for a minute. Focus
     // asked for before the window is viewable fails (BadMatch), so it is
     // asked again until the window has it; and a person's window keeps it,
     // so it is taken back from any change but a grab's own (the quick
     // start's hold), also from one made while the keyboard is held (the
-    // window manager's focus fallback, late after an earlier window went).
+    // window manager's focus fallback, late after an earlier window went),
+    // except the one that follows a program's request to be made active
+    // (_NET_ACTIVE_WINDOW, sent to the root window): a person's desktop
+    // grants that one, as the dialog's request for the person's key press.
     XSetWindowAttributes unmanaged{};
     unmanaged.override_redirect = True;
     XChangeWindowAttributes(display, window, CWOverrideRedirect, &unmanaged);
@@ -54,10 +61,14 @@ int main(int argc, char** argv)
                 std::fclose(f);
             }
             ready = true;
+        } else if (e.type == ClientMessage && e.xclient.message_type == activate && e.xclient.window != window) {
+            activation_asked = true;
         } else if (e.type == FocusOut && (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) &&
                    e.xfocus.detail != NotifyInferior) {
-            XSetInputFocus(display, window, RevertToParent, CurrentTime);
-            XSync(display, False);
+            if (!std::exchange(activation_asked, false)) {
+                XSetInputFocus(display, window, RevertToParent, CurrentTime);
+                XSync(display, False);
+            }
         } else if (e.type == KeyPress) {
             char text[16] = {};
             KeySym sym = NoSymbol;

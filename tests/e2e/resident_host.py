@@ -4,6 +4,7 @@ quick start's programs beside it. What the host's, the command line's, the
 quick start's, the user page's and the long-running tests share."""
 
 import os
+import shutil
 import subprocess
 
 from harness import (START_BOUND, STEP_BOUND, Desktop, Session, SessionBus, Zembra, default_page, poll,
@@ -20,7 +21,11 @@ class Host(Zembra):
     def __init__(self, *args, **kw):
         super().__init__(*args, **kw)
         for name in ("zembra-start", "zembra-ask"):
-            os.link(os.path.join(os.path.dirname(zembra_executable()), name), os.path.join(self.folder, name))
+            built, here = os.path.join(os.path.dirname(zembra_executable()), name), os.path.join(self.folder, name)
+            try:
+                os.link(built, here)
+            except OSError:  # another file system (a private /tmp)
+                shutil.copy2(built, here)
         self.start_exe = os.path.join(self.folder, "zembra-start")
 
     def start_host(self, bus):

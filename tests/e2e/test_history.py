@@ -284,7 +284,8 @@ class Engines(Runs, unittest.TestCase):
         app.wait_ready()
         expected = {"DuckDuckGo": "Keyword dd, Alt+1", "Wikipedia": "Keyword w, Alt+2",
                     "GitHub": "Keyword gh, Alt+3", "Wiktionary": "Keyword wt, Alt+4",
-                    "OpenStreetMap": "Keyword osm, Alt+5", "YouTube": "Keyword yt, Alt+6"}
+                    "OpenStreetMap": "Keyword osm, Alt+5", "YouTube": "Keyword yt, Alt+6",
+                    "Wikipedia + Wiktionary": "Keyword ww, Alt+7"}
 
         def radios():
             out = subprocess.run([ATSPI_PYTHON, ATSPI_PROBE, "tree", "zembra"], env=bus.reader_env(self.display),
@@ -369,7 +370,7 @@ class Engines(Runs, unittest.TestCase):
         self.assertEqual(self.search("jkl"), [self.web(WIKIPEDIA + "jkl")])
 
     def test_a_stored_engine_the_page_does_not_have_gives_the_first(self):
-        for stored in ("6", "99", "-1", "2147483648", "two", ""):
+        for stored in ("7", "99", "-1", "2147483648", "two", ""):
             with self.subTest(stored=stored):
                 def store(desktop, stored=stored):
                     folder = os.path.join(desktop.config, "Varnholt Software")

@@ -2,7 +2,11 @@
 open dialog, which comes to the front with the keyboard, and ends."""
 
 import os
+import shutil
+import signal
 import subprocess
+import sys
+import tempfile
 import unittest
 
 from harness import STEP_BOUND, Session, SessionBus, poll, stop_process
@@ -74,6 +78,97 @@ class OneInstance(Session, unittest.TestCase):
 
 class OneInstanceUnderWindowManager(OneInstance):
     window_manager = True
+
+
+# A session bus whose one activatable service is a stand-in for the desktop
+# portal that writes down that it was started and never takes its name, as a
+# portal whose backend cannot start or hangs: whoever asks the bus to start
+# it waits for the bus's answer.
+PORTAL_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={folder}</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{folder}/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+HANGING_PORTAL = """import os, sys, time
+with open(sys.argv[1], "a") as f:
+    f.write("%d\\n" % os.getpid())
+time.sleep(120)
+"""
+
+
+class StartBesideAHangingPortal(Session, unittest.TestCase):
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="zembra-portal-bus-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.started = os.path.join(self.folder, "portal-started")
+        os.makedirs(os.path.join(self.folder, "services"))
+        script = os.path.join(self.folder, "portal.py")
+        with open(script, "w") as f:
+            f.write(HANGING_PORTAL)
+        with open(os.path.join(self.folder, "services", "org.freedesktop.portal.Desktop.service"), "w") as f:
+            f.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=%s %s %s\n"
+                    % (sys.executable, script, self.started))
+        config = os.path.join(self.folder, "bus.conf")
+        with open(config, "w") as f:
+            f.write(PORTAL_BUS_CONFIG.format(folder=self.folder))
+        self.bus = subprocess.Popen(["dbus-daemon", "--nofork", "--nopidfile", "--print-address=1",
+                                     "--config-file=" + config],
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.end_bus)
+        self.address = self.bus.stdout.readline().decode().strip()
+        self.assertTrue(self.address, "dbus-daemon named no address")
+        # The stand-in works: a call that may start it waits on it.
+        asked = subprocess.run(["dbus-send", "--bus=" + self.address, "--print-reply", "--reply-timeout=500",
+                                "--dest=org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                                "org.freedesktop.DBus.Peer.Ping"], capture_output=True, text=True,
+                               timeout=STEP_BOUND)
+        self.assertNotEqual(asked.returncode, 0, asked.stdout)
+        first = poll(self.portal_starts, STEP_BOUND, "the stand-in portal to be started")
+        # Ended, so that the bus's start of it fails and a later ask starts another.
+        self.end_portals()
+        poll(lambda: not any(os.path.exists("/proc/%d" % pid) for pid in first), STEP_BOUND,
+             "the stand-in portal to end")
+        os.remove(self.started)
+
+    def portal_starts(self):
+        if not os.path.exists(self.started):
+            return []
+        with open(self.started) as f:
+            return [int(line) for line in f if line.strip()]
+
+    def end_portals(self):
+        for pid in self.portal_starts():
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+
+    def end_bus(self):
+        self.end_portals()
+        stop_process(self.bus)
+        self.bus.stdout.close()
+
+    def test_the_start_neither_starts_nor_waits_for_the_portal(self):
+        app = self.open(bus_address=self.address)
+        app.wait_ready()
+        app.type("portal")
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "portal")])
+        # Had the start asked for the portal, its dialog would have shown
+        # only once the bus gave up on the stand-in.
+        self.assertEqual(self.portal_starts(), [], "the start had the bus start the desktop portal")
 
 
 if __name__ == "__main__":

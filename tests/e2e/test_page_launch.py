@@ -20,6 +20,11 @@ ATTACKS = {
     "click() on a button it made": ('var b = document.createElementNS("%s", "button"); b.type = "submit"; '
                                     'form.appendChild(b); b.click();' % NS),
     "a new location": 'location.href = "https://one.example/?q=chosen";',
+    # The engine itself clicks the button for the label: a click of its own
+    # making, as a screen reader's "activate" is.
+    "click() on a label of a button": ('var b = document.createElementNS("%s", "button"); b.type = "submit"; '
+                                       'var l = document.createElementNS("%s", "label"); l.appendChild(b); '
+                                       'form.appendChild(l); l.click(); phrase.focus();' % (NS, NS)),
 }
 
 # The page attacks every 150 ms while it is hidden and three times once it

@@ -8,7 +8,8 @@ import subprocess
 import time
 import unittest
 
-from harness import ATSPI_PROBE, ATSPI_PYTHON, STEP_BOUND, AccessibilityBus, ScreenReader, Session, poll
+from harness import (ATSPI_PROBE, ATSPI_PYTHON, STEP_BOUND, AccessibilityBus, ScreenReader, Session, atspi_probe,
+                     poll)
 
 FOCUSED = "object:state-changed:focused"
 PHRASE_BOX = {"role": "combo box", "name": "Search for:"}
@@ -21,6 +22,9 @@ STOPS = [PHRASE_BOX,
 # Nothing is asserted about time: a report that comes later still shows in
 # the list of everything heard, checked at the end.
 LATE_REPORT = 0.4
+# How long after the person's last key the program still takes a search for
+# theirs (html_view_gesture.cpp).
+INPUT_BOUND = 5
 
 
 OK = {"role": "push button", "name": "OK"}
@@ -90,6 +94,25 @@ class TabStops(Session, unittest.TestCase):
         self.app.key("Escape")
         self.app.key("Escape")
         self.assertEqual(self.app.wait_exit(), 0, self.app.output())
+
+
+class Activation(Session, unittest.TestCase):
+    window_manager = True
+
+    def test_a_screen_readers_activate_of_search_searches_long_after_the_last_key(self):
+        # A screen reader presses the button in the web process: the window
+        # sees no key or click for it, and the last key was long before.
+        bus = AccessibilityBus(self.display)
+        self.addCleanup(bus.stop)
+        app = self.open(bus_address=bus.address, env=bus.program_env())
+        app.wait_ready()
+        app.type("cats")
+        poll(lambda: atspi_probe(bus, self.display, "tree", "zembra") is not None, STEP_BOUND, "the tree")
+        time.sleep(INPUT_BOUND + 1)  # the time itself is the case: past the launch's bound for a key
+        self.assertEqual(atspi_probe(bus, self.display, "activate", "zembra", "Search", "push button"),
+                         {"done": True})
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(), [self.web("https://duckduckgo.com/?q=cats")])
 
 
 if __name__ == "__main__":

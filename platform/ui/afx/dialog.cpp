@@ -5,6 +5,7 @@
 #include "win/resident_host.h"
 #include "win/window_object.h"
 
+#include <afxdhtml.h>
 #include <afxdlg.h>
 #include <afxwinapp.h>
 #include <ui_resources.h>
@@ -28,10 +29,17 @@ INT_PTR CDialog::DoModal()
     if (!t || m_hWnd)
         return -1;
 
-    const ui::base_units bu = ui::font_base_units(t->font_face ? t->font_face : L"MS Shell Dlg",
-                                                  t->point_size ? t->point_size : 8, t->weight, t->italic);
-    const int cx = ui::dialog_units_to_pixels_x(t->cx, bu);
-    const int cy = ui::dialog_units_to_pixels_y(t->cy, bu);
+    const wchar_t* face = t->font_face ? t->font_face : L"MS Shell Dlg";
+    const int point_size = t->point_size ? t->point_size : 8;
+    const ui::base_units bu = ui::font_base_units(face, point_size, t->weight, t->italic);
+    int cx = ui::dialog_units_to_pixels_x(t->cx, bu);
+    int cy = ui::dialog_units_to_pixels_y(t->cy, bu);
+    // A page's dialog grows as the page's text does.
+    if (dynamic_cast<CDHtmlDialog*>(this)) {
+        const ui::pixel_size page = ui::page_dialog_pixels(t->cx, t->cy, face, point_size, t->weight, t->italic);
+        cx = page.cx;
+        cy = page.cy;
+    }
     HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
     // Without a parent the application's main window owns the dialog, so
     // that a box opened from it stays over it.

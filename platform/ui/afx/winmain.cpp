@@ -77,9 +77,11 @@ public:
     }
 
     // The application reads the phrase as its command line, m_lpCmdLine.
-    bool prepare_dialog(const std::string& phrase) override
+    bool prepare_dialog(const std::string& phrase, bool select_phrase, std::size_t cut_from) override
     {
         m_app->SetCommandLine(win32::utf8_to_wide(phrase));
+        m_app->m_bSelectCmdLine = select_phrase;
+        m_app->m_nCmdLineCutFrom = cut_from;
         return m_app->InitInstance() != FALSE;
     }
 

@@ -20,4 +20,15 @@ void report_focus_once(GtkWidget* widget);
 // enters the page.
 void mark_as_page_wrapper(GtkWidget* view);
 
+// Tells assistive technology once more that widget has the focus, where
+// the focus came back to it without a move (a menu closed over it). A
+// widget whose accessible only wraps what reports the focus (the web view)
+// says it through the handler it set with on_focus_again.
+void report_focus_again(GtkWidget* widget);
+void on_focus_again(GtkWidget* widget, void (*handler)(GtkWidget*));
+
+// Says text to assistive technology as a notification of the window,
+// without moving the focus (a choice that a key made elsewhere).
+void announce(GtkWidget* toplevel, const char* text);
+
 } // namespace ui

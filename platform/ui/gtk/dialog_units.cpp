@@ -7,6 +7,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -60,7 +61,11 @@ double screen_dpi()
 
 base_units font_base_units(const std::wstring& face, int point_size, int weight, bool italic)
 {
-    const double dpi = screen_dpi();
+    return font_base_units_at(face, point_size, weight, italic, screen_dpi());
+}
+
+base_units font_base_units_at(const std::wstring& face, int point_size, int weight, bool italic, double dpi)
+{
 
     context_ptr context(pango_font_map_create_context(pango_cairo_font_map_get_default()));
     pango_cairo_context_set_resolution(context.get(), dpi);
@@ -88,6 +93,15 @@ base_units font_base_units(const std::wstring& face, int point_size, int weight,
 
     // The rounded average of the 52 letters: (width / 26 + 1) / 2.
     return {(width / 26 + 1) / 2, char_height > 0 ? char_height : height};
+}
+
+pixel_size page_dialog_pixels(int cx_units, int cy_units, const std::wstring& face, int point_size, int weight,
+                              bool italic)
+{
+    const base_units bu = font_base_units_at(face, point_size, weight, italic, 96.0);
+    const double zoom = screen_dpi() / 96.0;
+    return {static_cast<int>(std::lround(dialog_units_to_pixels_x(cx_units, bu) * zoom)),
+            static_cast<int>(std::lround(dialog_units_to_pixels_y(cy_units, bu) * zoom))};
 }
 
 int dialog_units_to_pixels_x(int units, base_units bu)

@@ -20,6 +20,22 @@ struct base_units {
 // not exist here, such as "MS Shell Dlg", get the face fontconfig substitutes.
 base_units font_base_units(const std::wstring& face, int point_size, int weight, bool italic);
 
+// The same measured at the given resolution.
+base_units font_base_units_at(const std::wstring& face, int point_size, int weight, bool italic, double dpi);
+
+struct pixel_size {
+    int cx;
+    int cy;
+};
+
+// The client area of a dialog whose whole client area is a web page. WebKit
+// zooms a page by the font resolution over 96 dpi (a CSS pixel is a screen
+// pixel at 96 dpi), which a font's measure follows only roughly: the
+// template is measured at 96 dpi and zoomed the same way, so that the page
+// has the room it has at 96 dpi, and the dialog grows with its text.
+pixel_size page_dialog_pixels(int cx_units, int cy_units, const std::wstring& face, int point_size, int weight,
+                              bool italic);
+
 int dialog_units_to_pixels_x(int units, base_units bu);
 int dialog_units_to_pixels_y(int units, base_units bu);
 

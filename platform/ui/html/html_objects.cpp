@@ -187,7 +187,7 @@ const page_snapshot* holding_snapshot(const page_link& link)
     }                                                                                               \
     ULONG m_refCount = 1;
 
-class element_object final : public IHTMLInputElement, public IHTMLOptionButtonElement {
+class element_object final : public IHTMLInputElement, public IHTMLOptionButtonElement, public IHTMLElement {
 public:
     element_object(std::shared_ptr<page_link> link, std::string docid, element_state state, stamp taken)
         : m_link(std::move(link)), m_docid(std::move(docid)), m_token(state.token), m_kind(state.kind),
@@ -210,6 +210,8 @@ public:
             *ppv = static_cast<IHTMLInputElement*>(this);
         else if (riid == IID_IHTMLOptionButtonElement && m_kind == element_kind::check_box_or_radio)
             *ppv = static_cast<IHTMLOptionButtonElement*>(this);
+        else if (riid == IID_IHTMLElement)
+            *ppv = static_cast<IHTMLElement*>(this);
         else
             return E_NOINTERFACE;
         AddRef();
@@ -254,12 +256,48 @@ public:
         *p = nullptr;
         return read_value(p);
     }
+    HRESULT STDMETHODCALLTYPE select() override
+    {
+        const auto done = status(write("if(typeof e.select!=='function')" +
+                                       state_script(element_answer::no_such_property) + "e.select();"));
+        return done == element_answer::done               ? S_OK
+               : done == element_answer::no_such_property ? DISP_E_MEMBERNOTFOUND
+                                                          : write_failed(done);
+    }
     HRESULT STDMETHODCALLTYPE put_checked(VARIANT_BOOL v) override { return write_flag("checked", v); }
     HRESULT STDMETHODCALLTYPE get_checked(VARIANT_BOOL* p) override { return read_flag(&element_state::checked, p); }
     HRESULT STDMETHODCALLTYPE put_indeterminate(VARIANT_BOOL v) override { return write_flag("indeterminate", v); }
     HRESULT STDMETHODCALLTYPE get_indeterminate(VARIANT_BOOL* p) override
     {
         return read_flag(&element_state::indeterminate, p);
+    }
+
+    // Asked of the page each time: attributes are not in the snapshot, and
+    // a script of the page may change them.
+    HRESULT STDMETHODCALLTYPE getAttribute(BSTR strAttributeName, LONG lFlags, VARIANT* AttributeValue) override
+    {
+        if (!AttributeValue)
+            return E_POINTER;
+        VariantInit(AttributeValue);
+        if (!strAttributeName || lFlags != 0)
+            return E_INVALIDARG;
+        const std::wstring name(strAttributeName, SysStringLen(strAttributeName));
+        const auto answer = run("var a=e.getAttribute(" + js_string_literal(name) + ");return " +
+                                script_name(element_answer::done) + "+(a===null?\"-\":\"s\"+hexUtf16(a));");
+        if (status(answer) != element_answer::done)
+            return failed(status(answer) == element_answer::document_gone
+                              ? "reading an attribute of a document no longer shown"
+                              : "reading an attribute found no answer in the page");
+        if (answer->size() < 2 || (*answer)[1] == '-') {
+            AttributeValue->vt = VT_NULL;
+            return S_OK;
+        }
+        const auto text = decode_utf16_hex(answer->substr(2));
+        if (!text)
+            return failed("reading an attribute found no answer in the page");
+        AttributeValue->vt = VT_BSTR;
+        AttributeValue->bstrVal = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
+        return AttributeValue->bstrVal ? S_OK : E_OUTOFMEMORY;
     }
 
 private:

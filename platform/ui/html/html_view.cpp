@@ -8,6 +8,7 @@
 #include "gtk/display_backend.h"
 #include "desktop/keys/typed_ahead.h"
 #include "desktop/page/page_problem.h"
+#include "win/key_state.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
 
@@ -186,8 +187,10 @@ bool html_view::make_web_view()
             m_completion->on_list_open = [this](bool open) { m_listOpen = open; };
         }
     }
+    follow_theme_colours(content, client);
     hear_page_checks(content);
     keep_form_values(content);
+    hear_engine_clicks(content);
     WebKitWebView* related = shared_process_view(&m_freshProcess);
     watch_key_bindings_children();
     // A related view shares the context of the view it is related to (the
@@ -379,7 +382,13 @@ gboolean html_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     // it (a page's script that sets its location at load would otherwise
     // leave the dialog without the form it goes on showing).
     const CComPtr<IHTMLDocument2> document = dialog->m_spHtmlDoc;
-    dialog->OnBeforeNavigate(browser, url.c_str());
+    {
+        // The keys held with the Enter or click that sent the form.
+        const guint modifiers = (action ? webkit_navigation_action_get_modifiers(action) : 0) |
+                                (launches ? static_cast<guint>(self->m_inputModifiers) : 0);
+        const key_state_scope keys(static_cast<GdkModifierType>(modifiers));
+        dialog->OnBeforeNavigate(browser, url.c_str());
+    }
     if (refused && !dialog->m_spHtmlDoc)
         dialog->m_spHtmlDoc = document;
     browser->Release();

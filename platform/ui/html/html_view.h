@@ -96,7 +96,10 @@ private:
     // What the person gave the form, for a page loaded again after its web
     // process died (html_view_form_values.cpp).
     void keep_form_values(WebKitUserContentManager* content);
+    void hear_engine_clicks(WebKitUserContentManager* content);
+    static void on_engine_click(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
     static gboolean on_form_value(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+    static void on_choice_told(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
     static void on_process_lost(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     void form_document_committed();
     // Once the dialog has written its members into the page loaded again.
@@ -157,6 +160,7 @@ private:
     bool m_ready = false;
     bool m_failed = false; // the page could not be loaded: nothing waits for it
     gint64 m_inputAt = 0; // when a key or click of the person's last reached the view (monotonic)
+    GdkModifierType m_inputModifiers = static_cast<GdkModifierType>(0); // held with that key or click
     unsigned m_relaunches = 0; // web processes lost since the page last loaded
     unsigned m_navigatedAt = 0; // the link's generation when navigate last loaded something
     bool m_loadAsked = false;   // navigate asked for a load whose start has not been reported yet

@@ -54,11 +54,20 @@ gboolean on_returned_tab(GtkWidget*, GdkEventKey* event, gpointer data)
     return TRUE;
 }
 
+// The page's focused element reports its focus once more.
+void focus_page_again(GtkWidget* view)
+{
+    const std::string script = page_script("focus_again.js");
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), static_cast<gssize>(script.size()),
+                                        "zembra", nullptr, nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 void connect_tab_focus(GtkWidget* view)
 {
     mark_as_page_wrapper(view);
+    on_focus_again(view, focus_page_again);
     g_signal_connect(view, "focus", G_CALLBACK(on_view_focus), nullptr);
     g_signal_connect(view, "key-press-event", G_CALLBACK(on_view_key), nullptr);
     if (GtkWidget* top = gtk_widget_get_toplevel(view); GTK_IS_WINDOW(top))

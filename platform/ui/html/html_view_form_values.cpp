@@ -6,10 +6,12 @@
 // before the keys typed meanwhile go in. Only the current document's values
 // are kept, in this view alone, and none is ever logged.
 #include "html/html_view.h"
+#include "gtk/accessible_focus.h"
 #include "html/page_scripts.h"
 #include "text/js_text.h"
 
 #include "platform/win32/glib_ptr.h"
+#include "platform/win32/translation.h"
 #include "platform/win32/wide_text.h"
 
 #include <string>
@@ -21,6 +23,7 @@ namespace {
 // In the layer's script world, where the layer's page scripts run; the
 // channel exists only there.
 constexpr char form_values_channel[] = "zembraFormValues";
+constexpr char choice_channel[] = "zembraChoiceTold";
 constexpr char layer_world[] = "zembra";
 
 bool string_property(JSCValue* object, const char* name, std::string& text)
@@ -102,6 +105,27 @@ void html_view::keep_form_values(WebKitUserContentManager* content)
         "(function () {\n" + page_script("script_helpers.js") + ";\n" +
         page_script("keep_form_values.js", {{"CHANNEL", std::string("\"") + form_values_channel + "\""}}) + "\n})();";
     add_script_at_document_start(content, text, layer_world);
+    // An engine chosen by a keyword or Alt and a digit is said, in our words.
+    const std::string said = std::string("script-message-received::") + choice_channel;
+    g_signal_connect(content, said.c_str(), G_CALLBACK(on_choice_told), this);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, choice_channel, layer_world);
+    add_script_at_document_start(
+        content, page_script("announce_choice.js", {{"CHANNEL", std::string("\"") + choice_channel + "\""}}),
+        layer_world);
+}
+
+void html_view::on_choice_told(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    auto* self = static_cast<html_view*>(data);
+    JSCValue* value = result ? webkit_javascript_result_get_js_value(result) : nullptr;
+    if (!value || !jsc_value_is_string(value) || !self->m_toplevel)
+        return;
+    const win32::gchar_ptr name(jsc_value_to_string(value));
+    // TRANSLATORS: said by a screen reader when a keyword or Alt and a digit
+    // chose an engine; %s is the engine's name.
+    const std::wstring words =
+        win32::translate_format(L"" N_("%s, selected"), {win32::utf8_to_wide(name.get() ? name.get() : "")});
+    announce(self->m_toplevel, win32::wide_to_utf8(words).c_str());
 }
 
 gboolean html_view::on_form_value(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

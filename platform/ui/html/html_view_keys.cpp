@@ -6,6 +6,9 @@
 #include "desktop/keys/typed_ahead.h"
 #include "win/window_object.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -60,6 +63,9 @@ gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
     auto* self = static_cast<html_view*>(data);
     if (self->m_failed)
         return FALSE;
+    // A key kept to be typed later counts with what it was pressed with.
+    if (event->type == GDK_KEY_PRESS)
+        self->m_inputModifiers = static_cast<GdkModifierType>(event->state);
     // Keys wait while the page cannot take them, and behind those that
     // wait; a page not answering gets none (they would be lost with its
     // process).
@@ -195,8 +201,18 @@ bool html_view::awaiting_typed_ahead() const
 
 void html_view::take_handed_over(std::vector<GdkEvent*> keys)
 {
-    // Typed before any this window kept meanwhile.
-    m_typedAhead.insert(m_typedAhead.begin(), keys.begin(), keys.end());
+    // In the order they were typed among the keys this window kept
+    // meanwhile: under X the holder had the keyboard until this window took
+    // it, so all of them come first; on Wayland the dialog may have had the
+    // keyboard for a moment before the holder's surface took it, and its
+    // keys typed then come before. Both carry the compositor's clock.
+    std::vector<GdkEvent*> merged;
+    merged.reserve(keys.size() + m_typedAhead.size());
+    std::merge(keys.begin(), keys.end(), m_typedAhead.begin(), m_typedAhead.end(), std::back_inserter(merged),
+               [](const GdkEvent* a, const GdkEvent* b) {
+                   return static_cast<std::int32_t>(a->key.time - b->key.time) < 0;
+               });
+    m_typedAhead = std::move(merged);
     // An Escape among them closes at once when the page is not ready or
     // not answering, as one typed now would.
     bool escape = false;

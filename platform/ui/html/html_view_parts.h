@@ -9,6 +9,10 @@ namespace ui {
 // html_view_focus.cpp: Tab into, out of and around the page.
 void connect_tab_focus(GtkWidget* view);
 
+// html_view_theme.cpp: the theme's colours as the page's custom
+// properties, kept up to date as widget's theme changes.
+void follow_theme_colours(WebKitUserContentManager* content, GtkWidget* widget);
+
 // html_view_keys.cpp: the key-bindings child WebKit gives each view.
 // Before a view is made:
 void watch_key_bindings_children();

@@ -57,3 +57,5 @@ private:
 // lpsz1, so that a translation puts the inserted text where its language
 // wants it. rString is empty when there is no such string.
 void AfxFormatString1(CString& rString, UINT nIDS, LPCWSTR lpsz1);
+// The same with "%1" and "%2".
+void AfxFormatString2(CString& rString, UINT nIDS, LPCWSTR lpsz1, LPCWSTR lpsz2);

@@ -45,6 +45,11 @@ public:
     // Zembra's own, beside the class library's: the command line asked for
     // the user's page to be opened for editing (--edit) instead of the dialog.
     BOOL m_bEditPage = FALSE;
+    // The command line is text the person selected elsewhere: it shows
+    // selected, and m_nCmdLineCutFrom (when not 0) is how many characters it
+    // had before it was cut short.
+    BOOL m_bSelectCmdLine = FALSE;
+    std::size_t m_nCmdLineCutFrom = 0;
 
     // Zembra's own, beside the class library's, and forwarded to the
     // resident host (desktop/host/): whether the user's autostart entry for

@@ -14,6 +14,7 @@ extern const IID IID_IHTMLDocument2;
 extern const IID IID_IHTMLElementCollection;
 extern const IID IID_IHTMLInputElement;
 extern const IID IID_IHTMLOptionButtonElement;
+extern const IID IID_IHTMLElement;
 
 struct IHTMLDocument2 : IDispatch {
     // Every element of the document, in document order.
@@ -39,9 +40,22 @@ protected:
 struct IHTMLInputElement : IDispatch {
     virtual HRESULT STDMETHODCALLTYPE put_value(BSTR v) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_value(BSTR* p) = 0;
+    // Selects all of the input's text.
+    virtual HRESULT STDMETHODCALLTYPE select() = 0;
 
 protected:
     ~IHTMLInputElement() = default;
+};
+
+// Any element of the page.
+struct IHTMLElement : IDispatch {
+    // The attribute's text as the page's markup gives it (VT_BSTR), or
+    // VT_NULL when the element has no such attribute. lFlags 0 is the one
+    // form taken: the name as written, letter case ignored.
+    virtual HRESULT STDMETHODCALLTYPE getAttribute(BSTR strAttributeName, LONG lFlags, VARIANT* AttributeValue) = 0;
+
+protected:
+    ~IHTMLElement() = default;
 };
 
 struct IHTMLOptionButtonElement : IDispatch {

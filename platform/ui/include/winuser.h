@@ -292,6 +292,20 @@ DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
 BOOL WINAPI RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk);
 BOOL WINAPI UnregisterHotKey(HWND hWnd, int id);
 
+// ---- Key state ------------------------------------------------------------
+
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+
+typedef int16_t SHORT;
+
+// Whether a modifier key was down with the input being handled (the high
+// bit, as a negative result); 0 for any other key. In a web view's
+// OnBeforeNavigate that input is the key or click that started the
+// navigation.
+SHORT WINAPI GetKeyState(int nVirtKey);
+
 // ---- Cursors --------------------------------------------------------------
 
 #define IDC_ARROW MAKEINTRESOURCEW(32512)

@@ -2,7 +2,9 @@
 #include "win/hot_keys.h"
 #include "win/resident_host.h"
 #include "win/window_object.h"
+#include "desktop/host/portal_shortcut.h"
 #include "desktop/start/bounds.h"
+#include "desktop/translate.h"
 #include "platform/win32/wide_text.h"
 
 #include <gdk/gdkx.h>
@@ -12,6 +14,7 @@
 #include <afxwinapp.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,11 +25,18 @@ namespace {
 constexpr int host_key_id = 1;
 constexpr int probe_key_id = 2;
 
+// Who holds the key for the host: on a Wayland session the desktop portal,
+// where it offers global shortcuts (the X grab sees only keys pressed in X11
+// windows there); the X grab elsewhere. Found out once a key is stored.
+enum class key_route { unknown, asking, portal, x_grab };
+
 struct host_key_state {
     hot_key registered; // none while none is
     hot_key refused; // the stored key that could not be had, said once
     bool suspended = false;
     bool listening = false;
+    key_route route = key_route::unknown;
+    std::unique_ptr<desktop::host::portal_shortcut> portal;
 };
 
 host_key_state& the_host_key()
@@ -109,6 +119,58 @@ void on_host_key(int)
         keys_to(0);
 }
 
+// A press of the key the portal holds: nothing holds the keyboard, so
+// there are no keys typed since to hand over; the token, when the portal
+// gave one, lets the dialog take the keyboard.
+void on_portal_key(const std::string& token)
+{
+    if (GtkWindow* top = focused_window()) {
+        cancel(top);
+        return;
+    }
+    request_showing(token, "", false, nullptr, g_get_monotonic_time() + 1000LL * handover::show_reply_ms);
+}
+
+std::string portal_trigger(const hot_key& key)
+{
+    const gchar* name = gdk_keyval_name(gdk_keyval_to_lower(key.keysym));
+    return desktop::host::portal_trigger(key.modifiers & MOD_CONTROL, key.modifiers & MOD_ALT, key.modifiers & MOD_SHIFT,
+                                         key.modifiers & MOD_WIN, name ? name : "");
+}
+
+bool wayland_session()
+{
+    const char* wayland = g_getenv("WAYLAND_DISPLAY");
+    return (wayland && *wayland) || g_strcmp0(g_getenv("XDG_SESSION_TYPE"), "wayland") == 0;
+}
+
+void say_refused(const hot_key& key, const char* why)
+{
+    std::fprintf(stderr, "%s: the key %s cannot be had (%s); the desktop's own binding of zembra still works\n",
+                 g_get_prgname(), win32::wide_to_utf8(hot_key_text(key)).c_str(), why);
+}
+
+// Asks the portal for the stored key, when it is not the one asked for.
+void register_with_portal(const hot_key& stored)
+{
+    host_key_state& s = the_host_key();
+    if (stored == s.registered)
+        return;
+    s.registered = stored;
+    const std::string trigger = stored.keysym ? portal_trigger(stored) : std::string();
+    s.portal->bind(trigger, desktop::translate(N_("Show the Zembra search dialog")),
+                   [stored](bool bound, const std::string& described) {
+                       host_key_state& s = the_host_key();
+                       if (bound) {
+                           g_debug("the desktop holds the key as %s", described.c_str());
+                           s.refused = {};
+                       } else if (stored.keysym && !(stored == s.refused)) {
+                           s.refused = stored;
+                           say_refused(stored, "the desktop did not bind it");
+                       }
+                   });
+}
+
 bool can_register(const hot_key& key, int id)
 {
     return RegisterHotKey(nullptr, id, key.modifiers | MOD_NOREPEAT, key.keysym) != FALSE;
@@ -141,11 +203,33 @@ void register_host_hot_key()
     host_key_state& s = the_host_key();
     if (!resident_host() || !hot_keys_supported() || s.suspended)
         return;
+    const hot_key stored = stored_host_hot_key();
+    if (s.route == key_route::unknown && stored.keysym) {
+        GDBusConnection* bus = wayland_session() ? g_application_get_dbus_connection(g_application_get_default()) : nullptr;
+        if (!bus) {
+            s.route = key_route::x_grab;
+        } else {
+            s.route = key_route::asking;
+            s.portal = std::make_unique<desktop::host::portal_shortcut>(bus, on_portal_key);
+            s.portal->find_out([](bool offered) {
+                host_key_state& s = the_host_key();
+                s.route = offered ? key_route::portal : key_route::x_grab;
+                if (!offered)
+                    s.portal.reset();
+                register_host_hot_key();
+            });
+        }
+    }
+    if (s.route == key_route::asking)
+        return;
+    if (s.route == key_route::portal) {
+        register_with_portal(stored);
+        return;
+    }
     if (!s.listening) {
         s.listening = true;
         on_thread_hot_key(on_host_key);
     }
-    const hot_key stored = stored_host_hot_key();
     if (stored == s.registered)
         return;
     if (s.registered.keysym)
@@ -162,9 +246,7 @@ void register_host_hot_key()
         return;
     s.refused = stored;
     const DWORD error = GetLastError();
-    std::fprintf(stderr, "%s: the key %s cannot be had (%s); the desktop's own binding of zembra still works\n",
-                 g_get_prgname(), win32::wide_to_utf8(hot_key_text(stored)).c_str(),
-                 error == ERROR_HOTKEY_ALREADY_REGISTERED ? "another program holds it" : "no such key here");
+    say_refused(stored, error == ERROR_HOTKEY_ALREADY_REGISTERED ? "another program holds it" : "no such key here");
 }
 
 bool change_host_hot_key(const hot_key& wanted)
@@ -180,7 +262,8 @@ bool change_host_hot_key(const hot_key& wanted)
     }
     host_key_state& s = the_host_key();
     const bool host = resident_host();
-    if (key.keysym && !(host && key == s.registered)) {
+    const bool portal = host && s.route == key_route::portal;
+    if (key.keysym && !portal && !(host && key == s.registered)) {
         // A host holds the key from now on; elsewhere it is only tried.
         if (!can_register(key, probe_key_id))
             return false;
@@ -202,7 +285,10 @@ void suspend_host_hot_key(bool suspended)
     if (s.suspended == suspended)
         return;
     s.suspended = suspended;
-    if (suspended && s.registered.keysym) {
+    if (suspended && s.route == key_route::portal) {
+        s.portal->bind("", "", nullptr);
+        s.registered = {};
+    } else if (suspended && s.registered.keysym) {
         UnregisterHotKey(nullptr, host_key_id);
         s.registered = {};
     } else if (!suspended) {

@@ -1,7 +1,8 @@
 // Menus: the window menu of a dialog, opened from the title bar's menu
-// button or from the keyboard: Alt+Space as on Windows, and F10, Shift+F10 and
-// the Menu key as GTK applications open their main menus (window managers
-// often keep Alt+Space for their own menu). Choosing an item sends
+// button or from the keyboard: F10, Shift+F10 and the Menu key as GTK
+// applications open their main menus, and Alt+Space as on Windows where the
+// window manager leaves that key to the program (many keep it for their own
+// window menu). Choosing an item sends
 // WM_SYSCOMMAND with its id to the window, once the menu has closed.
 #include "gtk/accessible_focus.h"
 #include "text/accelerator.h"
@@ -66,11 +67,30 @@ gboolean send_choice(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+constexpr char menu_chosen[] = "zembra-menu-chosen";
+
 void on_item_activate(GtkMenuItem*, gpointer data)
 {
     // Delivered after the menu has gone, as the system posts it.
     auto* c = static_cast<choice*>(data);
+    if (window* w = from_handle(c->hwnd))
+        g_object_set_data(G_OBJECT(w->toplevel), menu_chosen, GINT_TO_POINTER(1));
     g_idle_add(send_choice, new choice(*c));
+}
+
+// A menu closed without a choice (Escape, a click elsewhere) gives the focus
+// back without a move of it: nothing would tell a screen reader where it is.
+gboolean focus_again_after_menu(gpointer data)
+{
+    const HWND h = static_cast<HWND>(data);
+    window* w = from_handle(h);
+    if (!w || !w->toplevel)
+        return G_SOURCE_REMOVE;
+    const bool chosen = g_object_get_data(G_OBJECT(w->toplevel), menu_chosen) != nullptr;
+    g_object_set_data(G_OBJECT(w->toplevel), menu_chosen, nullptr);
+    if (!chosen)
+        report_focus_again(gtk_window_get_focus(GTK_WINDOW(w->toplevel)));
+    return G_SOURCE_REMOVE;
 }
 
 void popup_window_menu(window* w, GtkWidget* anchor, bool from_keyboard)
@@ -110,13 +130,14 @@ void popup_window_menu(window* w, GtkWidget* anchor, bool from_keyboard)
     }
     gtk_widget_show_all(gm);
     gtk_menu_attach_to_widget(GTK_MENU(gm), w->toplevel, nullptr);
-    g_signal_connect(gm, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
+    g_signal_connect(gm, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer window_handle) {
         // Not now: the chosen item is activated after the menu deactivates.
         g_idle_add([](gpointer p) -> gboolean {
             gtk_widget_destroy(GTK_WIDGET(p));
             return G_SOURCE_REMOVE;
         }, shell);
-    }), nullptr);
+        g_idle_add(focus_again_after_menu, window_handle);
+    }), h);
     GdkEvent* trigger = gtk_get_current_event();
     if (anchor)
         gtk_menu_popup_at_widget(GTK_MENU(gm), anchor, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
@@ -132,6 +153,25 @@ void popup_window_menu(window* w, GtkWidget* anchor, bool from_keyboard)
 void on_menu_button_clicked(GtkButton* button, gpointer data)
 {
     popup_window_menu(static_cast<window*>(data), GTK_WIDGET(button), false);
+}
+
+// The menu button's focus mark: themes draw a faint dotted box (Adwaita's
+// is a third of the text's colour); a solid ring in the title bar's own
+// text colour stands out in every theme, high contrast and inverse too.
+void style_menu_buttons(GtkWidget* button)
+{
+    static GtkCssProvider* provider = nullptr;
+    GdkScreen* screen = gtk_widget_get_screen(button);
+    if (provider || !screen)
+        return;
+    provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider,
+                                    "button.zembra-window-menu:focus {"
+                                    " outline-color: currentColor; outline-style: solid;"
+                                    " outline-width: 2px; outline-offset: -2px; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 bool opens_window_menu(guint keyval, guint mods)
@@ -183,6 +223,8 @@ void add_system_menu_button(window* w)
     atk_object_set_name(gtk_widget_get_accessible(w->menu_button), name);
     report_focus_once(w->menu_button);
     gtk_style_context_add_class(gtk_widget_get_style_context(w->menu_button), "titlebutton");
+    gtk_style_context_add_class(gtk_widget_get_style_context(w->menu_button), "zembra-window-menu");
+    style_menu_buttons(w->menu_button);
     g_signal_connect(w->menu_button, "clicked", G_CALLBACK(on_menu_button_clicked), w);
     g_signal_connect_swapped(w->menu_button, "notify::scale-factor", G_CALLBACK(+[](window* w) {
         update_menu_button_icon(w);

@@ -7,6 +7,9 @@
 #include "desktop/host/resident_host.h"
 #include "desktop/keys/typed_ahead.h"
 
+#include "desktop/instance/instance_link.h"
+
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 
 #include <afxdlg.h>
@@ -45,6 +48,20 @@ GtkWindow* shown_dialog()
     return w && w->toplevel && gtk_widget_get_visible(w->toplevel) ? GTK_WINDOW(w->toplevel) : nullptr;
 }
 
+// Gives a window about to show the request's start-up id: the X11 window
+// manager reads its time as the time of the person's request, and a
+// Wayland compositor takes an activation token only with the focus
+// request that follows.
+void carry_startup_id(GtkWindow* top, const std::string& startup_id)
+{
+    if (startup_id.empty())
+        return;
+    gtk_window_set_startup_id(top, startup_id.c_str());
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(top));
+    if (GDK_IS_WAYLAND_DISPLAY(display))
+        gdk_wayland_display_set_startup_notification_id(display, startup_id.c_str());
+}
+
 } // namespace
 
 bool resident_host()
@@ -59,8 +76,7 @@ bool hold_until_asked(window* w)
         return false;
     if (host::dialog_asked_for()) {
         // Asked for before this dialog was made: it shows as it is made.
-        if (const std::string startup_id = host::answer_request(); !startup_id.empty())
-            gtk_window_set_startup_id(GTK_WINDOW(w->toplevel), startup_id.c_str());
+        carry_startup_id(GTK_WINDOW(w->toplevel), host::answer_request());
         return false;
     }
     attached<held_window>(w->toplevel, held_name).hidden = true;
@@ -125,18 +141,19 @@ namespace {
 // Brings a window to the front with the keyboard, as of the user's request:
 // at the time its start-up id names, or else now. (The display's last user
 // time would be older than whatever took the keyboard since, and the server
-// refuses focus changes older than the last.)
+// refuses focus changes older than the last.) The toolkit itself raises a
+// shown window for an id that is nothing but a time; one from a launcher
+// it only marks as started, so the request to be raised is made here.
 void present(GtkWindow* top, const std::string& startup_id)
 {
-    if (!startup_id.empty()) {
-        gtk_window_set_startup_id(top, startup_id.c_str());
-        return;
-    }
+    carry_startup_id(top, startup_id);
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(top));
-    if (gdk && GDK_IS_X11_WINDOW(gdk))
-        gtk_window_present_with_time(top, gdk_x11_get_server_time(gdk));
-    else
+    if (gdk && GDK_IS_X11_WINDOW(gdk)) {
+        const std::uint32_t asked_at = handover::startup_id_time(startup_id);
+        gtk_window_present_with_time(top, asked_at ? asked_at : gdk_x11_get_server_time(gdk));
+    } else {
         gtk_window_present(top);
+    }
 }
 
 } // namespace
@@ -175,8 +192,8 @@ bool request_showing(const std::string& startup_id, const std::string& phrase, b
             before();
         // The first showing: the window hears WM_SHOWWINDOW as a dialog shown
         // by DoModal does, and takes the keyboard.
-        if ((w = from_handle(h)) && !startup_id.empty())
-            gtk_window_set_startup_id(GTK_WINDOW(w->toplevel), startup_id.c_str());
+        if ((w = from_handle(h)))
+            carry_startup_id(GTK_WINDOW(w->toplevel), startup_id);
         if (from_handle(h))
             ShowWindow(h, SW_SHOWNORMAL);
         if ((w = from_handle(h))) {

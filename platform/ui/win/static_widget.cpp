@@ -54,6 +54,7 @@ struct StaticAccessibleClass {
 struct LinkAccessible {
     StaticAccessible parent;
     AtkHyperlink* hyperlink;
+    gchar* address; // the last address handed out as the description
 };
 struct LinkAccessibleClass {
     StaticAccessibleClass parent_class;
@@ -182,15 +183,30 @@ void link_accessible_dispose(GObject* object)
 {
     LinkAccessible* self = G_TYPE_CHECK_INSTANCE_CAST(object, link_accessible_get_type(), LinkAccessible);
     g_clear_object(&self->hyperlink);
+    g_clear_pointer(&self->address, g_free);
     G_OBJECT_CLASS(link_accessible_parent_class)->dispose(object);
 }
 
 AtkRole link_accessible_get_role(AtkObject*) { return ATK_ROLE_LINK; }
 
+// A screen reader reads the name and then the description: the link says
+// where it goes, as its tooltip would show a sighted person.
+const gchar* link_accessible_get_description(AtkObject* object)
+{
+    const gchar* own = ATK_OBJECT_CLASS(link_accessible_parent_class)->get_description(object);
+    if (own && *own)
+        return own;
+    LinkAccessible* self = G_TYPE_CHECK_INSTANCE_CAST(object, link_accessible_get_type(), LinkAccessible);
+    g_free(self->address);
+    self->address = g_strdup(link_address(as_static(object)->control).c_str());
+    return self->address;
+}
+
 void link_accessible_class_init(LinkAccessibleClass* klass)
 {
     G_OBJECT_CLASS(klass)->dispose = link_accessible_dispose;
     ATK_OBJECT_CLASS(klass)->get_role = link_accessible_get_role;
+    ATK_OBJECT_CLASS(klass)->get_description = link_accessible_get_description;
 }
 
 // The action does what a click does, once the caller has had its answer:

@@ -84,6 +84,9 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
     GtkWindow* gw = GTK_WINDOW(w->toplevel);
     gtk_window_set_title(gw, title.c_str());
     gtk_window_set_resizable(gw, (style & WS_THICKFRAME) != 0);
+    // Every window of ours is a dialog: a screen reader says so, and reads
+    // a dialog's texts that belong to no control (the About box's lines).
+    atk_object_set_role(gtk_widget_get_accessible(w->toplevel), ATK_ROLE_DIALOG);
     if (window* o = from_handle(owner)) {
         gtk_window_set_transient_for(gw, GTK_WINDOW(o->toplevel));
         mark_as_dialog(gw);

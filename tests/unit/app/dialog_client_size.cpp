@@ -22,7 +22,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dialog_client_size: no search dialog template\n");
         return 2;
     }
-    const ui::base_units bu = ui::font_base_units(t->font_face, t->point_size, t->weight, t->italic);
-    std::printf("%d %d\n", ui::dialog_units_to_pixels_x(t->cx, bu), ui::dialog_units_to_pixels_y(t->cy, bu));
+    // A page's dialog, as the layer sizes it.
+    const ui::pixel_size size = ui::page_dialog_pixels(t->cx, t->cy, t->font_face, t->point_size, t->weight, t->italic);
+    std::printf("%d %d\n", size.cx, size.cy);
     return 0;
 }

@@ -132,3 +132,59 @@ TEST(CommandWords, AnOptionBeforeTheFirstSeparatorIsTheFullProgramsToAnswer)
 }
 
 } // namespace
+
+TEST(StartupIdTime, ReadsTheTimeALauncherPutsAtTheEnd)
+{
+    struct id_case {
+        const char* id;
+        std::uint32_t time;
+    };
+    const std::vector<id_case> cases = {
+        {"gnome-shell-1234-host-zembra-3_TIME48213", 48213},
+        {"zembra-key_TIME4294967295", 4294967295u},
+        {"_TIME7", 7},
+        {"a_TIME1_TIME22", 22}, // the last one counts
+        {"", 0},
+        {"8f1f0b5c-ba0b-4b1a-a1e3-xdg-activation-token", 0},
+        {"x_TIME", 0},
+        {"x_TIME12ab", 0},
+        {"x_TIME-12", 0},
+        {"x_TIME 12", 0},
+        {"x_TIME4294967296", 0}, // past a server time
+        {"x_TIME99999999999999999999", 0},
+    };
+    for (const id_case& c : cases)
+        EXPECT_EQ(handover::startup_id_time(c.id), c.time) << c.id;
+}
+
+TEST(StartupIdFromEnvironment, TheX11IdFirstTheTokenTakenOutAndLeftForTheToolkit)
+{
+    struct env_case {
+        const char* x11;
+        const char* token;
+        std::string taken;
+        const char* x11_after;
+    };
+    const std::vector<env_case> cases = {
+        {"x11-id_TIME5", nullptr, "x11-id_TIME5", "x11-id_TIME5"},
+        {"x11-id_TIME5", "token-1", "x11-id_TIME5", "x11-id_TIME5"},
+        {nullptr, "token-1", "token-1", "token-1"},
+        {"", "token-1", "token-1", "token-1"},
+        {nullptr, nullptr, "", nullptr},
+    };
+    for (const env_case& c : cases) {
+        auto set = [](const char* name, const char* value) {
+            if (value)
+                g_setenv(name, value, TRUE);
+            else
+                g_unsetenv(name);
+        };
+        set("DESKTOP_STARTUP_ID", c.x11);
+        set("XDG_ACTIVATION_TOKEN", c.token);
+        EXPECT_EQ(handover::take_startup_id_from_environment(), c.taken);
+        EXPECT_EQ(g_getenv("XDG_ACTIVATION_TOKEN"), nullptr);
+        const char* after = g_getenv("DESKTOP_STARTUP_ID");
+        EXPECT_EQ(std::string(after ? after : "(unset)"), std::string(c.x11_after ? c.x11_after : "(unset)"));
+    }
+    g_unsetenv("DESKTOP_STARTUP_ID");
+}

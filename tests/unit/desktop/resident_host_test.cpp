@@ -25,7 +25,7 @@ public:
     std::vector<std::string> phrases; // each dialog's, in the order made
     int ended = 0;
 
-    bool prepare_dialog(const std::string& phrase) override
+    bool prepare_dialog(const std::string& phrase, bool, std::size_t) override
     {
         phrases.push_back(phrase);
         if (phrases.size() > 20) { // a loop that never ends is a failure, not a hang

@@ -88,6 +88,7 @@ public:
         *p = SysAllocStringLen(e().value.data(), static_cast<UINT>(e().value.size()));
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE select() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE put_checked(VARIANT_BOOL v) override
     {
         if (v && e().kind == 'r') // radio group exclusivity, as a browser does it

@@ -142,11 +142,13 @@
 
   // What assistive technology reads of the list. A field can name neither
   // the list nor its entries in the closed shadow tree, so beside it stands
-  // a listbox out of sight in the page's own tree holding the highlighted
-  // entry alone, with its place in the list. Each move puts a new option
-  // there: a screen reader keeps what it learnt of an object, so a reused
-  // one would be read with its old name. The page can read this one entry
-  // while it is highlighted, never the others. Options are named by ids (a
+  // a listbox out of sight in the page's own tree with one option for each
+  // entry, so that a screen reader counts them and tells the place of the
+  // highlighted one (Orca counts the options themselves). Only the
+  // highlighted option holds its entry's text: the page can read that one
+  // entry while it is highlighted, never the others. Each move puts new
+  // options there: a screen reader keeps what it learnt of an object, so a
+  // reused one would be read with its old name. Options are named by ids (a
   // change the engine reports, unlike element references), made unlikely
   // to meet one of the page's own.
   var told = null;
@@ -171,15 +173,22 @@
     if (index < 0) {
       return null;
     }
-    var option = document.createElementNS(NS, "div");
-    option.setAttribute("role", "option");
-    option.setAttribute("aria-selected", "true");
-    option.setAttribute("aria-posinset", String(index + 1));
-    option.setAttribute("aria-setsize", String(shown.length));
-    option.id = stem + "-" + (++toldCount);
-    option.textContent = shown[index].replace(/[\t\r\n]+/g, " ");
-    told.appendChild(option);
-    return option;
+    var highlighted = null;
+    ++toldCount;
+    for (var i = 0; i < shown.length; i++) {
+      var option = document.createElementNS(NS, "div");
+      option.setAttribute("role", "option");
+      option.setAttribute("aria-selected", i === index ? "true" : "false");
+      option.setAttribute("aria-posinset", String(i + 1));
+      option.setAttribute("aria-setsize", String(shown.length));
+      option.id = stem + "-" + toldCount + "-" + i;
+      if (i === index) {
+        option.textContent = shown[index].replace(/[\t\r\n]+/g, " ");
+        highlighted = option;
+      }
+      told.appendChild(option);
+    }
+    return highlighted;
   }
 
   function isOpen() {
@@ -527,12 +536,48 @@
       expose(event.target, false, -1);
     }
   }, true);
+  // A screen reader may keep the field it last saw the caret in as where it
+  // is, and then stay silent when the focus comes back to that field (Orca
+  // with WebKitGTK does, after a round of Tab). Laid out anew, the field is
+  // a new object to assistive technology, whose focus is read as any other
+  // stop's. That is done at the next move of the focus after the field lost
+  // it (or as the window loses it), once the reader has taken the stop after
+  // the field for where it is: it reads that stop's group from the field's.
+  // Nothing changes for the page: the style is put back within the task.
+  var stale = null;
+
+  function renew() {
+    var el = stale;
+    stale = null;
+    if (!el || !el.isConnected || el === document.activeElement && document.hasFocus()) {
+      return;
+    }
+    var had = el.hasAttribute("style");
+    var value = el.style.getPropertyValue("display");
+    var priority = el.style.getPropertyPriority("display");
+    el.style.setProperty("display", "none", "important");
+    void el.offsetWidth;
+    if (value !== "") {
+      el.style.setProperty("display", value, priority);
+    } else {
+      el.style.removeProperty("display");
+    }
+    if (!had && el.getAttribute("style") === "") {
+      el.removeAttribute("style");
+    }
+    void el.offsetWidth;
+  }
+
   window.addEventListener("focusout", function (event) {
     if (!event.isTrusted) {
       return;
     }
     ++asked;
     hide();
+    renew();
+    if (completes(event.target)) {
+      stale = event.target;
+    }
   }, true);
   window.addEventListener("blur", function (event) {
     if (!event.isTrusted) {
@@ -540,6 +585,9 @@
     }
     ++asked;
     hide();
+    if (event.target === window) {
+      renew();
+    }
   });
   window.addEventListener("resize", function (event) {
     if (event.isTrusted && isOpen()) {

@@ -1,0 +1,206 @@
+"""The quick start on GNOME's compositor: mutter headless on Wayland, keys
+typed through mutter's own input path (RemoteDesktop) from the moment
+`zembra` runs, into a session whose focused window is a native Wayland one.
+Cold, through the resident host, and on a second start with the dialog
+open. At 100 ms a key every key reaches the dialog in order, none the
+window typed in before, and the search is made; at 25 ms a key none is lost
+or reordered, and those typed before mutter showed the quick start's surface
+stay where they were typed.
+
+Run through private_tmp.sh (a /tmp of its own for mutter's XWayland); exits
+77, a skipped test, only where mutter cannot run here."""
+
+import os
+import subprocess
+import sys
+import unittest
+import urllib.parse
+
+from harness import WAITING, START_BOUND, STEP_BOUND, Desktop, Screenshot, default_page, poll
+from mutter_session import Mutter, WaylandRecorder, why_mutter_cannot_run
+from resident_host import DDG, Host
+
+
+def ppm(data):
+    """A Screenshot of a binary PPM (import's ppm:-), or None."""
+    fields, pos = [], 0
+    while len(fields) < 4 and pos < len(data):
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while end < len(data) and not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if len(fields) < 4 or fields[0] != b"P6":
+        return None
+    return Screenshot(int(fields[1]), int(fields[2]), data[pos + 1:])
+
+
+class MutterZembra(Host):
+    """The program's folder (zembra-start, zembra-ask, zembra) on mutter's
+    session: its bus, XWayland and Wayland socket."""
+
+    def __init__(self, mutter, desktop):
+        with open(default_page(), encoding="utf-8") as f:
+            super().__init__(mutter.x, desktop, f.read())
+        self.mutter = mutter
+        self.bus = mutter.bus
+
+    def environment(self, bus_address=None):
+        return self.mutter.client_env(super().environment(bus_address or self.bus.address))
+
+    def assert_running(self):
+        self.mutter.assert_running()
+        if self.proc.poll() is not None:
+            raise AssertionError("zembra ended early with %s:\n%s" % (self.proc.returncode, self.output()))
+
+    def badge(self, shot=None):
+        # XWayland's root window holds no picture of the windows: the
+        # dialog's own window does.
+        if shot is None:
+            out = subprocess.run(["import", "-window", str(self.window), "-depth", "8", "ppm:-"],
+                                 env=self.display.env(), capture_output=True, timeout=STEP_BOUND).stdout
+            shot = ppm(out)
+        return super().badge(shot)
+
+    def run_start(self):
+        """Runs zembra-start, as the desktop runs the `zembra` command."""
+        self.open_log()
+        self.proc = subprocess.Popen([self.start_exe], cwd=self.cwd, env=self.environment(),
+                                     stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
+                                     start_new_session=True)
+        return self.proc
+
+
+class QuickStartOnMutter(unittest.TestCase):
+    shell = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.mutter = Mutter(shell=cls.shell)
+        try:
+            cls.mutter.start()
+        except Exception:
+            cls.mutter.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.mutter.stop()
+
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.remove)
+
+    def left_behind(self, recorder, typed, every):
+        """What stayed in the window typed in before, checked; the rest of
+        typed is the dialog's. No window, Wayland or X, gets the keyboard
+        before mutter's next frame after it maps (seen here: 3 to 35 ms
+        after the surface asks), so a key typed 25 ms after zembra runs may
+        stay where it was typed (the first, seen here; more on a loaded
+        machine, whose frames come later); none is lost or reordered."""
+        there = recorder.typed()
+        if every >= 0.05:
+            self.assertEqual(there, "", "keys went into the window typed in before")
+        else:
+            self.assertEqual(there, typed[:len(there)], "the window typed in before has other keys")
+            if there:
+                print("left in the window typed in before, at %d ms a key: %r" % (every * 1000, there))
+        return typed[len(there):]
+
+    def recorder(self):
+        recorder = WaylandRecorder(self.mutter, self.desktop.root)
+        self.addCleanup(recorder.stop)
+        return recorder
+
+    def program(self):
+        app = MutterZembra(self.mutter, self.desktop)
+        self.addCleanup(app.stop)
+        return app
+
+    def start_typing(self, app, text, every):
+        """zembra run, and text typed from that moment on."""
+        app.run_start()
+        self.mutter.type_keys(text, every)
+
+    def assert_searched(self, app, before, typed, every, recorder, proc=None):
+        """typed (a phrase and Enter) searched after what the box had
+        before, but for what stayed in the other window."""
+        proc = proc or app.proc
+        try:
+            code = proc.wait(STEP_BOUND)
+        except subprocess.TimeoutExpired:
+            code = None
+        records = self.desktop.records()
+        phrase = before + self.left_behind(recorder, typed, every).rstrip("\n")
+        self.assertEqual(records, [{"handler": "web", "argv": [DDG + urllib.parse.quote(phrase)]}], app.output())
+        self.assertEqual(code, 0, app.output())
+
+    def test_cold_start(self):
+        for every in (0.025, 0.1):
+            with self.subTest(every=every):
+                self.desktop = Desktop()
+                self.addCleanup(self.desktop.remove)
+                recorder = self.recorder()
+                app = self.program()
+                phrase = "cold early bird" if every < 0.05 else "slow typist"
+                self.start_typing(app, phrase + "\n", every)
+                self.assert_searched(app, "", phrase + "\n", every, recorder)
+                recorder.stop()
+
+    def test_through_the_host(self):
+        app = self.program()
+        app.start_host(self.mutter.bus)
+        app.wait_host_answers()
+        host = app.proc
+        for every in (0.025, 0.1):
+            with self.subTest(every=every):
+                recorder = self.recorder()
+                phrase = "host quick" if every < 0.05 else "host slow"
+                start = app.run_start()
+                self.mutter.type_keys(phrase + "\n", every)
+                app.proc = host
+                self.assertEqual(start.wait(STEP_BOUND), 0)
+                poll(lambda: self.desktop.records(), STEP_BOUND, "the search")
+                searched = self.left_behind(recorder, phrase + "\n", every).rstrip("\n")
+                self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": [DDG + urllib.parse.quote(searched)]}],
+                                 app.output())
+                os.unlink(self.desktop.record)
+                recorder.stop()
+                app.wait_host_answers()
+
+    def test_second_start_with_the_dialog_open(self):
+        for every in (0.025, 0.1):
+            with self.subTest(every=every):
+                self.desktop = Desktop()
+                self.addCleanup(self.desktop.remove)
+                first_recorder = self.recorder()
+                app = self.program()
+                self.start_typing(app, "kept", every)
+                first = app.proc
+                app.window = poll(lambda: (app.assert_running(), app.windows())[1], START_BOUND, "the dialog")[0]
+                poll(lambda: self.mutter.focused_x_window() == app.window, STEP_BOUND, "the dialog to have the focus")
+                # What a person sees before going back to the other window:
+                # the page ready and the first keys in the box, the caret
+                # after them.
+                poll(lambda: app.badge()[0] is not None and app.badge()[0] != WAITING, START_BOUND,
+                     "the page to be ready")
+                kept = self.left_behind(first_recorder, "kept", every)
+                self.assertEqual(app.copied_text(), kept)
+                app.key("End")
+                first_recorder.stop()
+                recorder = self.recorder()
+                second = app.run_start()
+                self.mutter.type_keys(" more\n", every)
+                self.assertEqual(second.wait(STEP_BOUND), 0)
+                app.proc = first
+                self.assert_searched(app, kept, " more\n", every, recorder)
+
+
+if __name__ == "__main__":
+    reason = why_mutter_cannot_run()
+    if reason:
+        print("skipped: " + reason, file=sys.stderr)
+        sys.exit(77)
+    unittest.main(verbosity=2)
