@@ -125,21 +125,23 @@ class ColdManage(Manage, Session, unittest.TestCase):
         self.assertIn("Mine &lt;b&gt;bold&lt;/b&gt;", added)
         self.assertEqual(without_blocks(added), without_blocks(original))
 
-        # DuckDuckGo's keyword edited, then moved below Wikipedia; YouTube
-        # (above the new engine) removed.
+        # DuckDuckGo's keyword edited, then moved below Wikipedia; the
+        # default page's last engine (above the new one) removed.
         dialog = self.manage(app)
         app.key("Home", "Tab", "Tab", "ctrl+a")
         app.type("ddg")
         app.key("shift+Tab", "shift+Tab", "alt+Down", "End", "Up", "Delete", "Return")
         self.wait_gone(app, dialog)
         edited = poll(lambda: (lambda t: t if "ddg" in t else None)(read(page)), STEP_BOUND, "the page written")
-        expected = [default[1], ("DuckDuckGo", "ddg", default[0][2])] + default[2:5] + [("Mine <b>bold</b>", "mk", MINE)]
+        expected = [default[1], ("DuckDuckGo", "ddg", default[0][2])] + default[2:-1] + [("Mine <b>bold</b>", "mk", MINE)]
         self.assertEqual(engines(edited), expected)
         self.assertEqual(without_blocks(edited), without_blocks(original))
         # Blocks not edited keep their bytes.
-        for block in BLOCK.findall(original[original.index('<div class="engines">'):]):
-            if "duckduckgo" not in block and "youtube" not in block:
+        blocks = BLOCK.findall(original[original.index('<div class="engines">'):])
+        for block in blocks[:-1]:
+            if "duckduckgo" not in block:
                 self.assertIn(block, edited)
+        self.assertNotIn(blocks[-1], edited)
 
         # Escape leaves the page as it is.
         dialog = self.manage(app)
