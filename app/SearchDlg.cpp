@@ -3,6 +3,7 @@
 #include "resource.h"
 
 #include "AboutDlg.h"
+#include "EnginesDlg.h"
 #include "HotKeyDlg.h"
 #include "page_files.h"
 
@@ -94,6 +95,13 @@ BOOL CSearchDlg::OnInitDialog()
         if (!strEditMenu.IsEmpty() && !strReadyMenu.IsEmpty()) {
             pSysMenu->AppendMenu(MF_SEPARATOR);
             pSysMenu->AppendMenu(MF_STRING, IDM_EDITPAGE, strEditMenu);
+            CString strManageMenu, strImportMenu;
+            strManageMenu.LoadString(IDS_MANAGE_ENGINES);
+            strImportMenu.LoadString(IDS_IMPORT_ENGINES);
+            if (!strManageMenu.IsEmpty())
+                pSysMenu->AppendMenu(MF_STRING, IDM_MANAGEENGINES, strManageMenu);
+            if (!strImportMenu.IsEmpty())
+                pSysMenu->AppendMenu(MF_STRING, IDM_IMPORTENGINES, strImportMenu);
             pSysMenu->AppendMenu(MF_STRING, IDM_KEEPREADY, strReadyMenu);
             pSysMenu->CheckMenuItem(IDM_KEEPREADY, MF_BYCOMMAND | MF_UNCHECKED);
             if (!strHotKeyMenu.IsEmpty())
@@ -216,6 +224,10 @@ void CSearchDlg::OnSysCommand(UINT nID, LPARAM)
         page_files::edit();
         return;
     }
+    if ((nID & 0xFFF0) == IDM_MANAGEENGINES || (nID & 0xFFF0) == IDM_IMPORTENGINES) {
+        OpenEnginesDialog((nID & 0xFFF0) == IDM_IMPORTENGINES);
+        return;
+    }
     if ((nID & 0xFFF0) == IDM_KEEPREADY) {
         CWinApp* pApp = AfxGetApp();
         if (pApp && !pApp->SetHostAutostart(!pApp->GetHostAutostart())) {
@@ -242,6 +254,26 @@ void CSearchDlg::OnSysCommand(UINT nID, LPARAM)
         return;
     }
     Default();
+}
+
+void CSearchDlg::OpenEnginesDialog(bool bImport)
+{
+    CEnginesDlg dlgEngines(bImport, page_files::current_page(), page_files::user_page(), this);
+    std::wstring problem;
+    if (!dlgEngines.Prepare(problem)) {
+        // A page the dialog cannot edit is the person's to edit by hand.
+        CString strText;
+        strText.LoadString(IDS_ENGINES_NOT_USUAL);
+        AfxMessageBox((strText + problem.c_str()).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        page_files::edit();
+        return;
+    }
+    if (dlgEngines.DoModal() != IDOK || IsClosing())
+        return;
+    // This dialog shows the engines as saved at once, keeping the phrase.
+    UpdateData(TRUE);
+    m_strPagePath = page_files::current_page();
+    Navigate(m_strPagePath.c_str(), 0, nullptr, nullptr, nullptr, 0);
 }
 
 void CSearchDlg::OnInitMenu(CMenu* pMenu)

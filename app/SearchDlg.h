@@ -41,6 +41,8 @@ protected:
     // The window menu's commands: About, editing the page, keeping the
     // host ready and its key.
     void OnSysCommand(UINT nID, LPARAM lParam);
+    // Manage Engines or Import Engines; the page shown again once saved.
+    void OpenEnginesDialog(bool bImport);
     // Brings the check mark of "Keep Ready in the Background" up to date.
     void OnInitMenu(CMenu* pMenu);
     // The first showing moves the dialog to its stored rectangle; the

@@ -63,6 +63,25 @@ const ui::dialog_template dialog_templates[] = {
         L"MS Shell Dlg", 8, 0, false, 1,
         hotkey_items, std::size(hotkey_items),
     },
+    // The engines' dialogs are pages, like the search dialog.
+    {
+        IDD_MANAGE_ENGINES,
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT | DS_FIXEDSYS,
+        0,
+        0, 0, 320, 230,
+        N_(L"Manage Engines"),
+        L"MS Shell Dlg", 8, 400, false, 1,
+        nullptr, 0,
+    },
+    {
+        IDD_IMPORT_ENGINES,
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_SETFONT | DS_FIXEDSYS,
+        0,
+        0, 0, 320, 230,
+        N_(L"Import Engines"),
+        L"MS Shell Dlg", 8, 400, false, 1,
+        nullptr, 0,
+    },
 };
 
 const win32::string_resource string_table[] = {
@@ -108,6 +127,11 @@ const win32::string_resource string_table[] = {
     {IDS_GROUP_CUT, N_(L"This group names %1 engines; Zembra opened the search in the first 10 of them.")},
     {IDS_SELECTION_CUT, N_(L"The selected text is longer than 2,000 characters; the phrase box holds its first "
                            "2,000, cut at the end of a word.")},
+    {IDS_MANAGE_ENGINES, N_(L"&Manage Engines...")},
+    {IDS_IMPORT_ENGINES, N_(L"&Import Engines...")},
+    {IDS_ENGINES_NOT_USUAL, N_(L"Zembra cannot find the engines of your page in the usual form, so the page opens "
+                               "in the editor instead:\n\n")},
+    {IDS_ENGINES_NOT_SAVED, N_(L"Your engines were not saved:\n\n")},
 };
 
 struct registration {

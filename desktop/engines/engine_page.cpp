@@ -2,6 +2,7 @@
 #include "desktop/glib_ptr.h"
 #include "desktop/translate.h"
 
+#include <gio/gio.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <libxml/SAX2.h>
@@ -9,6 +10,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -49,14 +51,22 @@ bool has_class(const xmlNode* node, const char* name)
     return found;
 }
 
-// The page parsed, with where in its bytes each element ends (just past its
-// end tag), which the tree itself does not keep.
+// The page parsed, with where in its bytes each element starts (its '<')
+// and ends (just past its end tag), which the tree itself does not keep.
 struct parsed_page {
     xmlDoc* doc = nullptr;
+    const std::string* text = nullptr;
+    std::map<const xmlNode*, std::size_t> starts;
     std::map<const xmlNode*, std::size_t> ends;
     std::string problem;
     ~parsed_page() { xmlFreeDoc(doc); }
 };
+
+std::size_t read_so_far(const xmlParserCtxt* parser)
+{
+    return static_cast<std::size_t>(parser->input->consumed) +
+           static_cast<std::size_t>(parser->input->cur - parser->input->base);
+}
 
 void end_element(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri)
 {
@@ -64,18 +74,36 @@ void end_element(void* context, const xmlChar* name, const xmlChar* prefix, cons
     auto* page = static_cast<parsed_page*>(parser->_private);
     // The parser has just read the end tag's '>'.
     if (parser->node && parser->input)
-        page->ends[parser->node] = static_cast<std::size_t>(parser->input->consumed) +
-                                   static_cast<std::size_t>(parser->input->cur - parser->input->base);
+        page->ends[parser->node] = read_so_far(parser);
     xmlSAX2EndElementNs(context, name, prefix, uri);
+}
+
+void start_element(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri, int namespaces,
+                   const xmlChar** namespace_list, int attributes, int defaulted, const xmlChar** attribute_list)
+{
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    auto* page = static_cast<parsed_page*>(parser->_private);
+    xmlSAX2StartElementNs(context, name, prefix, uri, namespaces, namespace_list, attributes, defaulted,
+                          attribute_list);
+    // The parser is at the tag's end ('>' or "/>", or just past it); no '<'
+    // can stand inside a tag, so the last one before is its start.
+    if (parser->node && parser->input) {
+        const std::size_t at = read_so_far(parser);
+        if (at > 0 && at <= page->text->size())
+            if (const std::size_t start = page->text->rfind('<', at - 1); start != std::string::npos)
+                page->starts[parser->node] = start;
+    }
 }
 
 void parse(const std::string& text, parsed_page& page)
 {
+    page.text = &text;
     xmlParserCtxt* parser = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
     if (!parser) {
         page.problem = translate(N_("there is not enough memory to read it"));
         return;
     }
+    parser->sax->startElementNs = start_element;
     parser->sax->endElementNs = end_element;
     parser->_private = &page;
     // The page alone: no network, no entities from elsewhere, no DTD.
@@ -291,6 +319,81 @@ std::string engine_block(xmlDoc* doc, xmlNode* box, const std::string& indent, c
     return text;
 }
 
+std::string indent_before(const xmlNode* label)
+{
+    if (!label->prev || label->prev->type != XML_TEXT_NODE)
+        return "";
+    const std::string before = reinterpret_cast<const char*>(label->prev->content);
+    const std::size_t line = before.rfind('\n');
+    return line == std::string::npos ? "" : before.substr(line + 1);
+}
+
+bool blank(const xmlNode* node)
+{
+    for (const xmlChar* c = node->content; c && *c; ++c)
+        if (!g_ascii_isspace(*c))
+            return false;
+    return true;
+}
+
+// An engine of the page with its keyword, address and name written into its
+// own elements; any other markup in it stays.
+std::string edited_block(xmlDoc* doc, xmlNode* label, const edited_engine& engine, const page_engine& was)
+{
+    for (xmlNode* child = label->children; child; child = child->next) {
+        if (is_element(child, "input") && attribute(child, "name") == "engine") {
+            if (engine.keyword.empty())
+                xmlUnsetProp(child, x("data-keyword"));
+            else
+                xmlSetProp(child, x("data-keyword"), x(xml_text(engine.keyword).c_str()));
+        } else if (is_element(child, "input") && attribute(child, "name") == "url") {
+            xmlSetProp(child, x("value"), x(xml_text(engine.url).c_str()));
+        }
+    }
+    if (plain_name(engine.name) != was.name) {
+        // The name's own text takes the place of what made it, keeping the
+        // white space around it; the white space between the inputs stays.
+        std::vector<xmlNode*> parts;
+        for (xmlNode* child = label->children; child; child = child->next) {
+            const bool text = child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE;
+            const bool input = is_element(child, "input") || is_element(child, "img");
+            if ((text && !blank(child)) || (!text && !input && child->type == XML_ELEMENT_NODE))
+                parts.push_back(child);
+        }
+        std::string lead = "\n", trail = "\n";
+        if (!parts.empty() && parts.front()->type == XML_TEXT_NODE) {
+            const std::string first = reinterpret_cast<const char*>(parts.front()->content);
+            lead = first.substr(0, first.find_first_not_of(" \t\r\n"));
+        }
+        if (!parts.empty() && parts.back()->type == XML_TEXT_NODE) {
+            const std::string last = reinterpret_cast<const char*>(parts.back()->content);
+            trail = last.substr(last.find_last_not_of(" \t\r\n") + 1);
+        }
+        xmlNode* name = xmlNewDocText(doc, x((lead + xml_text(plain_name(engine.name)) + trail).c_str()));
+        if (parts.empty()) {
+            xmlAddChild(label, name);
+        } else {
+            // Replaced, not added beside: libxml2 would merge two texts.
+            xmlReplaceNode(parts.front(), name);
+            for (xmlNode* part : parts) {
+                xmlUnlinkNode(part);
+                xmlFreeNode(part);
+            }
+        }
+    }
+    xmlBuffer* buffer = xmlBufferCreate();
+    xmlNodeDump(buffer, doc, label, 0, 0);
+    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                     static_cast<std::size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    return text;
+}
+
+bool any_scheme(const std::string&)
+{
+    return true;
+}
+
 } // namespace
 
 std::string plain_name(const std::string& name)
@@ -419,6 +522,221 @@ std::vector<std::vector<planned_engine>> plan_import(const std::vector<page_engi
         }
     }
     return plan;
+}
+
+engine_fault engine_problem(const std::string& name, const std::string& keyword, const std::string& url,
+                            const std::vector<std::string>& other_keywords, bool (*can_open)(const std::string& scheme))
+{
+    if (plain_name(name).empty())
+        return {engine_field::name, translate(N_("An engine needs a name."))};
+    if (!keyword.empty()) {
+        if (!one_word(keyword))
+            return {engine_field::keyword, translate(N_("A keyword is one word, without spaces."))};
+        for (const std::string& other : other_keywords)
+            if (!other.empty() && lower(other) == lower(keyword))
+                return {engine_field::keyword,
+                        translate_format(N_("Another engine has the keyword %s already."), {keyword})};
+    }
+    // The slot stands for the phrase, which is escaped: any word will do.
+    std::string address = url;
+    for (std::size_t at; (at = address.find(slot)) != std::string::npos;)
+        address.replace(at, std::strlen(slot), "x");
+    GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri)
+        return {engine_field::url,
+                translate(N_("The address must be a whole address with its scheme, like https://example.org/?q=."))};
+    const std::string scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    const bool web = scheme == "http" || scheme == "https";
+    const bool hosted = host && *host;
+    g_uri_unref(uri);
+    if (web && !hosted)
+        return {engine_field::url, translate(N_("The address must name a site, like https://example.org/?q=."))};
+    if (!can_open(scheme))
+        return {engine_field::url,
+                translate_format(N_("No program on this desktop opens addresses beginning with %s:."), {scheme})};
+    return {};
+}
+
+bool desktop_opens_scheme(const std::string& scheme)
+{
+    GAppInfo* program = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+    if (!program)
+        return false;
+    g_object_unref(program);
+    return true;
+}
+
+edited_page set_engines(const std::string& page_text, const std::vector<edited_engine>& engines)
+{
+    edited_page result;
+    parsed_page page;
+    parse(page_text, page);
+    if (!page.doc) {
+        result.problem = page.problem;
+        return result;
+    }
+    engine_blocks blocks = find_engines(page.doc);
+    if (!blocks.problem.empty()) {
+        result.problem = blocks.problem;
+        return result;
+    }
+    const std::size_t count = blocks.labels.size();
+    std::vector<bool> taken(count, false);
+    for (std::size_t k = 0; k < engines.size(); ++k) {
+        const edited_engine& engine = engines[k];
+        if (engine.from >= 0 && (static_cast<std::size_t>(engine.from) >= count || taken[engine.from])) {
+            result.problem = "an engine of the page is not there, or is there twice"; // the caller's fault
+            return result;
+        }
+        if (engine.from >= 0)
+            taken[engine.from] = true;
+        std::vector<std::string> others;
+        for (std::size_t j = 0; j < engines.size(); ++j)
+            if (j != k)
+                others.push_back(engines[j].keyword);
+        const engine_fault fault = engine_problem(engine.name, engine.keyword, engine.url, others, any_scheme);
+        if (fault.field != engine_field::none) {
+            result.problem = plain_name(engine.name) + ": " + fault.text;
+            return result;
+        }
+    }
+    const std::string last_indent = count ? indent_before(blocks.labels.back()) : "  ";
+    std::vector<std::string> texts;
+    for (std::size_t k = 0; k < engines.size(); ++k) {
+        const edited_engine& engine = engines[k];
+        const std::string indent = k < count ? indent_before(blocks.labels[k]) : last_indent;
+        if (engine.from < 0) {
+            const found_engine found{engine.name, engine.keyword, engine.url, engine.icon};
+            texts.push_back(
+                engine_block(page.doc, blocks.box, indent, found, new_id(engine.name, blocks.ids), engine.keyword));
+            continue;
+        }
+        xmlNode* label = blocks.labels[engine.from];
+        const page_engine& was = blocks.engines[engine.from];
+        if (plain_name(engine.name) == was.name && engine.keyword == was.keyword && engine.url == was.url) {
+            const std::size_t start = page.starts.at(label);
+            texts.push_back(page_text.substr(start, page.ends.at(label) - start));
+        } else {
+            texts.push_back(edited_block(page.doc, label, engine, was));
+        }
+    }
+    // The page's engines still there keep their places, taking them in their
+    // new order; a new engine goes after the one before it in the list (the
+    // first ones, before the first kept).
+    std::vector<int> kept;
+    for (const edited_engine& engine : engines)
+        if (engine.from >= 0)
+            kept.push_back(engine.from);
+    std::vector<int> places = kept;
+    std::sort(places.begin(), places.end());
+    std::map<int, std::size_t> text_at; // place -> the text that fills it
+    std::map<int, std::vector<std::size_t>> after; // place -> new texts after it
+    std::vector<std::size_t> leading;
+    int previous = -1;
+    for (std::size_t k = 0, j = 0; k < engines.size(); ++k) {
+        if (engines[k].from >= 0) {
+            previous = places[j++];
+            text_at[previous] = k;
+        } else if (previous < 0) {
+            leading.push_back(k);
+        } else {
+            after[previous].push_back(k);
+        }
+    }
+    std::string out;
+    std::size_t at = 0;
+    if (count == 0 && !texts.empty()) {
+        at = page_text.rfind("</", page.ends.at(blocks.box));
+        if (at == std::string::npos) {
+            result.problem = translate(N_("its box of engines is an empty element"));
+            return result;
+        }
+        out = page_text.substr(0, at);
+        for (const std::string& text : texts)
+            out += "\n" + last_indent + text;
+        out += "\n";
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const int place = static_cast<int>(i);
+        const std::size_t start = page.starts.at(blocks.labels[i]);
+        std::string gap = page_text.substr(at, start - at);
+        const std::string indent = indent_before(blocks.labels[i]);
+        if (text_at.count(place)) {
+            out += gap;
+            if (!places.empty() && place == places.front())
+                for (const std::size_t k : leading)
+                    out += texts[k] + "\n" + indent;
+            out += texts[text_at[place]];
+            for (const std::size_t k : after[place])
+                out += "\n" + indent + texts[k];
+        } else {
+            // Gone, with the white space that set it apart.
+            while (!gap.empty() && g_ascii_isspace(gap.back()))
+                gap.pop_back();
+            out += gap;
+            if (places.empty() && i + 1 == count)
+                for (const std::size_t k : leading)
+                    out += "\n" + indent + texts[k];
+        }
+        at = page.ends.at(blocks.labels[i]);
+    }
+    result.text = out + page_text.substr(at);
+    return result;
+}
+
+namespace {
+
+std::vector<edited_engine> as_they_are(const std::string& page_text, std::string& problem)
+{
+    const page_engines read = read_page_engines(page_text);
+    problem = read.problem;
+    std::vector<edited_engine> engines;
+    for (std::size_t i = 0; i < read.engines.size(); ++i) {
+        const page_engine& engine = read.engines[i];
+        engines.push_back({static_cast<int>(i), engine.name, engine.keyword, engine.url, engine.icon});
+    }
+    return engines;
+}
+
+} // namespace
+
+edited_page edit_engine(const std::string& page_text, std::size_t index, const page_engine& engine)
+{
+    edited_page result;
+    std::vector<edited_engine> engines = as_they_are(page_text, result.problem);
+    if (!result.problem.empty() || index >= engines.size()) {
+        result.problem = result.problem.empty() ? "no such engine" : result.problem;
+        return result;
+    }
+    engines[index] = {static_cast<int>(index), engine.name, engine.keyword, engine.url, engine.icon};
+    return set_engines(page_text, engines);
+}
+
+edited_page remove_engine(const std::string& page_text, std::size_t index)
+{
+    edited_page result;
+    std::vector<edited_engine> engines = as_they_are(page_text, result.problem);
+    if (!result.problem.empty() || index >= engines.size()) {
+        result.problem = result.problem.empty() ? "no such engine" : result.problem;
+        return result;
+    }
+    engines.erase(engines.begin() + static_cast<std::ptrdiff_t>(index));
+    return set_engines(page_text, engines);
+}
+
+edited_page move_engine(const std::string& page_text, std::size_t index, std::size_t to)
+{
+    edited_page result;
+    std::vector<edited_engine> engines = as_they_are(page_text, result.problem);
+    if (!result.problem.empty() || index >= engines.size() || to >= engines.size()) {
+        result.problem = result.problem.empty() ? "no such engine" : result.problem;
+        return result;
+    }
+    const edited_engine moved = engines[index];
+    engines.erase(engines.begin() + static_cast<std::ptrdiff_t>(index));
+    engines.insert(engines.begin() + static_cast<std::ptrdiff_t>(to), moved);
+    return set_engines(page_text, engines);
 }
 
 bool write_page(const std::string& path, const std::string& text, std::string& error)

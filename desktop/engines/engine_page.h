@@ -37,6 +37,48 @@ struct added_engines {
 // not one word, is left off.
 added_engines add_engines(const std::string& page_text, const std::vector<found_engine>& engines);
 
+// The page's engines as the person left them in the dialog: each either one
+// of the page's (from: its place among them), perhaps edited, or new (from:
+// -1). Engines left out are removed. The blocks fill the places the page's
+// blocks had, in the new order, the rest after the last; a block unchanged
+// keeps its bytes, an edited one is written again from its own elements (its
+// radio's id and any other markup in it stay), and nothing outside the
+// blocks changes. Names, keywords and addresses are checked as
+// engine_problem does; the first fault is the problem.
+struct edited_engine {
+    int from = -1;
+    std::string name;
+    std::string keyword;
+    std::string url;
+    std::string icon; // a new engine's; the page's keep theirs
+};
+struct edited_page {
+    std::string text;
+    std::string problem;
+};
+edited_page set_engines(const std::string& page_text, const std::vector<edited_engine>& engines);
+
+// Single steps, for callers that need no more.
+edited_page edit_engine(const std::string& page_text, std::size_t index, const page_engine& engine);
+edited_page remove_engine(const std::string& page_text, std::size_t index);
+edited_page move_engine(const std::string& page_text, std::size_t index, std::size_t to);
+
+// What is wrong with one engine among others (keywords compared without
+// letter case), in the user's language; empty when nothing is. An address
+// must be absolute, and its scheme one that can_open allows.
+enum class engine_field { none, name, keyword, url };
+struct engine_fault {
+    engine_field field = engine_field::none;
+    std::string text;
+};
+engine_fault engine_problem(const std::string& name, const std::string& keyword, const std::string& url,
+                            const std::vector<std::string>& other_keywords,
+                            bool (*can_open)(const std::string& scheme));
+
+// Whether the desktop has a program for addresses of that scheme (GIO's
+// default handler for it).
+bool desktop_opens_scheme(const std::string& scheme);
+
 // A name as the page shows it: valid UTF-8 with its white space made single
 // spaces, without control characters.
 std::string plain_name(const std::string& name);

@@ -372,6 +372,176 @@ TEST(EnginePage, PlansWhatIsNewAndWhatClashes)
     EXPECT_FALSE(plan[1][1].keyword_clashes);
 }
 
+const char* const three_engines = R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml">
+<head><style>/* mine */</style></head>
+<body><form>
+  <input type="text" id="p" name="p"/>
+  <div class="engines">
+    <!-- first comes A -->
+    <label class="engine" for="e-a">
+      <input type="radio" name="engine" id="e-a" value="a" data-keyword="a"/>
+      <input type="hidden" name="url" value="https://a.example/?q="/>
+      A &amp; co
+    </label>
+    <label  class='engine' for="e-b"><input type="radio" name="engine" id="e-b" value="b" data-keyword="b"/><input type="hidden" name="url" value="https://b.example/{searchTerms}/x"/><span class="mine">B</span></label><br/>
+    <label class="engine" for="e-c">
+      <input type="radio" name="engine" id="e-c" value="c"/>
+      <input type="hidden" name="url" value="https://c.example/?q="/>
+      C
+    </label>
+  </div>
+</form><script>if (1 &lt; 2) {}</script></body>
+</html>
+)";
+
+// The page with its engine blocks taken out: what no edit may change.
+std::string without_blocks(const std::string& text)
+{
+    std::string rest;
+    std::size_t at = 0;
+    for (std::size_t start; (start = text.find("<label", at)) != std::string::npos;) {
+        rest += text.substr(at, start - at);
+        at = text.find("</label>", start) + 8;
+    }
+    return rest + text.substr(at);
+}
+
+std::string block(const std::string& text, const char* id)
+{
+    const std::size_t mark = text.find(std::string("for=\"") + id + "\"");
+    const std::size_t start = text.rfind("<label", mark);
+    return text.substr(start, text.find("</label>", start) + 8 - start);
+}
+
+std::vector<std::string> names(const std::string& text)
+{
+    std::vector<std::string> out;
+    for (const page_engine& engine : read_page_engines(text).engines)
+        out.push_back(engine.name + "|" + engine.keyword + "|" + engine.url);
+    return out;
+}
+
+TEST(EnginePage, MovesBlocksAsTheyAreAndKeepsEveryOtherByte)
+{
+    const edited_page moved = move_engine(three_engines, 2, 0);
+    ASSERT_EQ(moved.problem, "");
+    EXPECT_EQ(names(moved.text), (std::vector<std::string>{"C||https://c.example/?q=", "A & co|a|https://a.example/?q=",
+                                                           "B|b|https://b.example/{searchTerms}/x"}));
+    EXPECT_EQ(without_blocks(moved.text), without_blocks(three_engines));
+    for (const char* id : {"e-a", "e-b", "e-c"})
+        EXPECT_EQ(block(moved.text, id), block(three_engines, id)) << id;
+    // Moved back, the page is what it was.
+    EXPECT_EQ(move_engine(moved.text, 0, 2).text, three_engines);
+}
+
+TEST(EnginePage, EditsOnlyTheEditedBlockAndKeepsItsOwnMarkup)
+{
+    const page_engines before = read_page_engines(three_engines);
+    page_engine b = before.engines[1];
+    b.keyword = "bee";
+    b.url = "https://b.example/?q={searchTerms}&x=1";
+    const edited_page edited = edit_engine(three_engines, 1, b);
+    ASSERT_EQ(edited.problem, "");
+    EXPECT_EQ(names(edited.text)[1], "B|bee|https://b.example/?q={searchTerms}&x=1");
+    EXPECT_EQ(without_blocks(edited.text), without_blocks(three_engines));
+    EXPECT_EQ(block(edited.text, "e-a"), block(three_engines, "e-a"));
+    EXPECT_EQ(block(edited.text, "e-c"), block(three_engines, "e-c"));
+    EXPECT_NE(block(edited.text, "e-b").find("<span class=\"mine\">B</span>"), std::string::npos);
+    EXPECT_NE(block(edited.text, "e-b").find("&amp;x=1"), std::string::npos);
+
+    // A new name replaces the old text only, and markup in it is text.
+    page_engine a = before.engines[0];
+    a.name = "<i>A</i> & \"new\"";
+    a.keyword = "";
+    const edited_page renamed = edit_engine(three_engines, 0, a);
+    ASSERT_EQ(renamed.problem, "");
+    EXPECT_EQ(names(renamed.text)[0], "<i>A</i> & \"new\"||https://a.example/?q=");
+    EXPECT_NE(renamed.text.find("\n      &lt;i&gt;A&lt;/i&gt; &amp; \"new\"\n    </label>"), std::string::npos)
+        << renamed.text;
+    EXPECT_EQ(renamed.text.find("data-keyword=\"a\""), std::string::npos);
+    EXPECT_EQ(without_blocks(renamed.text), without_blocks(three_engines));
+}
+
+TEST(EnginePage, RemovesABlockWithTheSpaceBeforeIt)
+{
+    const std::string original = three_engines;
+    const edited_page removed = remove_engine(original, 0);
+    ASSERT_EQ(removed.problem, "");
+    EXPECT_EQ(names(removed.text).size(), 2u);
+    // The block and its line are gone; not a byte else.
+    std::string expected = original;
+    const std::string a = block(original, "e-a");
+    expected.erase(original.find(a) - 5, a.size() + 5);
+    EXPECT_EQ(removed.text, expected);
+    const edited_page last = remove_engine(original, 2);
+    ASSERT_EQ(last.problem, "");
+    EXPECT_NE(last.text.find("</label><br/>\n  </div>"), std::string::npos) << last.text;
+}
+
+TEST(EnginePage, SetsTheWholeListAtOnceAndRefusesWhatCannotBeAnEngine)
+{
+    // Reversed, one removed, one added, one edited.
+    const edited_page set = set_engines(
+        three_engines, {{2, "C", "cc", "https://c.example/?q=", ""},
+                        {-1, "New <b>", "n", "https://n.example/?q={searchTerms}", "data:image/png;base64,AA"},
+                        {0, "A & co", "a", "https://a.example/?q=", ""}});
+    ASSERT_EQ(set.problem, "");
+    EXPECT_EQ(names(set.text),
+              (std::vector<std::string>{"C|cc|https://c.example/?q=", "New <b>|n|https://n.example/?q={searchTerms}",
+                                        "A & co|a|https://a.example/?q="}));
+    EXPECT_EQ(read_page_engines(set.text).engines[1].icon, "data:image/png;base64,AA");
+    EXPECT_EQ(block(set.text, "e-a"), block(three_engines, "e-a"));
+    EXPECT_EQ(set.text.find("<span class=\"mine\">"), std::string::npos);
+    EXPECT_NE(set.text.find("<style>/* mine */</style>"), std::string::npos);
+    // Into a page whose box is empty.
+    const std::string empty = "<html><body><div class=\"engines\">\n</div></body></html>";
+    const edited_page first = set_engines(empty, {{-1, "One", "", "https://one.example/?q=", ""}});
+    ASSERT_EQ(first.problem, "");
+    EXPECT_EQ(names(first.text), (std::vector<std::string>{"One||https://one.example/?q="}));
+
+    const std::vector<std::vector<edited_engine>> bad = {
+        {{-1, " ", "", "https://x.example/", ""}}, // no name
+        {{-1, "X", "two words", "https://x.example/", ""}},
+        {{-1, "X", "A", "https://x.example/", ""}, {0, "A & co", "a", "https://a.example/?q=", ""}}, // keyword twice
+        {{-1, "X", "", "x.example/?q=", ""}}, // not absolute
+        {{-1, "X", "", "https:///?q=", ""}}, // no site
+        {{0, "A", "", "https://a.example/", ""}, {0, "A", "", "https://a.example/", ""}}, // one engine twice
+        {{7, "A", "", "https://a.example/", ""}},
+    };
+    for (const auto& engines : bad) {
+        const edited_page refused = set_engines(three_engines, engines);
+        EXPECT_FALSE(refused.problem.empty()) << engines[0].name << engines[0].keyword << engines[0].url;
+        EXPECT_TRUE(refused.text.empty());
+    }
+    EXPECT_FALSE(set_engines("<html><body><p>no engines</p></body></html>", {}).problem.empty());
+}
+
+TEST(EnginePage, TellsWhichFieldIsWrong)
+{
+    auto web_only = [](const std::string& scheme) { return scheme == "https"; };
+    struct {
+        const char* name;
+        const char* keyword;
+        const char* url;
+        engine_field field;
+    } cases[] = {
+        {"N", "k", "https://x.example/?q=", engine_field::none},
+        {"N", "", "https://x.example/s/{searchTerms}/", engine_field::none},
+        {"", "k", "https://x.example/?q=", engine_field::name},
+        {"N", "k k", "https://x.example/?q=", engine_field::keyword},
+        {"N", "Other", "https://x.example/?q=", engine_field::keyword},
+        {"N", "k", "ftp://x.example/?q=", engine_field::url},
+        {"N", "k", "/relative?q=", engine_field::url},
+        {"N", "k", "", engine_field::url},
+    };
+    for (const auto& c : cases) {
+        const engine_fault fault = engine_problem(c.name, c.keyword, c.url, {"other"}, +web_only);
+        EXPECT_EQ(fault.field, c.field) << c.name << "|" << c.keyword << "|" << c.url;
+        EXPECT_EQ(fault.text.empty(), c.field == engine_field::none);
+    }
+}
+
 TEST(EnginePage, WritesAtomicallyAndKeepsTheOldPageWhenItCannot)
 {
     zembra_test::temp_dir dir;

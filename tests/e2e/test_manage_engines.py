@@ -1,0 +1,251 @@
+"""Manage Engines... from the window menu, by keyboard alone with real keys:
+an engine added (its name with markup in it), a keyword edited, an engine
+moved and one removed; the user's page holds them with the rest of a
+hand-edited page unchanged to the byte; the dialog shows them at once, the
+next cold start and the resident host's next dialog too; Escape changes
+nothing."""
+
+import html
+import os
+import re
+import unittest
+
+import shutil
+
+from harness import PROBE, START_BOUND, STEP_BOUND, Session, default_page, poll, probed_page
+from resident_host import HostSession
+from window_menu import WindowMenu
+
+MINE = "https://mine.example/s/{searchTerms}/x"
+
+
+def hand_edited():
+    """The default page as a person may have made it their own: a comment,
+    a style and markup of theirs among and around the engines."""
+    with open(default_page(), encoding="utf-8") as f:
+        text = f.read()
+    text = text.replace('<div class="engines">',
+                        '<div class="engines">\n      <!-- mine:   keep   me -->', 1)
+    text = text.replace("</head>", "<style>/* my &amp; own */ .x { color: red }</style>\n</head>", 1)
+    text = text.replace("</fieldset>", "</fieldset>\n  <p class=\"x\">My own <b>note</b></p>", 1)
+    # The probe tells the tests when the dialog is ready.
+    return probed_page(text)
+
+
+def user_page(desktop):
+    return os.path.join(desktop.config, "Varnholt Software", "Zembra.xml")
+
+
+def write_user_page(desktop, text):
+    os.makedirs(os.path.dirname(user_page(desktop)), exist_ok=True)
+    with open(user_page(desktop), "w", encoding="utf-8") as f:
+        f.write(text)
+    shutil.copy(PROBE, os.path.dirname(user_page(desktop)))
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read().decode("utf-8")
+
+
+BLOCK = re.compile(r'<label\s+class="engine".*?</label>', re.S)
+
+
+def without_blocks(text):
+    """The page without its engine blocks and the white space before each."""
+    return re.sub(r'\s*<label\s+class="engine".*?</label>', "", text, flags=re.S)
+
+
+def engines(text):
+    """(name, keyword, address) of each engine block, in order."""
+    out = []
+    for block in BLOCK.findall(text[text.index('<div class="engines">'):]):
+        keyword = re.search(r'data-keyword="([^"]*)"', block)
+        url = re.search(r'name="url" value="([^"]*)"', block).group(1)
+        name = re.sub(r"<[^>]*>", "", block.split(">", 1)[1]).strip()
+        out.append((html.unescape(name), html.unescape(keyword.group(1)) if keyword else "", html.unescape(url)))
+    return out
+
+
+class Manage(WindowMenu):
+    menu_key = "F10"
+
+    def manage(self, app):
+        self.open_menu_by_keyboard(app, self.menu_key)
+        app.key("m")
+
+        def found():
+            app.assert_running()
+            for w in app.windows():
+                try:
+                    if app.name_of(w) == "Manage Engines":
+                        return w
+                except Exception:
+                    pass
+            return None
+        return poll(found, START_BOUND, "the Manage Engines dialog")
+
+    def wait_gone(self, app, window):
+        try:
+            poll(lambda: app.assert_running() or window not in app.windows(), STEP_BOUND, "Manage Engines to close")
+        except AssertionError as e:
+            raise AssertionError("%s\n%s" % (e, app.output()))
+
+    def add_mine(self, app, page):
+        dialog = self.manage(app)
+        # Insert adds an engine and puts the keyboard in its name.
+        app.key("End", "Insert")
+        app.type("Mine <b>bold</b>")
+        app.key("Tab")
+        app.type("mk")
+        app.key("Tab", "ctrl+a")
+        app.type(MINE)
+        app.key("Return")
+        self.wait_gone(app, dialog)
+        return poll(lambda: (lambda t: t if "mk" in t else None)(read(page)), STEP_BOUND, "the page written")
+
+    def launched(self, url):
+        return poll(lambda: [r for r in self.desktop.records() if r["argv"] == [url]] or None, STEP_BOUND,
+                    "the browser asked for " + url)
+
+
+class ColdManage(Manage, Session, unittest.TestCase):
+    window_manager = True
+
+    def test_add_edit_move_remove_by_keyboard_and_the_next_start_has_them(self):
+        original = hand_edited()
+        app = self.open(desktop_setup=lambda d: write_user_page(d, original))
+        app.wait_ready()
+        page = user_page(self.desktop)
+        default = engines(original)
+
+        added = self.add_mine(app, page)
+        self.assertEqual(engines(added), default + [("Mine <b>bold</b>", "mk", MINE)])
+        # The markup in a name is text in the page, never an element.
+        self.assertIn("Mine &lt;b&gt;bold&lt;/b&gt;", added)
+        self.assertEqual(without_blocks(added), without_blocks(original))
+
+        # DuckDuckGo's keyword edited, then moved below Wikipedia; the
+        # default page's last engine (above the new one) removed.
+        dialog = self.manage(app)
+        app.key("Home", "Tab", "Tab", "ctrl+a")
+        app.type("ddg")
+        app.key("shift+Tab", "shift+Tab", "alt+Down", "End", "Up", "Delete", "Return")
+        self.wait_gone(app, dialog)
+        edited = poll(lambda: (lambda t: t if "ddg" in t else None)(read(page)), STEP_BOUND, "the page written")
+        expected = [default[1], ("DuckDuckGo", "ddg", default[0][2])] + default[2:-1] + [("Mine <b>bold</b>", "mk", MINE)]
+        self.assertEqual(engines(edited), expected)
+        self.assertEqual(without_blocks(edited), without_blocks(original))
+        # Blocks not edited keep their bytes.
+        blocks = BLOCK.findall(original[original.index('<div class="engines">'):])
+        for block in blocks[:-1]:
+            if "duckduckgo" not in block:
+                self.assertIn(block, edited)
+        self.assertNotIn(blocks[-1], edited)
+
+        # Escape leaves the page as it is.
+        dialog = self.manage(app)
+        app.key("Delete", "Delete", "Insert")
+        app.type("Gone")
+        app.key("Escape")
+        self.wait_gone(app, dialog)
+        self.assertEqual(read(page), edited)
+
+        # The dialog shows the engines as saved, and so does the next start.
+        app.focus()
+        app.type("mk cats")
+        app.key("Return")
+        self.launched("https://mine.example/s/cats/x")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        app = self.open_again()
+        app.wait_ready()
+        app.type("ddg dogs")
+        app.key("Return")
+        self.launched(default[0][2] + "dogs")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+
+
+KDE_SHORTCUTS = {
+    # One new, one whose keyword the page has, one the page has already.
+    "kdemine.desktop": "[Desktop Entry]\nType=Service\nName=KDE <i>mine</i>\nKeys=km\n"
+                       "Query=https://kde.example/?q=\\{@}&x=1\n",
+    "kdeclash.desktop": "[Desktop Entry]\nType=Service\nName=Clash\nKeys=w\nQuery=https://clash.example/\\{@}\n",
+    "kdeddg.desktop": "[Desktop Entry]\nType=Service\nName=DDG\nKeys=ddgk\nQuery=https://duckduckgo.com/?q=\\{@}\n",
+}
+
+
+def write_shortcuts(desktop):
+    folder = os.path.join(desktop.data, "kf5", "searchproviders")
+    os.makedirs(folder, exist_ok=True)
+    for name, text in KDE_SHORTCUTS.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+class ColdImport(Manage, Session, unittest.TestCase):
+    window_manager = True
+
+    def importer(self, app):
+        self.open_menu_by_keyboard(app, self.menu_key)
+        app.key("i")
+
+        def found():
+            app.assert_running()
+            for w in app.windows():
+                try:
+                    if app.name_of(w) == "Import Engines":
+                        return w
+                except Exception:
+                    pass
+            return None
+        return poll(found, START_BOUND, "the Import Engines dialog")
+
+    def test_import_adds_the_ticked_engines_and_escape_adds_none(self):
+        original = hand_edited()
+
+        def setup(desktop):
+            write_user_page(desktop, original)
+            write_shortcuts(desktop)
+        app = self.open(desktop_setup=setup)
+        app.wait_ready()
+        page = user_page(self.desktop)
+        dialog = self.importer(app)
+        app.key("Escape")
+        self.wait_gone(app, dialog)
+        self.assertEqual(read(page), original)
+
+        # The engines come in the order of their files' names; the one the
+        # page has is not ticked. Enter adds the other two.
+        dialog = self.importer(app)
+        app.key("Return")
+        self.wait_gone(app, dialog)
+        added = poll(lambda: (lambda t: t if "kde.example" in t else None)(read(page)), STEP_BOUND,
+                     "the page written")
+        found = engines(added)[len(engines(original)):]
+        self.assertEqual(sorted(found), [("Clash", "", "https://clash.example/{searchTerms}"),
+                                         ("KDE <i>mine</i>", "km", "https://kde.example/?q={searchTerms}&x=1")])
+        self.assertEqual(without_blocks(added), without_blocks(original))
+        app.focus()
+        app.type("km owls")
+        app.key("Return")
+        self.launched("https://kde.example/?q=owls&x=1")
+
+
+class HostManage(Manage, HostSession, unittest.TestCase):
+
+    def test_the_hosts_next_dialog_has_what_was_saved(self):
+        original = hand_edited()
+        write_user_page(self.desktop, original)
+        host = self.host()
+        host.ask()
+        added = self.add_mine(host, user_page(self.desktop))
+        self.assertEqual(without_blocks(added), without_blocks(original))
+        host.focus()
+        host.key("Escape")
+        host.wait_dialog_gone()
+        self.search(host, "mk owls")
+        self.launched("https://mine.example/s/owls/x")
+
+
+if __name__ == "__main__":
+    unittest.main()
