@@ -469,6 +469,8 @@ class InTheHost(HostSession, unittest.TestCase):
         cases = [
             ("gh tiny", ("Return",), [{"handler": "work", "argv": [GITHUB + "tiny"]}]),
             ("ww cats", ("Return",), [{"handler": "web", "argv": [WIKIPEDIA + "cats", WIKTIONARY + "cats"]}]),
+            # Shift+Enter: a private window, as in a dialog of its own.
+            ("dd quiet", ("shift+Return",), [{"handler": "action", "argv": ["--private-window", DDG + "quiet"]}]),
         ]
         for phrase, keys, expected in cases:
             with self.subTest(phrase=phrase):
