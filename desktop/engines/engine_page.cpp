@@ -394,6 +394,17 @@ bool any_scheme(const std::string&)
     return true;
 }
 
+// The page read and its engine blocks found; the problem that stops it,
+// otherwise empty.
+std::string read_blocks(const std::string& text, parsed_page& page, engine_blocks& blocks)
+{
+    parse(text, page);
+    if (!page.doc)
+        return page.problem;
+    blocks = find_engines(page.doc);
+    return blocks.problem;
+}
+
 } // namespace
 
 std::string plain_name(const std::string& name)
@@ -425,13 +436,8 @@ page_engines read_page_engines(const std::string& page_text)
 {
     page_engines result;
     parsed_page page;
-    parse(page_text, page);
-    if (!page.doc) {
-        result.problem = page.problem;
-        return result;
-    }
-    engine_blocks blocks = find_engines(page.doc);
-    result.problem = blocks.problem;
+    engine_blocks blocks;
+    result.problem = read_blocks(page_text, page, blocks);
     if (result.problem.empty())
         result.engines = std::move(blocks.engines);
     return result;
@@ -441,16 +447,10 @@ added_engines add_engines(const std::string& page_text, const std::vector<found_
 {
     added_engines result;
     parsed_page page;
-    parse(page_text, page);
-    if (!page.doc) {
-        result.problem = page.problem;
+    engine_blocks blocks;
+    result.problem = read_blocks(page_text, page, blocks);
+    if (!result.problem.empty())
         return result;
-    }
-    engine_blocks blocks = find_engines(page.doc);
-    if (!blocks.problem.empty()) {
-        result.problem = blocks.problem;
-        return result;
-    }
     // After the last engine, indented as it is; into an empty box, before
     // its end tag.
     std::size_t at = 0;
@@ -571,16 +571,10 @@ edited_page set_engines(const std::string& page_text, const std::vector<edited_e
 {
     edited_page result;
     parsed_page page;
-    parse(page_text, page);
-    if (!page.doc) {
-        result.problem = page.problem;
+    engine_blocks blocks;
+    result.problem = read_blocks(page_text, page, blocks);
+    if (!result.problem.empty())
         return result;
-    }
-    engine_blocks blocks = find_engines(page.doc);
-    if (!blocks.problem.empty()) {
-        result.problem = blocks.problem;
-        return result;
-    }
     const std::size_t count = blocks.labels.size();
     std::vector<bool> taken(count, false);
     for (std::size_t k = 0; k < engines.size(); ++k) {

@@ -294,12 +294,17 @@ constexpr const char* import_script = R"(
 })();
 )";
 
-std::string to_json(JsonNode* node)
+// What builder b built, its outermost object ended here; b is used up.
+std::string to_json(JsonBuilder* b)
 {
+    json_builder_end_object(b);
+    JsonNode* root = json_builder_get_root(b);
+    g_object_unref(b);
     JsonGenerator* generator = json_generator_new();
-    json_generator_set_root(generator, node);
+    json_generator_set_root(generator, root);
     const gchar_ptr text(json_generator_to_data(generator, nullptr));
     g_object_unref(generator);
+    json_node_unref(root);
     // Inside a <script> element: no "</script>" or "<!--" can end it early.
     std::string out;
     for (const char* p = text.get(); *p; ++p) {
@@ -466,11 +471,7 @@ std::string make_manage_page(const std::string& page_path, std::string& problem)
     add_string(b, "moved", translate(N_("%s moved to place %s.")));
     add_string(b, "removed", translate(N_("%s removed.")));
     json_builder_end_object(b);
-    json_builder_end_object(b);
-    JsonNode* root = json_builder_get_root(b);
-    const std::string data = to_json(root);
-    json_node_unref(root);
-    g_object_unref(b);
+    const std::string data = to_json(b);
 
     const std::string body =
         std::string("<form id=\"engines\" method=\"get\">\n") +
@@ -566,11 +567,7 @@ std::string make_import_page(const std::string& page_path, const std::vector<eng
     add_string(b, "skipped", translate(N_("Skipped: %s (%s)")));
     add_string(b, "none", translate(N_("No browser on this computer has engines to import.")));
     json_builder_end_object(b);
-    json_builder_end_object(b);
-    JsonNode* root = json_builder_get_root(b);
-    const std::string data = to_json(root);
-    json_node_unref(root);
-    g_object_unref(b);
+    const std::string data = to_json(b);
     const std::string body =
         std::string(
             "<form id=\"engines\" method=\"get\">\n<input type=\"hidden\" id=\"result\" name=\"result\"/>\n"

@@ -91,6 +91,7 @@ form_completion::form_completion(WebKitUserContentManager* content, std::string 
     // At the document's start, so that its key handling comes before the
     // page's own.
     const std::string text =
+        page_script("lay_out_anew.js") +
         page_script("form_completion.js", {{"CHANNEL", std::string("\"") + form_completion_channel + "\""}});
     add_script_at_document_start(m_content, text, form_completion_world);
 }

@@ -57,7 +57,7 @@ gboolean on_returned_tab(GtkWidget*, GdkEventKey* event, gpointer data)
 // The page's focused element reports its focus once more.
 void focus_page_again(GtkWidget* view)
 {
-    const std::string script = page_script("focus_again.js");
+    const std::string script = page_script("lay_out_anew.js") + page_script("focus_again.js");
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), static_cast<gssize>(script.size()),
                                         "zembra", nullptr, nullptr, nullptr, nullptr);
 }

@@ -29,8 +29,9 @@ module.exports = [
     languageOptions: { parserOptions: { ecmaFeatures: { globalReturn: true } } },
   },
   {
-    // script_helpers.js declares the layer's helpers for those bodies.
-    files: ["script_helpers.js"],
+    // script_helpers.js declares the layer's helpers for those bodies, and
+    // lay_out_anew.js its one function for the scripts it is put before.
+    files: ["script_helpers.js", "lay_out_anew.js"],
     rules: { "no-implicit-globals": "off" },
   },
   {

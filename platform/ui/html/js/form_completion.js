@@ -20,6 +20,7 @@
 // marks trusted): the page's scripts share the document and can dispatch
 // events of their own, and must neither walk the list to read the entries
 // nor make it forget one.
+/* global layOutAnew */
 (function () {
   "use strict";
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -552,20 +553,7 @@
     if (!el || !el.isConnected || el === document.activeElement && document.hasFocus()) {
       return;
     }
-    var had = el.hasAttribute("style");
-    var value = el.style.getPropertyValue("display");
-    var priority = el.style.getPropertyPriority("display");
-    el.style.setProperty("display", "none", "important");
-    void el.offsetWidth;
-    if (value !== "") {
-      el.style.setProperty("display", value, priority);
-    } else {
-      el.style.removeProperty("display");
-    }
-    if (!had && el.getAttribute("style") === "") {
-      el.removeAttribute("style");
-    }
-    void el.offsetWidth;
+    layOutAnew(el);
   }
 
   window.addEventListener("focusout", function (event) {
