@@ -27,10 +27,12 @@ public:
     // Another start asked for the dialog: the host's prepared one shows, an
     // open one comes to the front with the keyboard, and without either a
     // host's next dialog shows as soon as it is made. The phrase (UTF-8, may
-    // be empty) is for the dialog that shows. False when nothing can show.
+    // be empty) is for the dialog that shows; selected and cut_from as for
+    // prepare_dialog(), for a dialog made for it. False when nothing can show.
     // With keys_follow, window_known hears the X window that shows (0: none
     // known), at once or by reply_by (g_get_monotonic_time) at the latest.
-    virtual bool show(const std::string& startup_id, const std::string& phrase, bool keys_follow,
+    virtual bool show(const std::string& startup_id, const std::string& phrase, bool selected, std::size_t cut_from,
+                      bool keys_follow,
                       std::function<void(std::uint32_t)> window_known, std::int64_t reply_by) = 0;
 
     // The resident host is to end: every dialog and message box is closed as

@@ -40,7 +40,7 @@ void on_show(application& app, const handover::show_request& request, handover::
 {
     auto answer = std::make_shared<handover::show_reply>(std::move(reply));
     const bool shown = app.show(
-        request.startup_id, request.phrase, request.keys_follow,
+        request.startup_id, request.phrase, request.selected, request.cut_from, request.keys_follow,
         [answer](std::uint32_t window) { (*answer)(true, window); }, request.reply_by);
     // With keys to follow, the window is told once known, maybe later;
     // otherwise the answer has been given already and is not given again.
@@ -51,7 +51,7 @@ void on_show(application& app, const handover::show_request& request, handover::
 // The library's own activation (the desktop's).
 void on_activate(GApplication*, gpointer data)
 {
-    of(data).show("", "", false, nullptr, 0);
+    of(data).show("", "", false, 0, false, nullptr, 0);
 }
 
 void on_quit(GSimpleAction*, GVariant*, gpointer data)
@@ -315,11 +315,14 @@ int run(int argc, char** argv, application& app)
         // a bus. The keys zembra-start holds go to the dialog that shows.
         std::uint32_t window = 0;
         const bool keys_follow = start_line >= 0;
-        handover::instance_answer answer =
-            handover::ask_to_show(bus.get(), ZEMBRA_APP_ID, wanted.phrase, startup_id, keys_follow, &window);
+        auto ask = [&] {
+            return handover::ask_to_show(bus.get(), ZEMBRA_APP_ID, wanted.phrase, startup_id, keys_follow, &window,
+                                         wanted.selection, cut_from);
+        };
+        handover::instance_answer answer = ask();
         if (answer == handover::instance_answer::none && !(unique = register_primary(bus.get(), false, app)))
             // Another start took the id meanwhile, or there is none to take.
-            answer = handover::ask_to_show(bus.get(), ZEMBRA_APP_ID, wanted.phrase, startup_id, keys_follow, &window);
+            answer = ask();
         if (answer == handover::instance_answer::done) {
             if (keys_follow)
                 handover::hand_over_held_keys(bus.get(), ZEMBRA_APP_ID, start_line, window);

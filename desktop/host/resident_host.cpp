@@ -19,7 +19,7 @@ struct host_state {
     unsigned long shown = 0;
     unsigned failures = 0; // dialogs in a row that gave up on their page
     std::string startup_id; // of the request the next dialog answers
-    std::string phrase; // for the next dialog made, until one has shown
+    asked_phrase phrase; // for the next dialog made, until one has shown
     change wanted = change::none;
 };
 
@@ -55,10 +55,10 @@ bool resident()
     return the_host().resident;
 }
 
-void ask_for_dialog(const std::string& startup_id, const std::string& phrase)
+void ask_for_dialog(const std::string& startup_id, const asked_phrase& phrase)
 {
     host_state& s = the_host();
-    if (!phrase.empty())
+    if (!phrase.text.empty())
         s.phrase = phrase;
     s.requested = true;
     s.startup_id = startup_id;
@@ -136,11 +136,11 @@ bool ending()
 int run(application& app, const std::string& phrase)
 {
     host_state& s = the_host();
-    s.phrase = phrase;
+    s.phrase = {phrase};
     while (!s.ending) {
         const unsigned long shown = s.shown;
         const unsigned failures = s.failures;
-        if (app.prepare_dialog(s.phrase, false, 0))
+        if (app.prepare_dialog(s.phrase.text, s.phrase.selected, s.phrase.cut_from))
             app.serve_dialog();
         if (take_change() == change::end) {
             // The user no longer wants it kept ready: it ends with the
@@ -167,8 +167,7 @@ int run(application& app, const std::string& phrase)
         if (s.shown != shown) {
             // A phrase was for the dialog that showed; the next one is
             // prepared without.
-            s.phrase.clear();
-            s.phrase.shrink_to_fit();
+            s.phrase = {};
         } else if (s.failures == failures) {
             // A dialog that ended unseen (made again with a phrase) waits for
             // the request to be made again. One that failed is tried again at

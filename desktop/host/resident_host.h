@@ -4,6 +4,7 @@
 // application's (desktop/app/application.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace desktop {
@@ -23,10 +24,19 @@ change take_change();
 void become_resident();
 bool resident();
 
+// The phrase a request brings for the dialog (UTF-8, may be empty); the
+// selected text shows selected, and said cut short when cut_from (how many
+// characters it had) is not 0, as application::prepare_dialog() has it.
+struct asked_phrase {
+    std::string text;
+    bool selected = false;
+    std::size_t cut_from = 0;
+};
+
 // Another start asked for the dialog, and no dialog shows for it yet: the
 // next one made does, with the start-up id (may be empty) and, when one
-// came, the phrase (UTF-8; an empty one keeps the phrase there was).
-void ask_for_dialog(const std::string& startup_id, const std::string& phrase);
+// came, the phrase (an empty one keeps the phrase there was).
+void ask_for_dialog(const std::string& startup_id, const asked_phrase& phrase);
 // Whether a request came that no dialog has answered yet.
 bool dialog_asked_for();
 // A dialog shows for the request that came: its start-up id (may be empty).

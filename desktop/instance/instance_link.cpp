@@ -49,6 +49,14 @@ GDBusNodeInfo* show_node(const char* app_id)
                             "<arg type='b' name='keys_follow' direction='in'/>"
                             "<arg type='b' name='shown' direction='out'/>"
                             "<arg type='u' name='x11_window' direction='out'/>"
+                            "</method><method name='ShowSelection'>"
+                            "<arg type='s' name='phrase' direction='in'/>"
+                            "<arg type='x' name='asked_at' direction='in'/>"
+                            "<arg type='s' name='startup_id' direction='in'/>"
+                            "<arg type='b' name='keys_follow' direction='in'/>"
+                            "<arg type='t' name='cut_from' direction='in'/>"
+                            "<arg type='b' name='shown' direction='out'/>"
+                            "<arg type='u' name='x11_window' direction='out'/>"
                             "</method><method name='HandOverKeys'>"
                             "<arg type='t' name='offer' direction='in'/>"
                             "<arg type='a(byqu)' name='keys' direction='in'/>"
@@ -142,7 +150,14 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
     const char* startup_id = nullptr;
     gint64 asked_at = 0;
     gboolean keys_follow = FALSE;
-    g_variant_get(parameters, "(&sx&sb)", &phrase, &asked_at, &startup_id, &keys_follow);
+    guint64 cut_from = 0;
+    // ShowSelection: the phrase is the selected text; Show's calls stay as
+    // they were, so that a start and a host of different versions still meet.
+    const bool selected = std::strcmp(method, "ShowSelection") == 0;
+    if (selected)
+        g_variant_get(parameters, "(&sx&sbt)", &phrase, &asked_at, &startup_id, &keys_follow, &cut_from);
+    else
+        g_variant_get(parameters, "(&sx&sb)", &phrase, &asked_at, &startup_id, &keys_follow);
     if (const std::size_t bytes = std::strlen(phrase); bytes > longest_phrase_bytes) {
         g_debug("a request to show the dialog with a phrase of %zu bytes is refused", bytes);
         g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.LimitsExceeded",
@@ -160,7 +175,8 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
         return;
     }
     show_request request{phrase, startup_id, keys_follow != FALSE,
-                         asked_at + static_cast<gint64>(show_reply_ms) * 1000};
+                         asked_at + static_cast<gint64>(show_reply_ms) * 1000, selected,
+                         static_cast<std::size_t>(cut_from)};
     // The invocation is answered once, by whoever calls the reply first; a
     // reply that is never called answers "not shown" when dropped.
     struct pending {
@@ -258,15 +274,20 @@ GDBusConnection* connect_session_bus(int bound_ms, bool* hung)
 }
 
 instance_answer ask_to_show(GDBusConnection* bus, const char* app_id, const std::string& phrase,
-                            const std::string& startup_id, bool keys_follow, std::uint32_t* x11_window)
+                            const std::string& startup_id, bool keys_follow, std::uint32_t* x11_window,
+                            bool selected, std::size_t cut_from)
 {
     if (x11_window)
         *x11_window = 0;
     const std::string id = g_utf8_validate(startup_id.c_str(), -1, nullptr) ? startup_id : "";
     GError* error = nullptr;
+    GVariant* parameters =
+        selected ? g_variant_new("(sxsbt)", phrase.c_str(), g_get_monotonic_time(), id.c_str(), keys_follow,
+                                 guint64{cut_from})
+                 : g_variant_new("(sxsb)", phrase.c_str(), g_get_monotonic_time(), id.c_str(), keys_follow);
     GVariant* reply = g_dbus_connection_call_sync(
-        bus, app_id, object_path(app_id).c_str(), show_interface(app_id).c_str(), "Show",
-        g_variant_new("(sxsb)", phrase.c_str(), g_get_monotonic_time(), id.c_str(), keys_follow),
+        bus, app_id, object_path(app_id).c_str(), show_interface(app_id).c_str(), selected ? "ShowSelection" : "Show",
+        parameters,
         G_VARIANT_TYPE("(bu)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, ask_ms, nullptr, &error);
     if (!reply) {
         const instance_answer answer = no_instance(error) ? instance_answer::none : instance_answer::silent;

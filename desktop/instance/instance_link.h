@@ -30,14 +30,18 @@ enum class instance_answer {
 GDBusConnection* connect_session_bus(int bound_ms, bool* hung);
 
 // Asks the instance owning app_id to show its dialog (with the phrase, if
-// any, in its phrase box). done only when it says it has. With keys_follow
+// any, in its phrase box). done only when it says it has. A phrase that is
+// the selected text (selected) shows all selected, so that typing replaces
+// it, and cut_from, when not 0, is how many characters it had before it was
+// cut short, which the dialog says. With keys_follow
 // the asker holds the keyboard and promises hand_over_keys() next; the
 // instance then keeps keys that reach the dialog directly until those have
 // come. *x11_window (may be null) gets the X window that shows, or 0 when
 // none is known or it is no X window.
 instance_answer ask_to_show(GDBusConnection* bus, const char* app_id, const std::string& phrase,
                             const std::string& startup_id, bool keys_follow = false,
-                            std::uint32_t* x11_window = nullptr);
+                            std::uint32_t* x11_window = nullptr, bool selected = false,
+                            std::size_t cut_from = 0);
 
 // The keys typed while the asker held the keyboard, in two steps (who owns
 // them when is in bounds.h). offer_keys gives them to the instance, in the
@@ -64,6 +68,8 @@ struct show_request {
     std::string startup_id; // lets the window take the keyboard; may be empty
     bool keys_follow = false; // the asker hands over keys once the window has the keyboard
     std::int64_t reply_by = 0; // g_get_monotonic_time() by which the asker must hear
+    bool selected = false; // the phrase is the selected text: it shows selected
+    std::size_t cut_from = 0; // not 0: the selection's characters before it was cut short
 };
 // The answer, given once: whether a dialog shows, and its X window (0: none
 // known). It may come after the handler returns (while the dialog is being

@@ -11,7 +11,7 @@ import unittest
 from harness import (STEP_BOUND, AccessibilityBus, Desktop, Session, Zembra, atspi_probe, default_page, poll,
                      stop_process)
 from phrases import close_the_refusal
-from resident_host import HostSession
+from resident_host import Host, HostSession
 
 DDG = "https://duckduckgo.com/?q="
 WIKIPEDIA = "https://en.wikipedia.org/wiki/Special:Search?search="
@@ -367,18 +367,30 @@ time.sleep(600)
 """
 
 
+def own_primary(test, text):
+    """An xclip holding text as the primary selection, for the test's run."""
+    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "primary", "-i"], env=test.display.env(),
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    test.addCleanup(stop_process, owner)
+    owner.stdin.write(text.encode("utf-8"))
+    owner.stdin.close()
+    poll(lambda: subprocess.run(["xclip", "-o", "-selection", "primary"], env=test.display.env(),
+                                capture_output=True).stdout == text.encode("utf-8"),
+         STEP_BOUND, "the primary selection to hold the text")
+
+
+def silent_primary_owner(test):
+    """An owner of the primary selection that never answers, for the test's run."""
+    owner = subprocess.Popen([sys.executable, "-c", SILENT_OWNER], env=test.display.env(),
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    test.addCleanup(stop_process, owner)
+    test.assertEqual(owner.stdout.readline().strip(), b"owner")
+
+
 class Selection(Told, unittest.TestCase):
 
     def own_primary(self, text):
-        """An xclip holding text as the primary selection, for the test's run."""
-        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "primary", "-i"], env=self.display.env(),
-                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(stop_process, owner)
-        owner.stdin.write(text.encode("utf-8"))
-        owner.stdin.close()
-        poll(lambda: subprocess.run(["xclip", "-o", "-selection", "primary"], env=self.display.env(),
-                                    capture_output=True).stdout == text.encode("utf-8"),
-             STEP_BOUND, "the primary selection to hold the text")
+        own_primary(self, text)
 
     def run_selection(self, read=False):
         """zembra --selection on the test's desktop, its dialog there (and
@@ -430,10 +442,7 @@ class Selection(Told, unittest.TestCase):
         self.assertEqual(self.desktop.records(), [self.web(DDG + "copied%20words")])
 
     def test_an_owner_that_never_answers_leaves_an_empty_box(self):
-        owner = subprocess.Popen([sys.executable, "-c", SILENT_OWNER], env=self.display.env(),
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.addCleanup(stop_process, owner)
-        self.assertEqual(owner.stdout.readline().strip(), b"owner")
+        silent_primary_owner(self)
         app = self.run_selection()
         app.type("late")
         app.key("Return")
@@ -479,23 +488,78 @@ class InTheHost(HostSession, unittest.TestCase):
                 self.assertEqual(self.desktop.records()[before:], expected)
         self.assertTrue(host.running())
 
-    def test_the_selection_reaches_the_hosts_dialog(self):
-        host = self.host()
-        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "primary", "-i"], env=self.display.env(),
-                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(stop_process, owner)
-        owner.stdin.write(b"selected\nwords")
-        owner.stdin.close()
-        poll(lambda: subprocess.run(["xclip", "-o", "-selection", "primary"], env=self.display.env(),
-                                    capture_output=True).stdout == b"selected\nwords", STEP_BOUND, "the selection")
+
+
+class SelectionInTheHost(HostSession, Told, unittest.TestCase):
+    """zembra --selection asking the resident host: its dialog takes the
+    selection as a dialog of its own does. Its message boxes are read as a
+    screen reader reads them."""
+
+    def setUp(self):
+        self.bus = AccessibilityBus(self.display)
+        self.addCleanup(self.bus.stop)
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.remove)
+
+    def host(self):
+        host = Host(self.display, self.desktop, page_text(), env=self.bus.program_env())
+        self.addCleanup(host.stop)
+        host.start_host(self.bus)
+        return host
+
+    def ask_with_selection(self, host):
         host.wait_host_answers()
         asked = host.run("--selection")
         self.assertEqual(asked.returncode, 0, asked.stderr)
         host.window = host.find_dialog()
         host.focus()
+
+    def test_the_selection_shows_selected_and_typing_replaces_it(self):
+        host = self.host()
+        cases = [
+            ("selected\nwords", (("Return",),), DDG + "selected%20words"),
+            # Typed at once, while the dialog made for it loads: the keys replace it.
+            ("selected\nwords", ("dogs", ("Return",)), DDG + "dogs"),
+            # Or follow it, as typed.
+            ("selected  words", (("End",), " more", ("Return",)), DDG + "selected%20words%20more"),
+        ]
+        for selected, steps, url in cases:
+            with self.subTest(selected=selected, steps=steps):
+                own_primary(self, selected)
+                before = len(self.desktop.records())
+                self.ask_with_selection(host)
+                for step in steps:
+                    host.type(step) if isinstance(step, str) else host.key(*step)
+                host.wait_dialog_gone()
+                self.assertEqual(self.desktop.records()[before:], [self.web(url)])
+        self.assertTrue(host.running())
+
+    def test_a_selection_over_2000_characters_is_cut_at_a_word_and_said(self):
+        host = self.host()
+        words = "lorem ipsum dolor sit amet " * 300
+        own_primary(self, words)
+        self.ask_with_selection(host)
+        self.assert_told(host, "longer than 2,000")
+        host.focus(host.message_boxes()[0])
+        host.key("Return")
+        host.wait_message_boxes_gone()
+        host.wait_ready()
         host.key("Return")
         host.wait_dialog_gone()
-        self.assertEqual(self.desktop.records(), [self.web(DDG + "selected%20words")])
+        [record] = self.desktop.records()
+        phrase = record["argv"][0][len(DDG):].replace("%20", " ")
+        self.assertLessEqual(len(phrase), 2000)
+        self.assertGreater(len(phrase), 1900)
+        self.assertTrue(words.startswith(phrase + " "), phrase[-40:])
+
+    def test_an_owner_that_never_answers_leaves_the_box_empty(self):
+        host = self.host()
+        silent_primary_owner(self)
+        self.ask_with_selection(host)
+        host.type("late")
+        host.key("Return")
+        host.wait_dialog_gone()
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "late")])
 
 
 class BangsInTheHost(HostSession, unittest.TestCase):

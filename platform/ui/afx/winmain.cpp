@@ -40,10 +40,11 @@ public:
         return app->InitInstance() ? app->Run() : app->ExitInstance();
     }
 
-    bool show(const std::string& startup_id, const std::string& phrase, bool keys_follow,
-              std::function<void(std::uint32_t)> window_known, std::int64_t reply_by) override
+    bool show(const std::string& startup_id, const std::string& phrase, bool selected, std::size_t cut_from,
+              bool keys_follow, std::function<void(std::uint32_t)> window_known, std::int64_t reply_by) override
     {
-        return ui::request_showing(startup_id, phrase, keys_follow, std::move(window_known), reply_by);
+        return ui::request_showing(startup_id, {phrase, selected, cut_from}, keys_follow, std::move(window_known),
+                                   reply_by);
     }
 
     void end_host() override { ui::end_resident_host(); }

@@ -113,7 +113,7 @@ void on_host_key(int)
     // The press's time lets the window manager give the keyboard to the
     // window it shows, as a start-up id's would.
     const std::string startup_id = "zembra-key_TIME" + std::to_string(press_time());
-    const bool shown = request_showing(startup_id, "", true, keys_to,
+    const bool shown = request_showing(startup_id, {}, true, keys_to,
                                        g_get_monotonic_time() + 1000LL * handover::show_reply_ms);
     if (!shown)
         keys_to(0);
@@ -128,7 +128,7 @@ void on_portal_key(const std::string& token)
         cancel(top);
         return;
     }
-    request_showing(token, "", false, nullptr, g_get_monotonic_time() + 1000LL * handover::show_reply_ms);
+    request_showing(token, {}, false, nullptr, g_get_monotonic_time() + 1000LL * handover::show_reply_ms);
 }
 
 std::string portal_trigger(const hot_key& key)

@@ -158,7 +158,7 @@ void present(GtkWindow* top, const std::string& startup_id)
 
 } // namespace
 
-bool request_showing(const std::string& startup_id, const std::string& phrase, bool keys_follow,
+bool request_showing(const std::string& startup_id, const host::asked_phrase& phrase, bool keys_follow,
                      std::function<void(std::uint32_t)> window_known, std::int64_t reply_by)
 {
     // Told to the asker once known; without keys to follow it needs none.
@@ -176,7 +176,7 @@ bool request_showing(const std::string& startup_id, const std::string& phrase, b
         if (!held_hidden(w))
             continue;
         const HWND h = to_handle(w);
-        if (!phrase.empty() && AfxGetApp() && dynamic_cast<CDialog*>(w->wnd)) {
+        if (!phrase.text.empty() && AfxGetApp() && dynamic_cast<CDialog*>(w->wnd)) {
             // The prepared dialog holds no phrase: it goes unseen, and the
             // application makes the next one, with the phrase, at once.
             host::ask_for_dialog(startup_id, phrase);
@@ -213,7 +213,7 @@ bool request_showing(const std::string& startup_id, const std::string& phrase, b
     }
     if (!host::resident() || host::ending())
         return false;
-    host::ask_for_dialog(startup_id, AfxGetApp() ? phrase : std::string());
+    host::ask_for_dialog(startup_id, AfxGetApp() ? phrase : host::asked_phrase());
     // The host is between two dialogs.
     known_when_shown();
     known(0);

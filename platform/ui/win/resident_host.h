@@ -4,6 +4,8 @@
 // are desktop/host/resident_host.h's. Private to platform/ui.
 #pragma once
 
+#include "desktop/host/resident_host.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,7 +42,7 @@ void on_held_showing(window* w, std::function<void()> before);
 // then hears the X window that shows (0: none known), at once or, for a
 // dialog being made, once it shows and by reply_by (g_get_monotonic_time)
 // at the latest.
-bool request_showing(const std::string& startup_id, const std::string& phrase, bool keys_follow = false,
+bool request_showing(const std::string& startup_id, const desktop::host::asked_phrase& phrase, bool keys_follow = false,
                      std::function<void(std::uint32_t)> window_known = nullptr, std::int64_t reply_by = 0);
 // A dialog of this process gave up on its page (its view could not be made,
 // or its web process kept dying), or one has loaded its page since

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host = desktop::host;
@@ -23,11 +24,13 @@ public:
     explicit scripted_application(std::function<void(std::size_t)> script) : m_script(std::move(script)) {}
 
     std::vector<std::string> phrases; // each dialog's, in the order made
+    std::vector<std::pair<bool, std::size_t>> selections; // each dialog's selected and cut_from
     int ended = 0;
 
-    bool prepare_dialog(const std::string& phrase, bool, std::size_t) override
+    bool prepare_dialog(const std::string& phrase, bool selected, std::size_t cut_from) override
     {
         phrases.push_back(phrase);
+        selections.emplace_back(selected, cut_from);
         if (phrases.size() > 20) { // a loop that never ends is a failure, not a hang
             ADD_FAILURE() << "the host made dialog after dialog";
             host::end();
@@ -47,7 +50,8 @@ public:
     void prefer_x11_display() override {}
     void keep_off_the_session_bus() override {}
     int edit_page(int&, char**&) override { return 0; }
-    bool show(const std::string&, const std::string&, bool, std::function<void(std::uint32_t)>, std::int64_t) override
+    bool show(const std::string&, const std::string&, bool, std::size_t, bool, std::function<void(std::uint32_t)>,
+              std::int64_t) override
     {
         return false;
     }
@@ -72,17 +76,19 @@ TEST(ResidentHost, EachDialogIsMadeWithThePhraseOfTheRequestItAnswers)
         case 1: // made with the command line's phrase, and shown
             host::note_shown();
             break;
-        case 2: // prepared; a request with a phrase makes it go unseen
-            host::ask_for_dialog("id-3", "two words");
+        case 2: // prepared; a request with the selected text makes it go unseen
+            host::ask_for_dialog("id-3", {"two words", true, 2345});
             break;
         case 3: // made for that request: it shows at once
             startup_id = host::answer_request();
             break;
         case 4: // prepared, and ended unseen with no request: the loop waits
+            // (an empty phrase keeps the one there was, selected or not)
             g_idle_add(
                 +[](gpointer data) {
                     *static_cast<bool*>(data) = true;
-                    host::ask_for_dialog("", "late");
+                    host::ask_for_dialog("", {"late"});
+                    host::ask_for_dialog("", {"", true, 0});
                     return G_SOURCE_REMOVE;
                 },
                 &waited);
@@ -99,6 +105,9 @@ TEST(ResidentHost, EachDialogIsMadeWithThePhraseOfTheRequestItAnswers)
     });
     EXPECT_EQ(host::run(app, "first"), 7);
     EXPECT_EQ(app.phrases, (std::vector<std::string>{"first", "", "two words", "", "late", "late"}));
+    using sel = std::pair<bool, std::size_t>;
+    EXPECT_EQ(app.selections, (std::vector<sel>{{false, 0}, {false, 0}, {true, 2345}, {false, 0}, {false, 0},
+                                                {false, 0}}));
     EXPECT_EQ(startup_id, "id-3");
     EXPECT_TRUE(waited);
     EXPECT_EQ(app.ended, 1);
