@@ -23,16 +23,21 @@ const ui::dialog_item_template about_items[] = {
     {L"Button", N_(L"OK"), IDOK, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 188, 7, 50, 16},
 };
 
-// The host's key: what it is for, the key itself, and a way to have none.
+// The host's keys: what they are for, the keys themselves (the second with
+// the selected text as the phrase), and a way to have none.
 const ui::dialog_item_template hotkey_items[] = {
     {L"Static", N_(L"Press the keys that should bring up Zembra from anywhere on the desktop. They work while "
                    "Zembra is kept ready in the background."),
-     static_cast<UINT>(IDC_STATIC), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7, 7, 218, 26},
-    {L"Static", N_(L"&Shortcut:"), static_cast<UINT>(IDC_STATIC), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7, 42, 50, 8},
-    {HOTKEY_CLASS, L"", IDC_HOTKEY, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 60, 39, 110, 14},
-    {L"Button", N_(L"&None"), IDC_HOTKEY_NONE, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 175, 39, 50, 14},
-    {L"Button", N_(L"OK"), IDOK, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 121, 66, 50, 14},
-    {L"Button", N_(L"Cancel"), IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 175, 66, 50, 14},
+     static_cast<UINT>(IDC_STATIC), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7, 7, 238, 26},
+    {L"Static", N_(L"&Shortcut:"), static_cast<UINT>(IDC_STATIC), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7, 42, 76, 8},
+    {HOTKEY_CLASS, L"", IDC_HOTKEY, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 86, 39, 104, 14},
+    {L"Button", N_(L"&None"), IDC_HOTKEY_NONE, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 195, 39, 50, 14},
+    {L"Static", N_(L"With the s&election:"), static_cast<UINT>(IDC_STATIC), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7,
+     60, 76, 8},
+    {HOTKEY_CLASS, L"", IDC_HOTKEY_SELECTION, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 86, 57, 104, 14},
+    {L"Button", N_(L"N&one"), IDC_HOTKEY_SELECTION_NONE, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 195, 57, 50, 14},
+    {L"Button", N_(L"OK"), IDOK, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 141, 84, 50, 14},
+    {L"Button", N_(L"Cancel"), IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 195, 84, 50, 14},
 };
 
 const ui::dialog_template dialog_templates[] = {
@@ -58,7 +63,7 @@ const ui::dialog_template dialog_templates[] = {
         IDD_HOTKEY,
         WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS,
         0,
-        0, 0, 232, 87,
+        0, 0, 252, 105,
         N_(L"Keyboard Shortcut"),
         L"MS Shell Dlg", 8, 0, false, 1,
         hotkey_items, std::size(hotkey_items),
@@ -107,6 +112,9 @@ const win32::string_resource string_table[] = {
     {IDS_HOTKEY_IN_USE, N_(L"%1 is already used by another program. Choose another shortcut.")},
     // TRANSLATORS: %1 is the key, as in "Ctrl+Alt+space"; the system's reason follows.
     {IDS_HOTKEY_NOT_SET, N_(L"The shortcut %1 could not be set:\n\n")},
+    // TRANSLATORS: %1 is the key, as in "Ctrl+Alt+space".
+    {IDS_HOTKEY_TWICE, N_(L"%1 cannot be both shortcuts. Choose another one for the shortcut with the "
+                          "selection.")},
     {IDS_HOTKEY_BY_DESKTOP, N_(L"On this desktop, keyboard shortcuts are set in the desktop's own settings. "
                                "Bind the command zembra to a key there (in GNOME: Settings, Keyboard, View and "
                                "Customise Shortcuts, Custom Shortcuts).")},

@@ -31,6 +31,8 @@ std::string sender_part(GDBusConnection* bus)
 struct portal_shortcut::state {
     GDBusConnection* bus = nullptr;
     std::function<void(const std::string&)> pressed;
+    std::string name; // of the session and its requests
+    std::string id_prefix; // of the shortcut's id
     std::string session; // the open session's path; empty: none
     std::string shortcut_id;
     std::string trigger;
@@ -70,7 +72,7 @@ void answer_request(const std::shared_ptr<pending_request>& r, guint32 code, GVa
 void call_with_response(const std::shared_ptr<state>& s, const char* method, GVariant* (*parameters)(GVariant* options, void* data),
                         void* data, GVariantBuilder* options, response answer)
 {
-    const std::string token = "zembra" + std::to_string(++s->tokens);
+    const std::string token = s->name + std::to_string(++s->tokens);
     g_variant_builder_add(options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     auto r = std::make_shared<pending_request>();
     r->owner = s;
@@ -207,11 +209,11 @@ void create_session(const std::shared_ptr<state>& s, unsigned long generation, c
 {
     // One id a key: a desktop keeps what it stored for an id (the person's
     // own choice in its settings among it), so another key needs another id.
-    s->shortcut_id = "show " + trigger;
+    s->shortcut_id = s->id_prefix + trigger;
     const std::string id = s->shortcut_id;
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string("zembra"));
+    g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(s->name.c_str()));
     // Plasma 5.27's portal binds the shortcuts given here, an earlier form of
     // the interface; later ones ignore them and bind on BindShortcuts.
     g_variant_builder_add(&options, "{sv}", "shortcuts", shortcuts_value(id, description, trigger));
@@ -269,11 +271,14 @@ void create_session(const std::shared_ptr<state>& s, unsigned long generation, c
 
 } // namespace
 
-portal_shortcut::portal_shortcut(GDBusConnection* bus, std::function<void(const std::string&)> pressed)
+portal_shortcut::portal_shortcut(GDBusConnection* bus, std::function<void(const std::string&)> pressed,
+                                 std::string name, std::string id_prefix)
     : s_(std::make_shared<state>())
 {
     s_->bus = G_DBUS_CONNECTION(g_object_ref(bus));
     s_->pressed = std::move(pressed);
+    s_->name = std::move(name);
+    s_->id_prefix = std::move(id_prefix);
 }
 
 portal_shortcut::~portal_shortcut()

@@ -16,8 +16,11 @@ namespace desktop::host {
 class portal_shortcut {
 public:
     // pressed gets the activation token the portal sent with the press
-    // (empty when it sent none).
-    portal_shortcut(GDBusConnection* bus, std::function<void(const std::string& token)> pressed);
+    // (empty when it sent none). name names the session and its requests,
+    // and id_prefix begins the shortcut's id: each key of a program a
+    // session of its own, with names of its own.
+    portal_shortcut(GDBusConnection* bus, std::function<void(const std::string& token)> pressed,
+                    std::string name = "zembra", std::string id_prefix = "show ");
     ~portal_shortcut();
     portal_shortcut(const portal_shortcut&) = delete;
     portal_shortcut& operator=(const portal_shortcut&) = delete;

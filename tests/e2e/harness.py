@@ -803,6 +803,19 @@ class Zembra:
             self.log.close()
 
 
+def own_primary(test, text):
+    """An xclip holding text as the primary selection of the test's display,
+    as another program's selection, for the test's run."""
+    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "primary", "-i"], env=test.display.env(),
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    test.addCleanup(stop_process, owner)
+    owner.stdin.write(text.encode("utf-8"))
+    owner.stdin.close()
+    poll(lambda: subprocess.run(["xclip", "-o", "-selection", "primary"], env=test.display.env(),
+                                capture_output=True).stdout == text.encode("utf-8"),
+         STEP_BOUND, "the primary selection to hold the text")
+
+
 class AccessibilityBus(SessionBus):
     """A session bus with an accessibility bus of its own, named to the
     program and to the screen reader directly (the X display's note of one

@@ -1,37 +1,43 @@
 """The resident host's own key: with a key stored in the profile, the host
 holds it for the whole desktop; its press (XTEST, as a keyboard sends it)
 shows the prepared dialog from inside the host, with what is typed at once
-kept for it, and a second press closes a dialog that has the keyboard."""
+kept for it, and a second press closes a dialog that has the keyboard. The
+second key, with the selection, shows it with the selected text."""
 
 import ctypes
 import os
 import signal
 import unittest
 
-from harness import STEP_BOUND, Keyboard, poll
+from harness import STEP_BOUND, Keyboard, own_primary, poll
 from key_recorder import KeyRecorder
 from resident_host import DDG, HostSession
 from window_menu import WindowMenu, message_text
 
 KEY = "Ctrl+Alt+space"
 PRESS = "ctrl+alt+space"
+# The second key, with the selection.
+SELECTION_KEY = "Ctrl+Alt+e"
+SELECTION_PRESS = "ctrl+alt+e"
 
 
-def store_key(desktop, text):
+def store_key(desktop, text, selection_key=None):
     folder = os.path.join(desktop.config, "Varnholt Software")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "Zembra.conf"), "w", encoding="utf-8") as f:
         f.write("[Settings]\nHotKey=%s\n" % text)
+        if selection_key is not None:
+            f.write("SelectionHotKey=%s\n" % selection_key)
 
 
-def stored_key(desktop):
+def stored_key(desktop, name="HotKey"):
     path = os.path.join(desktop.config, "Varnholt Software", "Zembra.conf")
     if not os.path.exists(path):
         return None
     with open(path, encoding="utf-8") as f:
         for line in f:
-            if line.startswith("HotKey="):
-                return line[len("HotKey="):].strip()
+            if line.startswith(name + "="):
+                return line[len(name + "="):].strip()
     return None
 
 
@@ -165,6 +171,39 @@ class HostKey(HostSession, unittest.TestCase):
         self.assertTrue(host.running(), host.output())
 
 
+class SelectionKey(HostSession, unittest.TestCase):
+    """The host's second key: its press shows the dialog with the selected
+    text as the phrase, all of it selected."""
+
+    def test_a_press_shows_the_selection_and_typing_at_once_replaces_it(self):
+        store_key(self.desktop, KEY, SELECTION_KEY)
+        host = self.host()
+        cases = [
+            ("selected\nwords", (), DDG + "selected%20words"),
+            # Typed right after the press, while the selection is read: it
+            # replaces the selection.
+            ("selected words", ("type", "--delay", "20", "dogs"), DDG + "dogs"),
+        ]
+        for selected, typing, url in cases:
+            with self.subTest(selected=selected, typing=typing):
+                own_primary(self, selected)
+                host.wait_host_answers()
+                before = len(self.desktop.records())
+                host.display.xdotool("key", "--delay", "5", SELECTION_PRESS, *typing)
+                host.display.xdotool("key", "Return")
+                host.wait_dialog_gone()
+                poll(lambda: len(self.desktop.records()) > before, STEP_BOUND, "the search to open")
+                self.assertEqual(self.desktop.records()[before:], [self.web(url)])
+        # The first key shows the dialog without it.
+        host.wait_host_answers()
+        host.display.xdotool("key", "--delay", "5", PRESS, "type", "--delay", "20", "plain")
+        host.display.xdotool("key", "Return")
+        host.wait_dialog_gone()
+        poll(lambda: len(self.desktop.records()) > 2, STEP_BOUND, "the search to open")
+        self.assertEqual(self.desktop.records()[2:], [self.web(DDG + "plain")])
+        self.assertTrue(host.running(), host.output())
+
+
 class ShortcutDialog(WindowMenu, HostSession, unittest.TestCase):
     """The host's key chosen in "Keyboard Shortcut..." by keyboard alone."""
 
@@ -220,6 +259,43 @@ class ShortcutDialog(WindowMenu, HostSession, unittest.TestCase):
         keyboard = Keyboard(self.display.name)
         self.addCleanup(keyboard.close)
         self.assertTrue(keyboard.free())
+
+    def test_the_key_with_the_selection_is_chosen_beside_the_first_never_the_same(self):
+        host = self.host_dialog()
+        box = self.shortcut_dialog(host)
+        host.key(PRESS)
+        # Past the first None to the second key's control: the same key
+        # twice is refused by name, and nothing is stored.
+        host.key("Tab", "Tab")
+        host.key(PRESS)
+        host.key("Return")
+
+        def refusal():
+            host.assert_running()
+            boxes = [w for w in host.message_boxes() if w != box and host.name_of(w) == "Zembra"]
+            return boxes[0] if boxes else None
+        message = poll(refusal, STEP_BOUND, "the refusal")
+        self.assertIn(KEY + " cannot be both", message_text(host, message))
+        self.assertIsNone(stored_key(self.desktop))
+        host.focus(message)
+        host.key("Return")
+        poll(lambda: message not in host.windows(), STEP_BOUND, "the refusal to close")
+        # The second control has the keyboard again: another key there.
+        host.focus(box)
+        host.key(SELECTION_PRESS)
+        host.key("Return")
+        poll(lambda: box not in host.windows(), STEP_BOUND, "the Keyboard Shortcut dialog to close")
+        self.assertEqual(stored_key(self.desktop), KEY)
+        self.assertEqual(stored_key(self.desktop, "SelectionHotKey"), SELECTION_KEY)
+        self.close_dialog(host)
+        # The host holds it now: its press shows the next dialog with the selection.
+        own_primary(self, "chosen words")
+        host.display.xdotool("key", SELECTION_PRESS)
+        host.window = host.find_dialog()
+        host.focus()
+        host.key("Return")
+        host.wait_dialog_gone()
+        self.assertEqual(self.desktop.records(), [self.web(DDG + "chosen%20words")])
 
     def test_a_key_another_program_took_meanwhile_is_named_and_not_stored(self):
         host = self.host_dialog()

@@ -8,8 +8,8 @@ import subprocess
 import sys
 import unittest
 
-from harness import (STEP_BOUND, AccessibilityBus, Desktop, Session, Zembra, atspi_probe, default_page, poll,
-                     stop_process)
+from harness import (STEP_BOUND, AccessibilityBus, Desktop, Session, Zembra, atspi_probe, default_page, own_primary,
+                     poll, stop_process)
 from phrases import close_the_refusal
 from resident_host import Host, HostSession
 
@@ -365,18 +365,6 @@ x.XSync(d, 0)
 print("owner", flush=True)
 time.sleep(600)
 """
-
-
-def own_primary(test, text):
-    """An xclip holding text as the primary selection, for the test's run."""
-    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "primary", "-i"], env=test.display.env(),
-                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    test.addCleanup(stop_process, owner)
-    owner.stdin.write(text.encode("utf-8"))
-    owner.stdin.close()
-    poll(lambda: subprocess.run(["xclip", "-o", "-selection", "primary"], env=test.display.env(),
-                                capture_output=True).stdout == text.encode("utf-8"),
-         STEP_BOUND, "the primary selection to hold the text")
 
 
 def silent_primary_owner(test):

@@ -152,9 +152,10 @@ BOOL CWinApp::SetHostAutostart(BOOL bAutostart)
     return FALSE;
 }
 
-BOOL CWinApp::GetHostHotKey(UINT& nVirtKey, WORD& wModifiers)
+BOOL CWinApp::GetHostHotKey(UINT& nVirtKey, WORD& wModifiers, BOOL bWithSelection)
 {
-    const ui::hot_key key = ui::stored_host_hot_key();
+    const ui::hot_key key =
+        ui::stored_host_hot_key(bWithSelection ? ui::host_key::with_selection : ui::host_key::plain);
     nVirtKey = key.keysym;
     wModifiers = ui::hotkeyf_from_modifiers(key.modifiers);
     if (!ui::hot_keys_supported()) {
@@ -164,9 +165,12 @@ BOOL CWinApp::GetHostHotKey(UINT& nVirtKey, WORD& wModifiers)
     return TRUE;
 }
 
-BOOL CWinApp::SetHostHotKey(UINT nVirtKey, WORD wModifiers)
+BOOL CWinApp::SetHostHotKey(UINT nVirtKey, WORD wModifiers, BOOL bWithSelection)
 {
-    return ui::change_host_hot_key(ui::hot_key{nVirtKey, nVirtKey ? ui::modifiers_from_hotkeyf(wModifiers) : 0}) ? TRUE : FALSE;
+    return ui::change_host_hot_key(ui::hot_key{nVirtKey, nVirtKey ? ui::modifiers_from_hotkeyf(wModifiers) : 0},
+                                   bWithSelection ? ui::host_key::with_selection : ui::host_key::plain)
+               ? TRUE
+               : FALSE;
 }
 
 CString CWinApp::GetHotKeyText(UINT nVirtKey, WORD wModifiers)

@@ -65,14 +65,16 @@ public:
     // HOTKEYF_ modifiers), stored readably in the profile as
     // Settings/HotKey ("Ctrl+Alt+space"). nVirtKey 0 is none. FALSE, with
     // ERROR_NOT_SUPPORTED in the last error, where the desktop's own
-    // settings bind such keys (a native Wayland window).
-    BOOL GetHostHotKey(UINT& nVirtKey, WORD& wModifiers);
+    // settings bind such keys (a native Wayland window). bWithSelection:
+    // the second key, whose dialog has the selected text as its phrase
+    // (Settings/SelectionHotKey).
+    BOOL GetHostHotKey(UINT& nVirtKey, WORD& wModifiers, BOOL bWithSelection = FALSE);
     // Stores the key (0: none) and, in a host, registers it in place of the
     // one before. FALSE, with the reason in the last error and nothing
     // stored, when it cannot be registered: another program holds it
     // (ERROR_HOTKEY_ALREADY_REGISTERED), the keyboard has no such key, or
     // the desktop binds keys itself (ERROR_NOT_SUPPORTED).
-    BOOL SetHostHotKey(UINT nVirtKey, WORD wModifiers);
+    BOOL SetHostHotKey(UINT nVirtKey, WORD wModifiers, BOOL bWithSelection = FALSE);
     // Zembra's own: the readable form of a key and HOTKEYF_ modifiers, as
     // stored ("Ctrl+Alt+space"; empty for none).
     static CString GetHotKeyText(UINT nVirtKey, WORD wModifiers);

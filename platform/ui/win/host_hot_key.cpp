@@ -3,6 +3,8 @@
 #include "win/resident_host.h"
 #include "win/window_object.h"
 #include "desktop/host/portal_shortcut.h"
+#include "desktop/host/resident_host.h"
+#include "desktop/selection/selection_text.h"
 #include "desktop/start/bounds.h"
 #include "desktop/translate.h"
 #include "platform/win32/wide_text.h"
@@ -21,22 +23,46 @@
 namespace ui {
 namespace {
 
-// The host's key is registered without a window: its dialogs come and go.
+// The host's keys are registered without a window: its dialogs come and go.
 constexpr int host_key_id = 1;
 constexpr int probe_key_id = 2;
+constexpr int selection_key_id = 3;
 
-// Who holds the key for the host: on a Wayland session the desktop portal,
+constexpr host_key both[] = {host_key::plain, host_key::with_selection};
+
+constexpr int index(host_key which) { return which == host_key::with_selection ? 1 : 0; }
+
+constexpr int id_of(host_key which) { return which == host_key::with_selection ? selection_key_id : host_key_id; }
+
+const wchar_t* profile_name(host_key which)
+{
+    return which == host_key::with_selection ? L"SelectionHotKey" : L"HotKey";
+}
+
+host_key other(host_key which)
+{
+    return which == host_key::with_selection ? host_key::plain : host_key::with_selection;
+}
+
+// Who holds the keys for the host: on a Wayland session the desktop portal,
 // where it offers global shortcuts (the X grab sees only keys pressed in X11
 // windows there); the X grab elsewhere. Found out once a key is stored.
 enum class key_route { unknown, asking, portal, x_grab };
 
-struct host_key_state {
+struct one_key {
     hot_key registered; // none while none is
     hot_key refused; // the stored key that could not be had, said once
+    std::unique_ptr<desktop::host::portal_shortcut> portal; // a session of its own for each key
+};
+
+struct host_key_state {
+    one_key keys[2]; // by host_key
     bool suspended = false;
     bool listening = false;
     key_route route = key_route::unknown;
-    std::unique_ptr<desktop::host::portal_shortcut> portal;
+    std::unique_ptr<desktop::host::portal_shortcut> probe; // asks whether the portal offers shortcuts
+
+    one_key& operator[](host_key which) { return keys[index(which)]; }
 };
 
 host_key_state& the_host_key()
@@ -101,7 +127,19 @@ void cancel(GtkWindow* top)
         }
 }
 
-void on_host_key(int)
+// The phrase a press of the key asks for: for the key with the selection,
+// the selected text, read as zembra --selection reads it (a bounded wait,
+// with the keys typed meanwhile held for the dialog).
+desktop::host::asked_phrase phrase_for(host_key which)
+{
+    if (which != host_key::with_selection)
+        return {};
+    const desktop::selection::phrase selected =
+        desktop::selection::phrase_from_selection(desktop::selection::read_selected_text());
+    return {selected.text, true, selected.cut ? selected.characters : 0};
+}
+
+void on_host_key(int id)
 {
     if (GtkWindow* top = focused_window()) {
         // The keys typed since go back to where the focus goes next.
@@ -113,22 +151,24 @@ void on_host_key(int)
     // The press's time lets the window manager give the keyboard to the
     // window it shows, as a start-up id's would.
     const std::string startup_id = "zembra-key_TIME" + std::to_string(press_time());
-    const bool shown = request_showing(startup_id, {}, true, keys_to,
-                                       g_get_monotonic_time() + 1000LL * handover::show_reply_ms);
+    const bool shown =
+        request_showing(startup_id, phrase_for(id == selection_key_id ? host_key::with_selection : host_key::plain),
+                        true, keys_to, g_get_monotonic_time() + 1000LL * handover::show_reply_ms);
     if (!shown)
         keys_to(0);
 }
 
-// A press of the key the portal holds: nothing holds the keyboard, so
-// there are no keys typed since to hand over; the token, when the portal
-// gave one, lets the dialog take the keyboard.
-void on_portal_key(const std::string& token)
+// A press of a key the portal holds: nothing holds the keyboard, so there
+// are no keys typed since to hand over; the token, when the portal gave
+// one, lets the dialog take the keyboard.
+void on_portal_key(host_key which, const std::string& token)
 {
     if (GtkWindow* top = focused_window()) {
         cancel(top);
         return;
     }
-    request_showing(token, {}, false, nullptr, g_get_monotonic_time() + 1000LL * handover::show_reply_ms);
+    request_showing(token, phrase_for(which), false, nullptr,
+                    g_get_monotonic_time() + 1000LL * handover::show_reply_ms);
 }
 
 std::string portal_trigger(const hot_key& key)
@@ -144,6 +184,12 @@ bool wayland_session()
     return (wayland && *wayland) || g_strcmp0(g_getenv("XDG_SESSION_TYPE"), "wayland") == 0;
 }
 
+GDBusConnection* session_bus()
+{
+    GApplication* app = g_application_get_default();
+    return app ? g_application_get_dbus_connection(app) : nullptr;
+}
+
 void say_refused(const hot_key& key, const char* why)
 {
     std::fprintf(stderr, "%s: the key %s cannot be had (%s); the desktop's own binding of zembra still works\n",
@@ -151,24 +197,59 @@ void say_refused(const hot_key& key, const char* why)
 }
 
 // Asks the portal for the stored key, when it is not the one asked for.
-void register_with_portal(const hot_key& stored)
+void register_with_portal(host_key which, const hot_key& stored)
 {
-    host_key_state& s = the_host_key();
-    if (stored == s.registered)
+    one_key& k = the_host_key()[which];
+    if (stored == k.registered)
         return;
-    s.registered = stored;
+    if (!k.portal) {
+        GDBusConnection* bus = session_bus();
+        if (!bus)
+            return;
+        // Each key a session of its own, under names of its own.
+        const bool selection = which == host_key::with_selection;
+        k.portal = std::make_unique<desktop::host::portal_shortcut>(
+            bus, [which](const std::string& token) { on_portal_key(which, token); },
+            selection ? "zembra_selection" : "zembra", selection ? "show with the selection " : "show ");
+    }
+    k.registered = stored;
     const std::string trigger = stored.keysym ? portal_trigger(stored) : std::string();
-    s.portal->bind(trigger, desktop::translate(N_("Show the Zembra search dialog")),
-                   [stored](bool bound, const std::string& described) {
-                       host_key_state& s = the_host_key();
-                       if (bound) {
-                           g_debug("the desktop holds the key as %s", described.c_str());
-                           s.refused = {};
-                       } else if (stored.keysym && !(stored == s.refused)) {
-                           s.refused = stored;
-                           say_refused(stored, "the desktop did not bind it");
-                       }
-                   });
+    const char* description = which == host_key::with_selection
+                                  ? N_("Show the Zembra search dialog with the selected text")
+                                  : N_("Show the Zembra search dialog");
+    k.portal->bind(trigger, desktop::translate(description), [which, stored](bool bound, const std::string& described) {
+        one_key& k = the_host_key()[which];
+        if (bound) {
+            g_debug("the desktop holds the key as %s", described.c_str());
+            k.refused = {};
+        } else if (stored.keysym && !(stored == k.refused)) {
+            k.refused = stored;
+            say_refused(stored, "the desktop did not bind it");
+        }
+    });
+}
+
+// Holds the stored key with the X grab, in place of the one held.
+void register_with_grab(host_key which, const hot_key& stored)
+{
+    one_key& k = the_host_key()[which];
+    if (stored == k.registered)
+        return;
+    if (k.registered.keysym)
+        UnregisterHotKey(nullptr, id_of(which));
+    k.registered = {};
+    if (!stored.keysym)
+        return;
+    if (RegisterHotKey(nullptr, id_of(which), stored.modifiers | MOD_NOREPEAT, stored.keysym)) {
+        k.registered = stored;
+        k.refused = {};
+        return;
+    }
+    if (stored == k.refused)
+        return;
+    k.refused = stored;
+    const DWORD error = GetLastError();
+    say_refused(stored, error == ERROR_HOTKEY_ALREADY_REGISTERED ? "another program holds it" : "no such key here");
 }
 
 bool can_register(const hot_key& key, int id)
@@ -178,12 +259,12 @@ bool can_register(const hot_key& key, int id)
 
 } // namespace
 
-hot_key stored_host_hot_key()
+hot_key stored_host_hot_key(host_key which)
 {
     CWinApp* app = AfxGetApp();
     if (!app)
         return {};
-    const CString text = app->GetProfileString(L"Settings", L"HotKey", L"");
+    const CString text = app->GetProfileString(L"Settings", profile_name(which), L"");
     const std::optional<hot_key> key = parse_hot_key_text(text.GetString());
     if (!key)
         return {};
@@ -203,19 +284,21 @@ void register_host_hot_key()
     host_key_state& s = the_host_key();
     if (!resident_host() || !hot_keys_supported() || s.suspended)
         return;
-    const hot_key stored = stored_host_hot_key();
-    if (s.route == key_route::unknown && stored.keysym) {
-        GDBusConnection* bus = wayland_session() ? g_application_get_dbus_connection(g_application_get_default()) : nullptr;
+    hot_key stored[2] = {stored_host_hot_key(host_key::plain), stored_host_hot_key(host_key::with_selection)};
+    // One key cannot do both (a profile edited by hand): the plain one wins.
+    if (stored[1] == stored[0])
+        stored[1] = {};
+    if (s.route == key_route::unknown && (stored[0].keysym || stored[1].keysym)) {
+        GDBusConnection* bus = wayland_session() ? session_bus() : nullptr;
         if (!bus) {
             s.route = key_route::x_grab;
         } else {
             s.route = key_route::asking;
-            s.portal = std::make_unique<desktop::host::portal_shortcut>(bus, on_portal_key);
-            s.portal->find_out([](bool offered) {
+            s.probe = std::make_unique<desktop::host::portal_shortcut>(bus, nullptr);
+            s.probe->find_out([](bool offered) {
                 host_key_state& s = the_host_key();
                 s.route = offered ? key_route::portal : key_route::x_grab;
-                if (!offered)
-                    s.portal.reset();
+                s.probe.reset();
                 register_host_hot_key();
             });
         }
@@ -223,33 +306,25 @@ void register_host_hot_key()
     if (s.route == key_route::asking)
         return;
     if (s.route == key_route::portal) {
-        register_with_portal(stored);
+        register_with_portal(host_key::plain, stored[0]);
+        register_with_portal(host_key::with_selection, stored[1]);
         return;
     }
     if (!s.listening) {
         s.listening = true;
         on_thread_hot_key(on_host_key);
     }
-    if (stored == s.registered)
-        return;
-    if (s.registered.keysym)
-        UnregisterHotKey(nullptr, host_key_id);
-    s.registered = {};
-    if (!stored.keysym)
-        return;
-    if (can_register(stored, host_key_id)) {
-        s.registered = stored;
-        s.refused = {};
-        return;
-    }
-    if (stored == s.refused)
-        return;
-    s.refused = stored;
-    const DWORD error = GetLastError();
-    say_refused(stored, error == ERROR_HOTKEY_ALREADY_REGISTERED ? "another program holds it" : "no such key here");
+    // The one let go first, so that keys that trade places can be held.
+    for (host_key which : both)
+        if (!(stored[index(which)] == s[which].registered) && s[which].registered.keysym) {
+            UnregisterHotKey(nullptr, id_of(which));
+            s[which].registered = {};
+        }
+    register_with_grab(host_key::plain, stored[0]);
+    register_with_grab(host_key::with_selection, stored[1]);
 }
 
-bool change_host_hot_key(const hot_key& wanted)
+bool change_host_hot_key(const hot_key& wanted, host_key which)
 {
     const hot_key key = normal_hot_key(wanted);
     if (!hot_keys_supported()) {
@@ -263,14 +338,16 @@ bool change_host_hot_key(const hot_key& wanted)
     host_key_state& s = the_host_key();
     const bool host = resident_host();
     const bool portal = host && s.route == key_route::portal;
-    if (key.keysym && !portal && !(host && key == s.registered)) {
+    // The host's other key is the host's own, not another program's.
+    const bool others = host && key == s[other(which)].registered;
+    if (key.keysym && !portal && !others && !(host && key == s[which].registered)) {
         // A host holds the key from now on; elsewhere it is only tried.
         if (!can_register(key, probe_key_id))
             return false;
         UnregisterHotKey(nullptr, probe_key_id);
     }
     CWinApp* app = AfxGetApp();
-    if (!app || !app->WriteProfileString(L"Settings", L"HotKey", hot_key_text(key).c_str())) {
+    if (!app || !app->WriteProfileString(L"Settings", profile_name(which), hot_key_text(key).c_str())) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
@@ -285,14 +362,19 @@ void suspend_host_hot_key(bool suspended)
     if (s.suspended == suspended)
         return;
     s.suspended = suspended;
-    if (suspended && s.route == key_route::portal) {
-        s.portal->bind("", "", nullptr);
-        s.registered = {};
-    } else if (suspended && s.registered.keysym) {
-        UnregisterHotKey(nullptr, host_key_id);
-        s.registered = {};
-    } else if (!suspended) {
+    if (!suspended) {
         register_host_hot_key();
+        return;
+    }
+    for (host_key which : both) {
+        one_key& k = s[which];
+        if (s.route == key_route::portal && k.portal) {
+            k.portal->bind("", "", nullptr);
+            k.registered = {};
+        } else if (s.route != key_route::portal && k.registered.keysym) {
+            UnregisterHotKey(nullptr, id_of(which));
+            k.registered = {};
+        }
     }
 }
 
