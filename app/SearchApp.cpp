@@ -30,6 +30,7 @@ BOOL CSearchApp::InitInstance()
     // Text selected elsewhere: typing replaces it.
     dlg.m_bSelectPhrase = m_bSelectCmdLine != FALSE;
     dlg.m_nPhraseCutFrom = m_nCmdLineCutFrom;
+    dlg.m_bSelectionInWindow = m_bSelectionInWindow != FALSE;
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

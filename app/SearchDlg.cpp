@@ -45,6 +45,7 @@ ON_WM_SYSCOMMAND()
 ON_WM_INITMENU()
 ON_WM_SHOWWINDOW()
 ON_WM_DESTROY()
+ON_WM_ACTIVATE()
 END_MESSAGE_MAP()
 
 BEGIN_DHTML_EVENT_MAP(CSearchDlg)
@@ -54,6 +55,7 @@ CSearchDlg::CSearchDlg(CWnd* pParent)
     : CDHtmlDialog(IDD_SEARCH_DIALOG, 0, pParent),
       m_bSelectPhrase(false),
       m_nPhraseCutFrom(0),
+      m_bSelectionInWindow(false),
       m_nEngine(0),
       m_bNewWin(0),
       m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr),
@@ -61,7 +63,8 @@ CSearchDlg::CSearchDlg(CWnd* pParent)
       m_strPagePath(page_files::current_page()),
       m_bPlacementRestored(false),
       m_bLaunching(false),
-      m_bPrivate(false)
+      m_bPrivate(false),
+      m_bPageComplete(false)
 {
     // Nothing but the stored rectangle may reach the window at the first
     // showing: a normal state and zero positions.
@@ -164,12 +167,19 @@ void CSearchDlg::OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl)
         m_nEngine = 0;
         UpdateData(FALSE);
     }
+    m_bPageComplete = true;
+    SelectPhrase(spPhrase);
+}
+
+void CSearchDlg::SelectPhrase(IDispatch* pPhrase)
+{
     // Selected before any key typed meanwhile reaches the page, so that
     // typing replaces it as in any text box.
     if (m_bSelectPhrase) {
         m_bSelectPhrase = false;
         CComPtr<IHTMLInputElement> spBox;
-        if (m_strPhrase.GetLength() > 0 && SUCCEEDED(spPhrase.QueryInterface(IID_IHTMLInputElement, &spBox)) && spBox)
+        if (m_strPhrase.GetLength() > 0 && pPhrase &&
+            SUCCEEDED(pPhrase->QueryInterface(IID_IHTMLInputElement, reinterpret_cast<void**>(&spBox))) && spBox)
             spBox->select();
     }
     if (m_nPhraseCutFrom > 0) {
@@ -178,6 +188,30 @@ void CSearchDlg::OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl)
         m_nPhraseCutFrom = 0;
         AfxMessageBox(strText.GetString(), MB_OK | MB_ICONINFORMATION);
     }
+}
+
+void CSearchDlg::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
+{
+    CDHtmlDialog::OnActivate(nState, pWndOther, bMinimized);
+    if (nState == WA_INACTIVE || !m_bSelectionInWindow || IsClosing())
+        return;
+    m_bSelectionInWindow = false;
+    CWinApp* pApp = AfxGetApp();
+    CString strPhrase;
+    std::size_t nCutFrom = 0;
+    // Messages are dispatched meanwhile: the page may complete as it is read.
+    if (!pApp || !pApp->ReadSelectedText(strPhrase, nCutFrom) || IsClosing())
+        return;
+    m_strPhrase = strPhrase;
+    m_bSelectPhrase = true;
+    m_nPhraseCutFrom = nCutFrom;
+    // A page still loading takes it with the other members.
+    if (!m_bPageComplete)
+        return;
+    UpdateData(FALSE);
+    CComPtr<IDispatch> spPhrase;
+    if (SUCCEEDED(GetElement(L"p", &spPhrase)) && spPhrase)
+        SelectPhrase(spPhrase);
 }
 
 void CSearchDlg::OnTimer(UINT_PTR nIDEvent)

@@ -25,6 +25,10 @@ public:
     // says so.
     bool m_bSelectPhrase;
     std::size_t m_nPhraseCutFrom;
+    // The selected text is to be read once the dialog is active (the
+    // display gives it to no window before): it then becomes the phrase, as
+    // if it had been set before DoModal.
+    bool m_bSelectionInWindow;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -36,6 +40,8 @@ protected:
     void OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl) override;
 
     void OnTimer(UINT_PTR nIDEvent);
+    // The first activation reads the selection, when it is to be read then.
+    void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     // The window menu's commands: About, editing the page, keeping the
@@ -62,6 +68,7 @@ protected:
     bool m_bPlacementRestored;
     bool m_bLaunching; // a launch is waiting for the desktop's answer
     bool m_bPrivate; // the submission asked for a private window (Shift held)
+    bool m_bPageComplete; // the page has loaded and holds the members
 
     DECLARE_MESSAGE_MAP()
     DECLARE_DHTML_EVENT_MAP()
@@ -69,6 +76,9 @@ protected:
 private:
     // The steps of LaunchSearch.
 
+    // The phrase box holds the selected text: all of it selected, so that
+    // typing replaces it, and a cut said; each once.
+    void SelectPhrase(IDispatch* pPhrase);
     // Takes the view's current document again (a top-level navigation
     // dropped it as it began); keeps the one held when there is none.
     void RefetchDocument();

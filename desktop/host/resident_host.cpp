@@ -58,7 +58,7 @@ bool resident()
 void ask_for_dialog(const std::string& startup_id, const asked_phrase& phrase)
 {
     host_state& s = the_host();
-    if (!phrase.text.empty())
+    if (!phrase.text.empty() || phrase.in_window)
         s.phrase = phrase;
     s.requested = true;
     s.startup_id = startup_id;

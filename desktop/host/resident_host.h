@@ -27,15 +27,19 @@ bool resident();
 // The phrase a request brings for the dialog (UTF-8, may be empty); the
 // selected text shows selected, and said cut short when cut_from (how many
 // characters it had) is not 0, as application::prepare_dialog() has it.
+// in_window: the selected text is still to be read, by the dialog's window
+// once it has the keyboard (a native Wayland window).
 struct asked_phrase {
     std::string text;
     bool selected = false;
     std::size_t cut_from = 0;
+    bool in_window = false;
 };
 
 // Another start asked for the dialog, and no dialog shows for it yet: the
 // next one made does, with the start-up id (may be empty) and, when one
-// came, the phrase (an empty one keeps the phrase there was).
+// came, the phrase (an empty one keeps the phrase there was, unless its
+// window is to read the selection).
 void ask_for_dialog(const std::string& startup_id, const asked_phrase& phrase);
 // Whether a request came that no dialog has answered yet.
 bool dialog_asked_for();

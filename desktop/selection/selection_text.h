@@ -21,6 +21,16 @@ constexpr std::size_t most_characters = 2000;
 // more than most_characters need.
 std::string read_selected_text(int bound_ms = read_bound_ms);
 
+// Whether the selection can be had only by a window of this program, once
+// it has the keyboard: a native Wayland display (GTK's, open), which gives
+// the selection to no other client.
+bool selection_needs_window();
+// The same as read_selected_text() for such a display, through GTK: its
+// primary selection where the compositor offers one, else the clipboard.
+// Call while a window of this program has the keyboard; the main loop runs
+// meanwhile, for at most bound_ms.
+std::string read_selected_text_in_window(int bound_ms = read_bound_ms);
+
 // The selected text as one phrase: made valid UTF-8, every line break,
 // control character and run of blanks one space, none at either end; more
 // than most characters cut at the last word boundary within them (in the

@@ -213,7 +213,7 @@ class WaylandSession(unittest.TestCase):
         self.profile_dir = os.path.join(self.desktop.config, "Varnholt Software")
         self.profile = os.path.join(self.profile_dir, "Zembra.conf")
 
-    def start(self, x11, bus=None):
+    def start(self, x11, bus=None, args=()):
         """bus: an AccessibilityBus for the program to run on and serve."""
         with open(default_page(), encoding="utf-8") as f:
             page = f.read()
@@ -223,7 +223,7 @@ class WaylandSession(unittest.TestCase):
         # after its window closed; its badge would pass for this one's.
         poll(lambda: app.badge()[0] is None, STEP_BOUND, "an earlier dialog to leave the screen")
         self.addCleanup(app.stop)
-        return app.start(bus.address if bus else None)
+        return app.start(bus.address if bus else None, args=args)
 
     def accessibles(self, bus):
         """The program's accessible objects as a screen reader reads them."""
@@ -336,6 +336,42 @@ class WaylandSession(unittest.TestCase):
                                  [{"handler": "web", "argv": [DDG + "native%20wayland"]}])
                 # The position is not stored (the engine of the search is).
                 self.assertEqual(self.stored_position(), position)
+
+    def wayland_env(self):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        env["WAYLAND_DISPLAY"] = self.weston.socket
+        return env
+
+    def copy(self, text):
+        """Sets weston's clipboard as another Wayland client does (wl-copy,
+        which serves it from a process of its own until it is replaced)."""
+        env = self.wayland_env()
+        subprocess.run(["wl-copy", "--", text], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=STEP_BOUND, check=True)
+        self.addCleanup(subprocess.run, ["wl-copy", "--clear"], env=env, stdin=subprocess.DEVNULL,
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=STEP_BOUND)
+        poll(lambda: subprocess.run(["wl-paste", "--no-newline"], env=env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=STEP_BOUND).stdout == text.encode("utf-8"),
+             STEP_BOUND, "the clipboard to hold the text")
+
+    def test_on_a_native_window_the_clipboard_is_the_phrase_selected(self):
+        cases = [
+            ("copied\nwords", (("Return",),), DDG + "copied%20words"),
+            # Typed at once: the keys replace it.
+            ("copied words", ("dogs", ("Return",)), DDG + "dogs"),
+            # Or follow it, as typed.
+            ("copied words", (("End",), " more", ("Return",)), DDG + "copied%20words%20more"),
+        ]
+        for copied, steps, url in cases:
+            with self.subTest(copied=copied, steps=steps):
+                self.fresh_desktop()
+                self.copy(copied)
+                app = self.start(x11=False, args=["--selection"])
+                for step in steps:
+                    app.type(step) if isinstance(step, str) else app.key(*step)
+                self.assertEqual(app.wait_exit(), 0, app.output())
+                self.assertEqual(app.x11_windows(), [], "the dialog went to XWayland")
+                self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": [url]}])
 
     def test_on_a_native_window_the_keyboard_shortcut_item_sends_the_user_to_the_desktop(self):
         bus = AccessibilityBus(self.weston.outer)

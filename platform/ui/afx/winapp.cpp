@@ -6,6 +6,7 @@
 #include "win/hot_keys.h"
 #include "win/window_object.h"
 #include "desktop/host/autostart_entry.h"
+#include "desktop/selection/selection_text.h"
 #include "platform/win32/system_errors.h"
 #include "platform/win32/user_folders.h"
 #include "platform/win32/wide_text.h"
@@ -171,6 +172,17 @@ BOOL CWinApp::SetHostHotKey(UINT nVirtKey, WORD wModifiers, BOOL bWithSelection)
                                    bWithSelection ? ui::host_key::with_selection : ui::host_key::plain)
                ? TRUE
                : FALSE;
+}
+
+BOOL CWinApp::ReadSelectedText(CString& strPhrase, std::size_t& nCutFrom)
+{
+    namespace selection = desktop::selection;
+    const std::string text = selection::selection_needs_window() ? selection::read_selected_text_in_window()
+                                                                 : selection::read_selected_text();
+    const selection::phrase made = selection::phrase_from_selection(text);
+    strPhrase = CString(win32::utf8_to_wide(made.text).c_str());
+    nCutFrom = made.cut ? made.characters : 0;
+    return made.text.empty() ? FALSE : TRUE;
 }
 
 CString CWinApp::GetHotKeyText(UINT nVirtKey, WORD wModifiers)

@@ -7,6 +7,7 @@
 #include "desktop/app/main.h"
 #include "desktop/launch/launch.h"
 #include "desktop/launch/launch_environment.h"
+#include "desktop/selection/selection_text.h"
 #include "desktop/translate.h"
 #include "platform/win32/translation.h"
 #include "platform/win32/wide_text.h"
@@ -83,6 +84,9 @@ public:
         m_app->SetCommandLine(win32::utf8_to_wide(phrase));
         m_app->m_bSelectCmdLine = select_phrase;
         m_app->m_nCmdLineCutFrom = cut_from;
+        // A native Wayland window: the selection is the dialog's to read
+        // once it has the keyboard.
+        m_app->m_bSelectionInWindow = select_phrase && phrase.empty() && desktop::selection::selection_needs_window();
         return m_app->InitInstance() != FALSE;
     }
 

@@ -227,6 +227,7 @@ void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
 UINT CWnd::OnGetDlgCode() { return static_cast<UINT>(Default()); }
 void CWnd::OnSetFocus(CWnd*) { Default(); }
 void CWnd::OnKillFocus(CWnd*) { Default(); }
+void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
 
 using ui::from_handle;
 

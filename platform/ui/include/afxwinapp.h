@@ -50,6 +50,17 @@ public:
     // had before it was cut short.
     BOOL m_bSelectCmdLine = FALSE;
     std::size_t m_nCmdLineCutFrom = 0;
+    // The selected text could not be had before the dialog showed (the
+    // display gives it only to the window that has the keyboard): the
+    // dialog reads it with ReadSelectedText once it is active.
+    BOOL m_bSelectionInWindow = FALSE;
+    // Zembra's own: the text selected elsewhere (the primary selection, else
+    // the clipboard) as a phrase: one line, at most 2,000 characters, cut
+    // at a word; nCutFrom, when not 0, is how many characters it had before.
+    // For a window that has the keyboard; waits at most 300 ms, while
+    // messages are dispatched. FALSE, with an empty phrase, when there is no
+    // text to be had.
+    BOOL ReadSelectedText(CString& strPhrase, std::size_t& nCutFrom);
 
     // Zembra's own, beside the class library's, and forwarded to the
     // resident host (desktop/host/): whether the user's autostart entry for

@@ -126,6 +126,7 @@ protected:
     UINT OnGetDlgCode();
     void OnSetFocus(CWnd* pOldWnd);
     void OnKillFocus(CWnd* pNewWnd);
+    void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     void OnNcDestroy();
 
     // Attaches this object to a window of the layer.
@@ -161,6 +162,11 @@ protected:
 #define ON_WM_CHAR()                                                                        \
     AFX_MSG_ENTRY(WM_CHAR, p_->OnChar(static_cast<UINT>(w_), LOWORD(l_), HIWORD(l_)); return 0;)
 #define ON_WM_GETDLGCODE() AFX_MSG_ENTRY(WM_GETDLGCODE, return static_cast<LRESULT>(p_->OnGetDlgCode());)
+#define ON_WM_ACTIVATE()                                                                    \
+    AFX_MSG_ENTRY(WM_ACTIVATE, p_->OnActivate(static_cast<UINT>(w_ & 0xFFFF),                 \
+                                              CWnd::FromHandle(reinterpret_cast<HWND>(l_)),     \
+                                              static_cast<BOOL>((w_ >> 16) & 0xFFFF));          \
+                  return 0;)
 #define ON_WM_SETFOCUS() \
     AFX_MSG_ENTRY(WM_SETFOCUS, p_->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w_))); return 0;)
 #define ON_WM_KILLFOCUS() \

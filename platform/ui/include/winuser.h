@@ -58,6 +58,11 @@
 #define WM_LBUTTONUP 0x0202
 #define WM_USER 0x0400
 
+// WM_ACTIVATE's state, in the low word of its wParam.
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
 // Control colour types (nCtlColor of a reflected WM_CTLCOLOR).
 #define CTLCOLOR_MSGBOX 0
 #define CTLCOLOR_EDIT 1

@@ -6,6 +6,7 @@
 #include "win/attached.h"
 #include "desktop/host/resident_host.h"
 #include "desktop/keys/typed_ahead.h"
+#include "desktop/selection/selection_text.h"
 
 #include "desktop/instance/instance_link.h"
 
@@ -158,9 +159,13 @@ void present(GtkWindow* top, const std::string& startup_id)
 
 } // namespace
 
-bool request_showing(const std::string& startup_id, const host::asked_phrase& phrase, bool keys_follow,
+bool request_showing(const std::string& startup_id, const host::asked_phrase& asked, bool keys_follow,
                      std::function<void(std::uint32_t)> window_known, std::int64_t reply_by)
 {
+    // Selected text that could not be read before the dialog shows is read
+    // by a dialog made for it.
+    host::asked_phrase phrase = asked;
+    phrase.in_window = phrase.selected && phrase.text.empty() && desktop::selection::selection_needs_window();
     // Told to the asker once known; without keys to follow it needs none.
     auto known = [&](std::uint32_t window) {
         if (window_known)
@@ -176,7 +181,7 @@ bool request_showing(const std::string& startup_id, const host::asked_phrase& ph
         if (!held_hidden(w))
             continue;
         const HWND h = to_handle(w);
-        if (!phrase.text.empty() && AfxGetApp() && dynamic_cast<CDialog*>(w->wnd)) {
+        if ((!phrase.text.empty() || phrase.in_window) && AfxGetApp() && dynamic_cast<CDialog*>(w->wnd)) {
             // The prepared dialog holds no phrase: it goes unseen, and the
             // application makes the next one, with the phrase, at once.
             host::ask_for_dialog(startup_id, phrase);

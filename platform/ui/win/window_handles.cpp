@@ -121,6 +121,16 @@ window* create_top_level(const std::wstring& caption, DWORD style, int client_cx
 
     g_signal_connect(w->toplevel, "delete-event", G_CALLBACK(on_delete_event), w);
     g_signal_connect(w->toplevel, "key-press-event", G_CALLBACK(on_key_press), w);
+    // WM_ACTIVATE as the window becomes the active one (has the keyboard) or
+    // stops being it; the handle is looked up, as the window may be going.
+    g_signal_connect(w->toplevel, "notify::is-active",
+                     G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer handle) {
+                         const HWND h = static_cast<HWND>(handle);
+                         if (from_handle(h))
+                             SendMessageW(h, WM_ACTIVATE,
+                                          gtk_window_is_active(GTK_WINDOW(object)) ? WA_ACTIVE : WA_INACTIVE, 0);
+                     }),
+                     to_handle(w));
     g_signal_connect(w->client, "draw", G_CALLBACK(on_client_draw), w);
     g_signal_connect_after(w->client, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
         paint_focus_rects(static_cast<window*>(data), cr);

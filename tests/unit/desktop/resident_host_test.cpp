@@ -83,7 +83,8 @@ TEST(ResidentHost, EachDialogIsMadeWithThePhraseOfTheRequestItAnswers)
             startup_id = host::answer_request();
             break;
         case 4: // prepared, and ended unseen with no request: the loop waits
-            // (an empty phrase keeps the one there was, selected or not)
+            // (an empty phrase keeps the one there was, selected or not,
+            // unless the dialog's window is to read the selection)
             g_idle_add(
                 +[](gpointer data) {
                     *static_cast<bool*>(data) = true;
@@ -96,18 +97,24 @@ TEST(ResidentHost, EachDialogIsMadeWithThePhraseOfTheRequestItAnswers)
         case 5: // its page fails: made again at once, with the phrase still
             host::note_dialog_failed();
             break;
-        case 6: // loads, shows, and the user no longer wants a host
+        case 6: // loads, shows; the next is prepared without a phrase
             host::note_dialog_loaded();
+            host::answer_request();
+            break;
+        case 7: // a request whose window is to read the selection makes it go unseen
+            host::ask_for_dialog("", {"", true, 0, true});
+            break;
+        case 8: // made for it, shown, and the user no longer wants a host
             host::answer_request();
             host::ask_change(host::change::end);
             break;
         }
     });
     EXPECT_EQ(host::run(app, "first"), 7);
-    EXPECT_EQ(app.phrases, (std::vector<std::string>{"first", "", "two words", "", "late", "late"}));
+    EXPECT_EQ(app.phrases, (std::vector<std::string>{"first", "", "two words", "", "late", "late", "", ""}));
     using sel = std::pair<bool, std::size_t>;
     EXPECT_EQ(app.selections, (std::vector<sel>{{false, 0}, {false, 0}, {true, 2345}, {false, 0}, {false, 0},
-                                                {false, 0}}));
+                                                {false, 0}, {false, 0}, {true, 0}}));
     EXPECT_EQ(startup_id, "id-3");
     EXPECT_TRUE(waited);
     EXPECT_EQ(app.ended, 1);
