@@ -10,14 +10,16 @@ the dialog is an X11 client of XWayland or a native Wayland client.
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-from harness import (MARKS, START_BOUND, STEP_BOUND, AccessibilityBus, Desktop, Display, Zembra, atspi_probe,
-                     default_page, poll, stop_process)
+from harness import (MARKS, START_BOUND, STEP_BOUND, AccessibilityBus, Desktop, Display, SessionBus, Zembra,
+                     atspi_probe, default_page, poll, stop_process)
+from resident_host import Host
 
 DDG = "https://duckduckgo.com/?q="
 
@@ -167,6 +169,25 @@ class WaylandZembra(Zembra):
         if "=" in extents:
             left, right, top, bottom = (int(v) for v in extents.split("=", 1)[1].split(","))
         return (x + left, y + top, x + w - right, y + h - bottom)
+
+
+class WaylandHost(Host):
+    """The resident host on weston's socket, with no X display at all."""
+
+    def __init__(self, weston, desktop, **kwargs):
+        super().__init__(weston.outer, desktop, **kwargs)
+        self.weston = weston
+
+    def environment(self, bus_address=None):
+        env = super().environment(bus_address)
+        env.pop("GDK_BACKEND", None)
+        env.pop("DISPLAY", None)
+        env["WAYLAND_DISPLAY"] = self.weston.socket
+        return env
+
+    focus = WaylandZembra.focus
+    assert_running = WaylandZembra.assert_running
+    x11 = False
 
 
 def controls_drawn(shot):
@@ -372,6 +393,41 @@ class WaylandSession(unittest.TestCase):
                 self.assertEqual(app.wait_exit(), 0, app.output())
                 self.assertEqual(app.x11_windows(), [], "the dialog went to XWayland")
                 self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": [url]}])
+
+    def test_on_a_native_window_a_clipboard_owner_that_never_answers_leaves_an_empty_box(self):
+        env = self.wayland_env()
+        owner = subprocess.Popen(["wl-copy", "--foreground", "--", "never sent"], env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop_process, owner)
+        self.addCleanup(os.kill, owner.pid, signal.SIGCONT)
+        poll(lambda: subprocess.run(["wl-paste", "--no-newline"], env=env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=STEP_BOUND).stdout == b"never sent",
+             STEP_BOUND, "the clipboard to hold the text")
+        # It still owns the clipboard, and answers nobody.
+        os.kill(owner.pid, signal.SIGSTOP)
+        app = self.start(x11=False, args=["--selection"])
+        app.type("late")
+        app.key("Return")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": [DDG + "late"]}])
+
+    def test_the_hosts_native_window_reads_the_clipboard_for_zembra_selection(self):
+        bus = SessionBus()
+        self.addCleanup(bus.stop)
+        with open(default_page(), encoding="utf-8") as f:
+            host = WaylandHost(self.weston, self.desktop, page_text=f.read(), marks=CONTROL_MARKS)
+        self.addCleanup(host.stop)
+        poll(lambda: host.badge()[0] is None, STEP_BOUND, "an earlier dialog to leave the screen")
+        host.start_host(bus)
+        self.copy("copied by hand")
+        host.wait_host_answers()
+        asked = host.run("--selection")
+        self.assertEqual(asked.returncode, 0, asked.stderr)
+        host.wait_ready()
+        host.key("Return")
+        poll(lambda: self.desktop.records(), STEP_BOUND, "the search to open")
+        self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": [DDG + "copied%20by%20hand"]}])
+        self.assertTrue(host.running(), host.output())
 
     def test_on_a_native_window_the_keyboard_shortcut_item_sends_the_user_to_the_desktop(self):
         bus = AccessibilityBus(self.weston.outer)
