@@ -27,7 +27,7 @@ KEY_CODES = {" ": 57, "\n": 28, "-": 12}
 for row, first in (("qwertyuiop", 16), ("asdfghjkl", 30), ("zxcvbnm", 44)):
     for i, c in enumerate(row):
         KEY_CODES[c] = first + i
-NAMED_KEYS = {"ctrl": 29, "alt": 56, "shift": 42, "space": 57, "Return": 28, "Escape": 1}
+NAMED_KEYS = {"ctrl": 29, "alt": 56, "shift": 42, "space": 57, "Return": 28, "Escape": 1, "e": KEY_CODES["e"]}
 
 
 def why_kwin_cannot_run():

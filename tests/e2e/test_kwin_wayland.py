@@ -10,7 +10,7 @@ import subprocess
 import sys
 import unittest
 
-from harness import START_BOUND, STEP_BOUND, Desktop, default_page, poll
+from harness import START_BOUND, STEP_BOUND, Desktop, default_page, own_primary, poll
 from kwin_session import SKIP, FakeKeys, KWinSession, NativeWindow, why_kwin_cannot_run
 from resident_host import DDG, Host
 
@@ -48,12 +48,14 @@ class KWinWayland(unittest.TestCase):
         self.keys = FakeKeys(self.session)
         self.addCleanup(self.keys.stop)
 
-    def host(self, key=None):
+    def host(self, key=None, selection_key=None):
         if key:
             folder = os.path.join(self.desktop.config, "Varnholt Software")
             os.makedirs(folder, exist_ok=True)
             with open(os.path.join(folder, "Zembra.conf"), "w", encoding="utf-8") as f:
                 f.write("[Settings]\nHotKey=%s\n" % key)
+                if selection_key:
+                    f.write("SelectionHotKey=%s\n" % selection_key)
         with open(default_page(), encoding="utf-8") as f:
             host = Host(self.session, self.desktop, f.read())
         self.addCleanup(host.stop)
@@ -75,7 +77,7 @@ class KWinWayland(unittest.TestCase):
         poll(lambda: host.assert_running() or host.desktop.records(), STEP_BOUND, "the search")
         return [r["argv"][-1] for r in host.desktop.records()]
 
-    def bound_by_the_desktop(self):
+    def bound_by_the_desktop(self, line="show CTRL+ALT+space=Ctrl+Alt+Space"):
         """What Plasma stored for the portal's session: the key as KWin's
         shortcut daemon holds it."""
         path = os.path.join(self.session.config, "kglobalshortcutsrc")
@@ -83,7 +85,7 @@ class KWinWayland(unittest.TestCase):
             return None
         with open(path, encoding="utf-8") as f:
             text = f.read()
-        return "show CTRL+ALT+space=Ctrl+Alt+Space" in text
+        return line in text
 
     def test_the_hosts_key_is_the_desktops_through_the_portal_and_shows_the_dialog(self):
         host = self.host(KEY)
@@ -95,6 +97,21 @@ class KWinWayland(unittest.TestCase):
         self.keys.type("kde portal", 0.03)
         self.keys.press("Return")
         self.assertEqual(self.searched(host), [DDG + "kde%20portal"])
+        self.assertEqual(native.typed(), "")
+
+    def test_the_key_with_the_selection_is_the_desktops_too_and_shows_the_selection(self):
+        host = self.host(KEY, "Ctrl+Alt+e")
+        poll(self.bound_by_the_desktop, START_BOUND, "the portal to have bound the first key")
+        poll(lambda: self.bound_by_the_desktop("show with the selection CTRL+ALT+e=Ctrl+Alt+E"), START_BOUND,
+             "the portal to have bound the key with the selection")
+        self.display = self.session
+        own_primary(self, "plasma\nwords")
+        native = self.native_window()
+        self.keys.press("ctrl", "alt", "e")
+        self.keys.sync()
+        self.dialog_active(host)
+        self.keys.press("Return")
+        self.assertEqual(self.searched(host), [DDG + "plasma%20words"])
         self.assertEqual(native.typed(), "")
 
     def run_typing_at_once(self, app, text, delay, cold=False):
