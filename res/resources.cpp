@@ -33,11 +33,11 @@ const ui::dialog_item_template hotkey_items[] = {
     {HOTKEY_CLASS, L"", IDC_HOTKEY, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 86, 39, 104, 14},
     {L"Button", N_(L"&None"), IDC_HOTKEY_NONE, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 195, 39, 50, 14},
     {L"Static", N_(L"With the s&election:"), static_cast<UINT>(IDC_STATIC), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 7,
-     60, 76, 8},
-    {HOTKEY_CLASS, L"", IDC_HOTKEY_SELECTION, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 86, 57, 104, 14},
-    {L"Button", N_(L"N&one"), IDC_HOTKEY_SELECTION_NONE, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 195, 57, 50, 14},
-    {L"Button", N_(L"OK"), IDOK, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 141, 84, 50, 14},
-    {L"Button", N_(L"Cancel"), IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 195, 84, 50, 14},
+     64, 76, 8},
+    {HOTKEY_CLASS, L"", IDC_HOTKEY_SELECTION, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 86, 61, 104, 14},
+    {L"Button", N_(L"N&one"), IDC_HOTKEY_SELECTION_NONE, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 195, 61, 50, 14},
+    {L"Button", N_(L"OK"), IDOK, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 141, 88, 50, 14},
+    {L"Button", N_(L"Cancel"), IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 195, 88, 50, 14},
 };
 
 const ui::dialog_template dialog_templates[] = {
@@ -63,7 +63,7 @@ const ui::dialog_template dialog_templates[] = {
         IDD_HOTKEY,
         WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS,
         0,
-        0, 0, 252, 105,
+        0, 0, 252, 109,
         N_(L"Keyboard Shortcut"),
         L"MS Shell Dlg", 8, 0, false, 1,
         hotkey_items, std::size(hotkey_items),
