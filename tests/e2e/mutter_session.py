@@ -191,12 +191,16 @@ class WaylandRecorder:
     def __init__(self, mutter, folder):
         folder = tempfile.mkdtemp(prefix="recorder-", dir=folder)
         self.record = os.path.join(folder, "typed-before")
-        ready = os.path.join(folder, "ready")
+        self.ready = ready = os.path.join(folder, "ready")
         env = mutter.client_env(dict(os.environ))
         env["XDG_RUNTIME_DIR"] = mutter.runtime
         self.proc = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "wayland_recorder.py"), self.record, ready],
                                      env=env, stdin=subprocess.DEVNULL)
         poll(lambda: os.path.exists(ready), STEP_BOUND, "the Wayland recording window to have the keyboard")
+
+    def left(self):
+        """Whether another window has taken the keyboard from it."""
+        return os.path.exists(self.ready + ".left")
 
     def typed(self):
         if not os.path.exists(self.record):

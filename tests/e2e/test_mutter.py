@@ -170,6 +170,31 @@ class QuickStartOnMutter(unittest.TestCase):
                 recorder.stop()
                 app.wait_host_answers()
 
+    def test_a_native_window_reads_the_primary_selection_before_the_clipboard(self):
+        env = self.mutter.client_env(dict(os.environ))
+        env.pop("DISPLAY", None)
+        env["XDG_RUNTIME_DIR"] = self.mutter.runtime
+        # Another Wayland client's texts, served by wl-copy until cleared.
+        for selection, text in (([], "the clipboard"), (["--primary"], "the primary")):
+            subprocess.run(["wl-copy", *selection, "--", text], env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=STEP_BOUND, check=True)
+            self.addCleanup(subprocess.run, ["wl-copy", *selection, "--clear"], env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=STEP_BOUND)
+        recorder = self.recorder()
+        app = self.program()
+        app.open_log()
+        # No X display: the dialog is a native Wayland window.
+        native = app.environment()
+        native.pop("DISPLAY", None)
+        native["XDG_RUNTIME_DIR"] = self.mutter.runtime
+        app.proc = subprocess.Popen([app.exe, "--selection"], cwd=app.cwd, env=native, stdin=subprocess.DEVNULL,
+                                    stdout=app.log, stderr=app.log, start_new_session=True)
+        poll(lambda: app.assert_running() or recorder.left(), START_BOUND, "the dialog to have the keyboard")
+        self.mutter.type_keys("\n", 0.1)
+        self.assertEqual(app.proc.wait(STEP_BOUND), 0, app.output())
+        self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": [DDG + "the%20primary"]}])
+        self.assertEqual(recorder.typed(), "")
+
     def test_second_start_with_the_dialog_open(self):
         for every in (0.025, 0.1):
             with self.subTest(every=every):

@@ -1,7 +1,8 @@
 """A native Wayland window that writes down what is typed into it: the window
 a person was typing in before Zembra came up, on a Wayland session. One line
 per key press, as key_recorder.cpp writes them; the ready file appears once
-the window has the keyboard. Run with the system's Python (GTK 3).
+the window has the keyboard, and READY.left once it has lost it to another.
+Run with the system's Python (GTK 3).
 
   wayland_recorder.py RECORD READY
 """
@@ -24,6 +25,9 @@ def main(record, ready):
         if window.props.has_toplevel_focus and not os.path.exists(ready):
             with open(ready, "w") as f:
                 f.write("ready\n")
+        elif not window.props.has_toplevel_focus and os.path.exists(ready):
+            with open(ready + ".left", "w") as f:
+                f.write("left\n")
 
     def pressed(_, event):
         text = event.string if event.string and ord(event.string[0]) >= 0x20 else None
