@@ -9,7 +9,7 @@ import os
 import signal
 import unittest
 
-from harness import STEP_BOUND, Keyboard, own_primary, poll
+from harness import STEP_BOUND, Keyboard, own_primary, poll, silent_primary_owner
 from key_recorder import KeyRecorder
 from resident_host import DDG, HostSession
 from window_menu import WindowMenu, message_text
@@ -194,13 +194,22 @@ class SelectionKey(HostSession, unittest.TestCase):
                 host.wait_dialog_gone()
                 poll(lambda: len(self.desktop.records()) > before, STEP_BOUND, "the search to open")
                 self.assertEqual(self.desktop.records()[before:], [self.web(url)])
+        # An owner that never answers: the keys typed while it is asked are
+        # kept, and the box holds them alone.
+        silent_primary_owner(self)
+        host.wait_host_answers()
+        host.display.xdotool("key", "--delay", "5", SELECTION_PRESS, "type", "--delay", "20", "late")
+        host.display.xdotool("key", "Return")
+        host.wait_dialog_gone()
+        poll(lambda: len(self.desktop.records()) > 2, STEP_BOUND, "the search to open")
+        self.assertEqual(self.desktop.records()[2:], [self.web(DDG + "late")])
         # The first key shows the dialog without it.
         host.wait_host_answers()
         host.display.xdotool("key", "--delay", "5", PRESS, "type", "--delay", "20", "plain")
         host.display.xdotool("key", "Return")
         host.wait_dialog_gone()
-        poll(lambda: len(self.desktop.records()) > 2, STEP_BOUND, "the search to open")
-        self.assertEqual(self.desktop.records()[2:], [self.web(DDG + "plain")])
+        poll(lambda: len(self.desktop.records()) > 3, STEP_BOUND, "the search to open")
+        self.assertEqual(self.desktop.records()[3:], [self.web(DDG + "plain")])
         self.assertTrue(host.running(), host.output())
 
 

@@ -5,11 +5,10 @@ dialog of its own and in the resident host's."""
 
 import os
 import subprocess
-import sys
 import unittest
 
 from harness import (STEP_BOUND, AccessibilityBus, Desktop, Session, Zembra, atspi_probe, default_page, own_primary,
-                     poll, stop_process)
+                     poll, silent_primary_owner, stop_process)
 from phrases import close_the_refusal
 from resident_host import Host, HostSession
 
@@ -343,36 +342,6 @@ class Groups(Told, unittest.TestCase):
                 app.key("Escape")
                 self.assertEqual(app.wait_exit(), 0, app.output())
                 self.assertEqual(self.desktop.records(), [])
-
-
-# An owner of the primary selection that never answers: it takes the
-# selection and then reads no more events.
-SILENT_OWNER = r"""
-import ctypes, sys, time
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 4 + [ctypes.c_uint] + [ctypes.c_ulong] * 2
-x.XCreateSimpleWindow.restype = ctypes.c_ulong
-x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
-x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-d = x.XOpenDisplay(None)
-w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
-x.XSetSelectionOwner(d, 1, w, 0)  # XA_PRIMARY, CurrentTime
-x.XSync(d, 0)
-print("owner", flush=True)
-time.sleep(600)
-"""
-
-
-def silent_primary_owner(test):
-    """An owner of the primary selection that never answers, for the test's run."""
-    owner = subprocess.Popen([sys.executable, "-c", SILENT_OWNER], env=test.display.env(),
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    test.addCleanup(stop_process, owner)
-    test.assertEqual(owner.stdout.readline().strip(), b"owner")
 
 
 class Selection(Told, unittest.TestCase):
