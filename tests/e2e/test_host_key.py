@@ -304,6 +304,7 @@ class ShortcutDialog(WindowMenu, HostSession, unittest.TestCase):
         host.focus()
         host.key("Return")
         host.wait_dialog_gone()
+        poll(lambda: self.desktop.records(), STEP_BOUND, "the search to open")
         self.assertEqual(self.desktop.records(), [self.web(DDG + "chosen%20words")])
 
     def test_a_key_another_program_took_meanwhile_is_named_and_not_stored(self):

@@ -488,6 +488,7 @@ class SelectionInTheHost(HostSession, Told, unittest.TestCase):
                 for step in steps:
                     host.type(step) if isinstance(step, str) else host.key(*step)
                 host.wait_dialog_gone()
+                poll(lambda: len(self.desktop.records()) > before, STEP_BOUND, "the search to open")
                 self.assertEqual(self.desktop.records()[before:], [self.web(url)])
         self.assertTrue(host.running())
 
@@ -503,7 +504,7 @@ class SelectionInTheHost(HostSession, Told, unittest.TestCase):
         host.wait_ready()
         host.key("Return")
         host.wait_dialog_gone()
-        [record] = self.desktop.records()
+        [record] = poll(lambda: self.desktop.records(), STEP_BOUND, "the search to open")
         phrase = record["argv"][0][len(DDG):].replace("%20", " ")
         self.assertLessEqual(len(phrase), 2000)
         self.assertGreater(len(phrase), 1900)
@@ -516,6 +517,7 @@ class SelectionInTheHost(HostSession, Told, unittest.TestCase):
         host.type("late")
         host.key("Return")
         host.wait_dialog_gone()
+        poll(lambda: self.desktop.records(), STEP_BOUND, "the search to open")
         self.assertEqual(self.desktop.records(), [self.web(DDG + "late")])
 
 
