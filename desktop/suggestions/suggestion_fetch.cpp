@@ -52,10 +52,11 @@ void finish(job* j, const char* why, std::vector<std::string> entries = {})
                                    nullptr);
     }
     fetched done = std::move(j->done);
+    GCancellable* cancel = j->cancel;
     g_object_unref(j->message);
-    g_object_unref(j->cancel);
     delete j;
     done(std::move(entries));
+    g_object_unref(cancel);
 }
 
 void fail(job* j, GError* error, const char* what)
@@ -138,9 +139,8 @@ void on_sent(GObject* source, GAsyncResult* result, gpointer data)
 
 } // namespace
 
-GCancellable* fetch(const std::string& address, fetched done)
+void fetch(const std::string& address, GCancellable* cancel, fetched done)
 {
-    GCancellable* cancel = g_cancellable_new();
     // An http or https address, without credentials of its own.
     const char* scheme = g_uri_peek_scheme(address.c_str()); // lower case, kept by GLib
     const bool web = scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
@@ -159,7 +159,7 @@ GCancellable* fetch(const std::string& address, fetched done)
         j->message = SOUP_MESSAGE(g_object_new(SOUP_TYPE_MESSAGE, nullptr));
         g_idle_add_once([](gpointer data) { finish(static_cast<job*>(data), "the address is no http or https address"); },
                         j);
-        return cancel;
+        return;
     }
     j->message = message;
     soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
@@ -172,7 +172,6 @@ GCancellable* fetch(const std::string& address, fetched done)
         g_cancellable_cancel(late->cancel);
     }, j);
     soup_session_send_async(session(), message, G_PRIORITY_DEFAULT, j->cancel, on_sent, j);
-    return cancel;
 }
 
 } // namespace desktop::suggestions

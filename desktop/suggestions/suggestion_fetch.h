@@ -24,8 +24,8 @@ using fetched = std::function<void(std::vector<std::string> entries)>;
 // Asks address (the engine's suggestion address with the phrase in it) for
 // suggestions. done is called once, on the main context, after fetch has
 // returned: with the entries, or none when the request failed, took too
-// long, was too large, or was cancelled. The request is cancelled through
-// the cancellable given back (the caller's reference).
-GCancellable* fetch(const std::string& address, fetched done);
+// long, was too large, or was cancelled (through cancel, which the request
+// holds until done has returned).
+void fetch(const std::string& address, GCancellable* cancel, fetched done);
 
 } // namespace desktop::suggestions
