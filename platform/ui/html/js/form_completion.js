@@ -419,14 +419,14 @@
     }).slice(0, MOST_SUGGESTED);
   }
 
-  // Nothing more comes of the suggestions asked for or about to be.
+  // Nothing more comes of the suggestions asked for or about to be (those
+  // already here stay, for the text they are for).
   function quiet() {
     if (suggestTimer !== 0) {
       window.clearTimeout(suggestTimer);
       suggestTimer = 0;
     }
     ++suggestAsked;
-    suggested = null;
     if (suggestPending) {
       suggestPending = false;
       channel.postMessage({ op: "quiet" }).catch(function () {});
@@ -437,6 +437,7 @@
   // pauses, and those for the text before are no longer shown.
   function suggestLater(target) {
     quiet();
+    suggested = null;
     suggestTimer = window.setTimeout(function () {
       suggestTimer = 0;
       askSuggestions(target);
@@ -646,6 +647,7 @@
     field = target;
     if (target.value === "") {
       quiet();
+      suggested = null;
       ++asked;
       hide();
       return;
