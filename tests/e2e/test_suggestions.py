@@ -52,7 +52,7 @@ class SuggestionServer:
             def do_GET(self):
                 query = parse_qs(urlsplit(self.path).query)
                 phrase = (query.get("q") or query.get("x") or [""])[0]
-                server.requests.append({"phrase": phrase, "port": self.client_address[1],
+                server.requests.append({"phrase": phrase, "port": self.client_address[1], "path": self.path,
                                         "headers": {k.lower(): v for k, v in self.headers.items()}})
                 mode = server.mode
                 body = json.dumps([phrase, ANSWERS.get(phrase, [])]).encode()
@@ -348,11 +348,13 @@ class Suggestions(SuggestionSetup, WindowMenu, Session, unittest.TestCase):
         self.assertIn("127.0.0.2", text)
         self.assertNotIn("127.0.0.1", text)
         self.assertEqual(self.profile()["Suggestions"]["127.0.0.2"], "yes")
-        # Its own address form; the keyword of the other engine stays out.
+        # Its own address form, the phrase escaped as one value in it; the
+        # keyword of the other engine stays out.
         app.key("ctrl+a", "BackSpace")
-        self.type_slowly(app, "k zel")
+        self.type_slowly(app, "k zel&f=2 #1")
         self.wait_requests(app, self.two, 1)
-        self.assertEqual(self.two.phrases(), ["zel"])
+        self.assertEqual(self.two.phrases(), ["zel&f=2 #1"])
+        self.assertEqual(self.two.requests[0]["path"], "/s?x=zel%26f%3D2%20%231&f=1")
 
         # Off: the item is checked now, and choosing it sends nothing more.
         self.open_menu_by_keyboard(app)
@@ -362,7 +364,7 @@ class Suggestions(SuggestionSetup, WindowMenu, Session, unittest.TestCase):
         app.focus()
         self.type_slowly(app, "da")
         time.sleep(QUIET)
-        self.assertEqual(self.two.phrases(), ["zel"])
+        self.assertEqual(self.two.phrases(), ["zel&f=2 #1"])
         self.assertEqual(self.one.requests, [])
         app.key("Escape")
         self.assertEqual(app.wait_exit(), 0, app.output())

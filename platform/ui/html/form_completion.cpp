@@ -235,8 +235,9 @@ void form_completion::ask_for_suggestions(gpointer data)
     auto* self = static_cast<form_completion*>(data);
     std::shared_ptr<state> kept = self->m_state;
     kept->asking = 0;
-    const std::string address =
-        self->suggestion_address ? self->suggestion_address(kept->field, kept->text) : std::string();
+    // A copy: reading the page runs the main loop, and the view may go meanwhile.
+    const auto ask = self->suggestion_address;
+    const std::string address = ask ? ask(kept->field, kept->text) : std::string();
     // Reading the page may have let a newer phrase in meanwhile.
     if (!kept->reply || kept->pending || kept->asking)
         return;
