@@ -35,6 +35,41 @@ bool equal_ignoring_ascii_case(const wchar_t* a, const std::wstring& b)
     return a[i] == 0 && i == b.size();
 }
 
+// The phrase as one query value, not a URL: "?", "#", "&" and "/" in it are
+// escaped like any other reserved character. There is no length limit of
+// our own: when the first buffer is too small the escaping reports the size
+// it needs and is asked again.
+HRESULT escape_phrase(LPCWSTR szPhrase, std::wstring& strEscaped)
+{
+    constexpr DWORD flags = URL_ESCAPE_PERCENT | URL_ESCAPE_SEGMENT_ONLY;
+    std::vector<wchar_t> escaped(2049, L'\0');
+    DWORD capacity = static_cast<DWORD>(escaped.size());
+    HRESULT hr = UrlEscapeW(szPhrase, escaped.data(), &capacity, flags);
+    if (hr == E_POINTER) {
+        escaped.assign(capacity, L'\0');
+        hr = UrlEscapeW(szPhrase, escaped.data(), &capacity, flags);
+    }
+    if (SUCCEEDED(hr))
+        strEscaped.assign(escaped.data(), capacity);
+    return hr;
+}
+
+// Suggestions: Settings/Suggestions says whether they are on; the group
+// Suggestions keeps the person's answer for each host, "yes" or "no".
+constexpr const wchar_t* suggestions_section = L"Suggestions";
+
+bool suggestions_on()
+{
+    CWinApp* pApp = AfxGetApp();
+    return pApp && pApp->GetProfileInt(L"Settings", L"Suggestions", 0) == 1;
+}
+
+bool host_agreed(const std::wstring& host)
+{
+    CWinApp* pApp = AfxGetApp();
+    return pApp && !host.empty() && pApp->GetProfileString(suggestions_section, host.c_str()) == L"yes";
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CSearchDlg, CDHtmlDialog)
@@ -105,6 +140,12 @@ BOOL CSearchDlg::OnInitDialog()
                 pSysMenu->AppendMenu(MF_STRING, IDM_MANAGEENGINES, strManageMenu);
             if (!strImportMenu.IsEmpty())
                 pSysMenu->AppendMenu(MF_STRING, IDM_IMPORTENGINES, strImportMenu);
+            CString strSuggestMenu;
+            strSuggestMenu.LoadString(IDS_SUGGESTIONS);
+            if (!strSuggestMenu.IsEmpty()) {
+                pSysMenu->AppendMenu(MF_STRING, IDM_SUGGESTIONS, strSuggestMenu);
+                pSysMenu->CheckMenuItem(IDM_SUGGESTIONS, MF_BYCOMMAND | MF_UNCHECKED);
+            }
             pSysMenu->AppendMenu(MF_STRING, IDM_KEEPREADY, strReadyMenu);
             pSysMenu->CheckMenuItem(IDM_KEEPREADY, MF_BYCOMMAND | MF_UNCHECKED);
             if (!strHotKeyMenu.IsEmpty())
@@ -262,6 +303,10 @@ void CSearchDlg::OnSysCommand(UINT nID, LPARAM)
         OpenEnginesDialog((nID & 0xFFF0) == IDM_IMPORTENGINES);
         return;
     }
+    if ((nID & 0xFFF0) == IDM_SUGGESTIONS) {
+        ToggleSuggestions();
+        return;
+    }
     if ((nID & 0xFFF0) == IDM_KEEPREADY) {
         CWinApp* pApp = AfxGetApp();
         if (pApp && !pApp->SetHostAutostart(!pApp->GetHostAutostart())) {
@@ -315,7 +360,92 @@ void CSearchDlg::OnInitMenu(CMenu* pMenu)
     // The entry may have been made or removed since the menu last opened.
     if (CWinApp* pApp = AfxGetApp(); pApp && pMenu)
         pMenu->CheckMenuItem(IDM_KEEPREADY, MF_BYCOMMAND | (pApp->GetHostAutostart() ? MF_CHECKED : MF_UNCHECKED));
+    // Checked while the chosen engine's suggestions are shown (or, for an
+    // engine with none, while they are on for the others): choosing the
+    // item then turns them off.
+    if (pMenu) {
+        bool bChecked = suggestions_on();
+        if (bChecked) {
+            std::wstring address, host;
+            GetSuggestSource(address, host, nullptr);
+            bChecked = host.empty() || host_agreed(host);
+        }
+        pMenu->CheckMenuItem(IDM_SUGGESTIONS, MF_BYCOMMAND | (bChecked ? MF_CHECKED : MF_UNCHECKED));
+    }
     Default();
+}
+
+void CSearchDlg::ToggleSuggestions()
+{
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
+        return;
+    std::wstring address, host;
+    GetSuggestSource(address, host, nullptr);
+    const bool bOn = suggestions_on();
+    if (bOn && (host.empty() || host_agreed(host))) {
+        // Off at once: what is under way is given up, nothing more is sent.
+        pApp->WriteProfileInt(L"Settings", L"Suggestions", 0);
+        CancelSuggestions();
+        return;
+    }
+    if (host.empty()) {
+        CString strText;
+        strText.LoadString(IDS_SUGGEST_NONE);
+        AfxMessageBox(strText.GetString(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (!host_agreed(host)) {
+        // Each host is asked about by name before anything goes to it.
+        CString strText;
+        AfxFormatString1(strText, IDS_SUGGEST_ASK, host.c_str());
+        const bool bYes = AfxMessageBox(strText.GetString(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+        pApp->WriteProfileString(suggestions_section, host.c_str(), bYes ? L"yes" : L"no");
+        if (!bYes || IsClosing())
+            return;
+    }
+    pApp->WriteProfileInt(L"Settings", L"Suggestions", 1);
+}
+
+BOOL CSearchDlg::GetSuggestionUrl(LPCWSTR szField, LPCWSTR szText, CString& strUrl)
+{
+    // Nothing is read of the page, let alone sent, while they are off.
+    if (!suggestions_on() || !szField || std::wcscmp(szField, L"p") != 0 || IsClosing())
+        return FALSE;
+    std::wstring address, host;
+    std::vector<std::wstring> keywords;
+    GetSuggestSource(address, host, &keywords);
+    if (!host_agreed(host))
+        return FALSE;
+    // Only the phrase as it would be searched: no keyword, no bang.
+    const std::wstring phrase = zeph::phrase_to_suggest(szText ? szText : L"", keywords);
+    std::wstring escaped;
+    if (phrase.empty() || FAILED(escape_phrase(phrase.c_str(), escaped)))
+        return FALSE;
+    strUrl = CString(zeph::search_url(address, escaped));
+    return TRUE;
+}
+
+void CSearchDlg::GetSuggestSource(std::wstring& strAddress, std::wstring& strHost, std::vector<std::wstring>* keywords)
+{
+    strAddress.clear();
+    strHost.clear();
+    RefetchDocument();
+    if (!m_spHtmlDoc)
+        return;
+    // The engine checked now, read once, without touching the members.
+    LONG nEngine = -1;
+    CDataExchange dx(this, TRUE);
+    DDX_DHtml_Radio(&dx, L"engine", nEngine);
+    dx.RunAtEnd();
+    if (nEngine < 0)
+        return;
+    strAddress = GetEngineAttribute(nEngine, L"data-suggest").str();
+    strHost = zeph::address_host(strAddress);
+    if (strHost.empty())
+        strAddress.clear();
+    for (LONG i = 0; keywords && GetInputAt(L"engine", i); ++i)
+        keywords->push_back(GetEngineAttribute(i, L"data-keyword").str());
 }
 
 void CSearchDlg::OnShowWindow(BOOL bShow, UINT /*nStatus*/)
@@ -514,21 +644,7 @@ bool CSearchDlg::GetGroupUrls(LONG nEngine, const CString& strGroup, const std::
 
 HRESULT CSearchDlg::EscapePhrase(std::wstring& strEscaped) const
 {
-    // The phrase is one query value, not a URL: "?", "#", "&" and "/" in it
-    // are escaped like any other reserved character. There is no length
-    // limit of our own: when the first buffer is too small the escaping
-    // reports the size it needs and is asked again.
-    constexpr DWORD flags = URL_ESCAPE_PERCENT | URL_ESCAPE_SEGMENT_ONLY;
-    std::vector<wchar_t> escaped(2049, L'\0');
-    DWORD capacity = static_cast<DWORD>(escaped.size());
-    HRESULT hr = UrlEscapeW(m_strPhrase, escaped.data(), &capacity, flags);
-    if (hr == E_POINTER) {
-        escaped.assign(capacity, L'\0');
-        hr = UrlEscapeW(m_strPhrase, escaped.data(), &capacity, flags);
-    }
-    if (SUCCEEDED(hr))
-        strEscaped.assign(escaped.data(), capacity);
-    return hr;
+    return escape_phrase(m_strPhrase, strEscaped);
 }
 
 bool CSearchDlg::OpenSearch(const std::wstring& strUrl)

@@ -49,8 +49,14 @@ protected:
     void OnSysCommand(UINT nID, LPARAM lParam);
     // Manage Engines or Import Engines; the page shown again once saved.
     void OpenEnginesDialog(bool bImport);
-    // Brings the check mark of "Keep Ready in the Background" up to date.
+    // Brings the check marks of "Keep Ready in the Background" and
+    // "Suggestions" up to date.
     void OnInitMenu(CMenu* pMenu);
+    // Suggestions: on for the chosen engine, off, or asked for its host.
+    void ToggleSuggestions();
+    // Where to ask for suggestions of the phrase box's text: only with
+    // suggestions on and the person's yes for the chosen engine's host.
+    BOOL GetSuggestionUrl(LPCWSTR szField, LPCWSTR szText, CString& strUrl) override;
     // The first showing moves the dialog to its stored rectangle; the
     // rectangle is stored again when the window goes.
     void OnShowWindow(BOOL bShow, UINT nStatus);
@@ -101,6 +107,10 @@ private:
     // bPrivate; false as OpenSearch, with strName the browser's name.
     bool OpenInBrowser(const CString& strBrowser, const std::vector<std::wstring>& urls, bool bPrivate,
                        CString& strName);
+    // The chosen engine's suggestion address (its data-suggest) and the host
+    // it sends to; both empty when it has none. With keywords, the
+    // keywords of every engine too.
+    void GetSuggestSource(std::wstring& strAddress, std::wstring& strHost, std::vector<std::wstring>* keywords);
     // The phrase as the search URL carries it, escaped as one query value;
     // the escaping's failure, if any, with strEscaped unchanged.
     HRESULT EscapePhrase(std::wstring& strEscaped) const;

@@ -140,6 +140,12 @@ const win32::string_resource string_table[] = {
     {IDS_ENGINES_NOT_USUAL, N_(L"Zembra cannot find the engines of your page in the usual form, so the page opens "
                                "in the editor instead:\n\n")},
     {IDS_ENGINES_NOT_SAVED, N_(L"Your engines were not saved:\n\n")},
+    {IDS_SUGGESTIONS, N_(L"Su&ggestions")},
+    // TRANSLATORS: %1 is the host that would receive what is typed, as in "duckduckgo.com".
+    {IDS_SUGGEST_ASK, N_(L"What you type will be sent to %1 as you type, so that it can suggest phrases.\n\n"
+                         "Turn on suggestions from %1?")},
+    {IDS_SUGGEST_NONE, N_(L"The engine chosen in the page offers no suggestions. In your own page, give its radio "
+                          "button a data-suggest address to have some.")},
 };
 
 struct registration {

@@ -138,4 +138,14 @@ std::string address_host(const std::string& url)
     return lower;
 }
 
+std::string suggest_address(const std::string& url, const std::string& charset)
+{
+    if (url.empty())
+        return {};
+    const template_result resolved = resolve_template(url, charset);
+    const std::string& found = resolved.url;
+    const bool web = found.compare(0, 7, "http://") == 0 || found.compare(0, 8, "https://") == 0;
+    return resolved.usable() && web ? found : std::string();
+}
+
 } // namespace desktop::engines

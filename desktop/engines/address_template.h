@@ -26,6 +26,11 @@ template_result resolve_keyword_bookmark(const std::string& url);
 // parts (\{0}, \{1}, \{name}) cannot be honoured.
 template_result resolve_kde_query(const std::string& query, const std::string& charset);
 
+// An engine's suggestions address as a browser keeps it, in the page's form
+// when it is a usable http or https template; empty otherwise (an engine
+// without suggestions is as good as one).
+std::string suggest_address(const std::string& url, const std::string& charset = "");
+
 // Whether the charset is UTF-8 (or empty, which means it).
 bool is_utf8_charset(const std::string& charset);
 

@@ -293,6 +293,9 @@ std::string engine_block(xmlDoc* doc, xmlNode* box, const std::string& indent, c
     xmlSetProp(radio, x("value"), x(id.substr(2).c_str()));
     if (!keyword.empty())
         xmlSetProp(radio, x("data-keyword"), x(xml_text(keyword).c_str()));
+    // Nothing is sent there until the person agrees for its host.
+    if (!engine.suggest.empty())
+        xmlSetProp(radio, x("data-suggest"), x(xml_text(engine.suggest).c_str()));
     xmlNode* url = add_element("input");
     xmlSetProp(url, x("type"), x("hidden"));
     xmlSetProp(url, x("name"), x("url"));
@@ -601,7 +604,7 @@ edited_page set_engines(const std::string& page_text, const std::vector<edited_e
         const edited_engine& engine = engines[k];
         const std::string indent = k < count ? indent_before(blocks.labels[k]) : last_indent;
         if (engine.from < 0) {
-            const found_engine found{engine.name, engine.keyword, engine.url, engine.icon};
+            const found_engine found{engine.name, engine.keyword, engine.url, engine.icon, ""};
             texts.push_back(
                 engine_block(page.doc, blocks.box, indent, found, new_id(engine.name, blocks.ids), engine.keyword));
             continue;

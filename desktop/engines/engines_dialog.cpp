@@ -286,7 +286,8 @@ constexpr const char* import_script = R"(
     document.getElementById("result").value = JSON.stringify(boxes.filter(function (b) {
       return b.tick.checked;
     }).map(function (b) {
-      return { name: b.engine.name, keyword: b.engine.keyword, url: b.engine.url, icon: b.engine.icon };
+      return { name: b.engine.name, keyword: b.engine.keyword, url: b.engine.url, icon: b.engine.icon,
+               suggest: b.engine.suggest };
     }));
   });
   var first = boxes.length ? boxes[0].tick : document.getElementById("ok");
@@ -540,6 +541,7 @@ std::string make_import_page(const std::string& page_path, const std::vector<eng
             add_string(b, "keyword", planned.engine.keyword);
             add_string(b, "url", planned.engine.url);
             add_string(b, "icon", planned.engine.icon);
+            add_string(b, "suggest", planned.engine.suggest);
             json_builder_set_member_name(b, "present");
             json_builder_add_boolean_value(b, planned.present);
             json_builder_set_member_name(b, "clash");
@@ -644,7 +646,8 @@ bool save_imported(const std::string& page_path, const std::string& user_path, c
     for (guint i = 0; i < json_array_get_length(list); ++i)
         if (JsonObject* object = json_array_get_object_element(list, i))
             engines.push_back(
-                {member(object, "name"), member(object, "keyword"), member(object, "url"), member(object, "icon")});
+                {member(object, "name"), member(object, "keyword"), member(object, "url"), member(object, "icon"),
+                 member(object, "suggest")});
     json_node_unref(root);
     if (engines.empty())
         return true;

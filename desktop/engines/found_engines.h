@@ -13,6 +13,7 @@ struct found_engine {
     std::string keyword; // may be empty
     std::string url; // absolute, with the {searchTerms} slot
     std::string icon; // a data: image, or empty
+    std::string suggest; // where it suggests phrases (OpenSearch suggestions JSON, {searchTerms}), or empty
 };
 
 struct skipped_engine {

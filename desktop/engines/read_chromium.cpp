@@ -86,7 +86,7 @@ void read_web_data(const std::string& folder, engine_source& source)
     auto optional = [&](const char* name) { return std::string(has(columns, name) ? name : "''"); };
     const std::string query = "SELECT short_name, keyword, url, " + optional("favicon_url") + ", " +
                               optional("input_encodings") + ", " + optional("search_url_post_params") +
-                              " FROM keywords ORDER BY id";
+                              ", " + optional("suggest_url") + " FROM keywords ORDER BY id";
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db.get(), query.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
         add_problem(source, path + ": " + sqlite3_errmsg(db.get()));
@@ -107,7 +107,8 @@ void read_web_data(const std::string& folder, engine_source& source)
             source.skipped.push_back({name, resolved.reason});
             continue;
         }
-        found_engine found{name, column_text(statement, 1), resolved.url, ""};
+        found_engine found{name, column_text(statement, 1), resolved.url, "",
+                           suggest_address(column_text(statement, 6), charset)};
         if (icons)
             found.icon = icons->find(found.url, column_text(statement, 3));
         source.engines.push_back(std::move(found));

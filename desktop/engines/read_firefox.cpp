@@ -66,6 +66,32 @@ JsonObject* results_url(JsonArray* urls)
     return nullptr;
 }
 
+// The engine's suggestions address (type application/x-suggestions+json,
+// by GET), with its parameters; empty when it has none.
+std::string suggestions_url(JsonArray* urls, const std::string& charset)
+{
+    for (guint i = 0; urls && i < json_array_get_length(urls); ++i) {
+        JsonObject* url = json_array_get_object_element(urls, i);
+        if (!url || member_string(url, "type") != "application/x-suggestions+json")
+            continue;
+        const std::string method = member_string(url, "method");
+        if (!method.empty() && g_ascii_strcasecmp(method.c_str(), "GET") != 0)
+            return {};
+        std::string address = member_string(url, "template");
+        JsonArray* params = member_array(url, "params");
+        for (guint j = 0; params && j < json_array_get_length(params); ++j) {
+            JsonObject* param = json_array_get_object_element(params, j);
+            const std::string key = member_string(param, "name");
+            if (key.empty())
+                continue;
+            address += address.find('?') == std::string::npos ? '?' : '&';
+            address += key + "=" + member_string(param, "value");
+        }
+        return suggest_address(address, charset);
+    }
+    return {};
+}
+
 // One engine of search.json: found or skipped.
 void read_search_engine(JsonObject* engine, engine_source& source, icon_store* icons)
 {
@@ -106,7 +132,8 @@ void read_search_engine(JsonObject* engine, engine_source& source, icon_store* i
         source.skipped.push_back({name, resolved.reason});
         return;
     }
-    found_engine found{name, member_string(meta, "alias"), resolved.url, ""};
+    found_engine found{name, member_string(meta, "alias"), resolved.url, "",
+                       suggestions_url(member_array(engine, "_urls"), member_string(engine, "queryCharset"))};
     if (found.keyword.empty()) {
         JsonArray* aliases = member_array(engine, "_definedAliases");
         if (aliases && json_array_get_length(aliases) > 0) {
@@ -201,7 +228,7 @@ void read_keyword_bookmarks(const std::string& folder, engine_source& source, ic
             source.skipped.push_back({name, resolved.reason});
             continue;
         }
-        found_engine found{name, keyword, resolved.url, ""};
+        found_engine found{name, keyword, resolved.url, "", ""};
         if (icons)
             found.icon = icons->find(found.url, "");
         source.engines.push_back(std::move(found));

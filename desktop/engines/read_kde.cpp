@@ -99,7 +99,7 @@ std::vector<engine_source> read_kde_shortcuts(const search_places& places)
             source.skipped.push_back({shown, resolved.reason});
             continue;
         }
-        source.engines.push_back({shown, keyword, resolved.url, ""});
+        source.engines.push_back({shown, keyword, resolved.url, "", ""});
     }
     return {source};
 }

@@ -79,6 +79,7 @@ engine_source read_opensearch_file(const std::string& path)
     }
     std::string name, charset, icon;
     xmlNode* results = nullptr;
+    xmlNode* suggestions = nullptr;
     bool posts = false;
     for (xmlNode* child = root->children; child; child = child->next) {
         if (named(child, "ShortName") || (named(child, "LongName") && name.empty()))
@@ -89,9 +90,12 @@ engine_source read_opensearch_file(const std::string& path)
             icon = icon_from_data_address(content(child));
         else if (named(child, "Url")) {
             const std::string type = attribute(child, "type");
+            const std::string method = attribute(child, "method");
+            const bool get = method.empty() || g_ascii_strcasecmp(method.c_str(), "GET") == 0;
+            if (type == "application/x-suggestions+json" && get && !suggestions)
+                suggestions = child;
             if (!type.empty() && type != "text/html")
                 continue;
-            const std::string method = attribute(child, "method");
             if (!method.empty() && g_ascii_strcasecmp(method.c_str(), "GET") != 0)
                 posts = true;
             else if (!results)
@@ -108,20 +112,25 @@ engine_source read_opensearch_file(const std::string& path)
         xmlFreeDoc(doc);
         return source;
     }
-    std::string address = attribute(results, "template");
     // Parameters given as elements (Mozilla's form) follow the template.
-    for (xmlNode* param = results->children; param; param = param->next) {
-        if (!named(param, "Param"))
-            continue;
-        address += address.find('?') == std::string::npos ? '?' : '&';
-        address += attribute(param, "name") + "=" + attribute(param, "value");
-    }
+    auto address_of = [](xmlNode* url) {
+        std::string address = attribute(url, "template");
+        for (xmlNode* param = url->children; param; param = param->next) {
+            if (!named(param, "Param"))
+                continue;
+            address += address.find('?') == std::string::npos ? '?' : '&';
+            address += attribute(param, "name") + "=" + attribute(param, "value");
+        }
+        return address;
+    };
+    const std::string address = address_of(results);
+    const std::string suggest = suggestions ? suggest_address(address_of(suggestions), charset) : std::string();
     xmlFreeDoc(doc);
     const template_result resolved = resolve_template(address, charset);
     if (!resolved.usable())
         source.skipped.push_back({name, resolved.reason});
     else
-        source.engines.push_back({name, "", resolved.url, icon});
+        source.engines.push_back({name, "", resolved.url, icon, suggest});
     return source;
 }
 

@@ -4,11 +4,14 @@ program runs on, whose accessibility bus it asks for).
 
     atspi_probe.py tree APP      prints the accessible tree of the
                                  application named APP as JSON
-    atspi_probe.py events TYPE...
+    atspi_probe.py events [--positions] TYPE...
                                  prints one JSON line per event of those
                                  types ("ready" first) until stdin closes:
                                  the event, its source and the object it
                                  names, as a screen reader receives them
+                                 (with --positions, the object's place in
+                                 its set as "position": [place, count],
+                                 where it has one)
     atspi_probe.py activate APP NAME ROLE
                                  does the first action of the object
 """
@@ -99,9 +102,18 @@ def main(argv):
             return
         print(json.dumps({"done": bool(target.queryAction().doAction(0))}))
     elif argv[0] == "events":
+        positions = len(argv) > 1 and argv[1] == "--positions"
+        if positions:
+            argv = argv[1:]
+
         def named(acc):
             try:
-                return {"role": acc.getRoleName(), "name": acc.name or ""}
+                node = {"role": acc.getRoleName(), "name": acc.name or ""}
+                if positions:
+                    attributes = dict(a.split(":", 1) for a in acc.getAttributes() if ":" in a)
+                    if "posinset" in attributes and "setsize" in attributes:
+                        node["position"] = [int(attributes["posinset"]), int(attributes["setsize"])]
+                return node
             except Exception:  # gone by the time it is read
                 return None
 

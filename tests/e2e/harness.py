@@ -908,8 +908,11 @@ class ScreenReader:
     of the given types, each a dict with "type", "detail1", "source" and
     "object" ({"role", "name"})."""
 
-    def __init__(self, display, bus, event_types):
-        self.proc = subprocess.Popen([ATSPI_PYTHON, ATSPI_PROBE, "events"] + list(event_types),
+    def __init__(self, display, bus, event_types, positions=False):
+        """positions: each object also with its "position" in its set, as
+        [place, count], where it has one."""
+        self.proc = subprocess.Popen([ATSPI_PYTHON, ATSPI_PROBE, "events"] + (["--positions"] if positions else [])
+                                     + list(event_types),
                                      env=bus.reader_env(display), stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         if self.proc.stdout.readline().strip() != b'"ready"':

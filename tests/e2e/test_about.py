@@ -211,9 +211,9 @@ class AboutBox(AboutSession, unittest.TestCase):
         app.type("arrows")
         self.open_menu_by_keyboard(app)
         # From Close past "Edit Engines...", "Manage Engines...", "Import
-        # Engines...", "Keep Ready in the Background" and "Keyboard
-        # Shortcut..." to "About...", the last item.
-        app.key("Down", "Down", "Down", "Down", "Down", "Down", "Return")
+        # Engines...", "Suggestions", "Keep Ready in the Background" and
+        # "Keyboard Shortcut..." to "About...", the last item.
+        app.key("Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return")
         about = self.wait_about(app)
         self.wait_colour(app, about, self.link_colour, "the link")
         app.key("Return")  # the default button, OK

@@ -133,13 +133,13 @@ class OrcaWalk(Session, unittest.TestCase):
 
         # The window menu by F10, closed by Escape: the focus is said.
         self.hear("Tab to the radio", *stops[0][1:], key="Tab")
-        self.hear("F10", "Close Alt+F4.", "1 of 7.", key="F10")
+        self.hear("F10", "Close Alt+F4.", "1 of 8.", key="F10")
         # ("Zembra dialog." before it as the window comes back, most times.)
         self.hear("Escape from the menu", "DuckDuckGo.", "selected radio button", key="Escape")
 
         # The About box: a dialog whose lines are read, and a link that says
         # where it goes.
-        self.hear("F10", "Close Alt+F4.", "1 of 7.", key="F10")
+        self.hear("F10", "Close Alt+F4.", "1 of 8.", key="F10")
         # The dialog with its line, said as it comes up or before its OK.
         self.hear("About", lambda line: line.rstrip(".") == "About dialog Zembra Version 1.0", "OK push button.",
                   key="a")

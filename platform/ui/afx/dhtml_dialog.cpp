@@ -120,6 +120,14 @@ HRESULT CDHtmlDialog::GetElement(LPCWSTR szElementId, IDispatch** ppdisp, BOOL* 
     return S_OK;
 }
 
+BOOL CDHtmlDialog::GetSuggestionUrl(LPCWSTR, LPCWSTR, CString&) { return FALSE; }
+
+void CDHtmlDialog::CancelSuggestions()
+{
+    if (m_view)
+        m_view->cancel_suggestions();
+}
+
 const DHtmlEventMapEntry* CDHtmlDialog::GetDHtmlEventMap()
 {
     static const DHtmlEventMapEntry none[] = {{-1}};

@@ -29,6 +29,12 @@ public:
     void settle_submission(bool searched);
     // Told when the suggestion list opens and closes.
     std::function<void(bool open)> on_list_open;
+    // Asked, as the person pauses in typing into a field, where to ask for
+    // suggestions of its text: the whole address with the phrase in it, or
+    // nothing, and then nothing is sent anywhere.
+    std::function<std::string(const std::string& field, const std::string& text)> suggestion_address;
+    // A request still under way is given up, and its answer never shown.
+    void cancel_suggestions();
 
     form_completion(const form_completion&) = delete;
     form_completion& operator=(const form_completion&) = delete;
@@ -37,6 +43,7 @@ public:
 
 private:
     static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+    static void ask_for_suggestions(gpointer data);
 
     WebKitUserContentManager* m_content;
     std::shared_ptr<state> m_state;

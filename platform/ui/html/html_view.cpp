@@ -185,6 +185,13 @@ bool html_view::make_web_view()
             // While the list of earlier entries is open, Escape closes the
             // list, not the dialog.
             m_completion->on_list_open = [this](bool open) { m_listOpen = open; };
+            m_completion->suggestion_address = [this](const std::string& field, const std::string& text) {
+                CString url;
+                if (!m_dialog->GetSuggestionUrl(win32::utf8_to_wide(field).c_str(),
+                                                win32::utf8_to_wide(text).c_str(), url))
+                    return std::string();
+                return win32::wide_to_utf8(url.GetString());
+            };
         }
     }
     follow_theme_colours(content, client);

@@ -42,6 +42,11 @@ public:
     // False when there is no view to navigate (it is gone).
     bool navigate(const std::wstring& target);
     IWebBrowser2* browser() const { return m_browser; }
+    void cancel_suggestions()
+    {
+        if (m_completion)
+            m_completion->cancel_suggestions();
+    }
 
 private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);

@@ -90,6 +90,18 @@ public:
 
     virtual const DHtmlEventMapEntry* GetDHtmlEventMap();
 
+    // Suggestions as the person types (with ENABLE_FORMS_AUTOCOMPLETE): as
+    // they pause in typing into the text field szField, the dialog is asked
+    // where to ask for completions of szText. TRUE with strUrl the whole
+    // address (the phrase in it) to ask; FALSE, as the base class always
+    // gives, and nothing is sent anywhere. The answer is fetched by the
+    // view, not the page, and its entries are offered after the field's
+    // earlier ones, marked as suggestions.
+    virtual BOOL GetSuggestionUrl(LPCWSTR szField, LPCWSTR szText, CString& strUrl);
+    // A request for suggestions under way is given up at once, and nothing
+    // of it is shown.
+    void CancelSuggestions();
+
     IWebBrowser2* m_pBrowserApp = nullptr; // the view, while it exists
     CComPtr<IHTMLDocument2> m_spHtmlDoc; // the current document, while known
     UINT m_nHtmlResID;

@@ -128,7 +128,7 @@ TEST(Firefox, ReadsEnginesAndKeywordBookmarksAndReportsDamage)
           "[Profile1]\nName=gone\nIsRelative=0\nPath=/nowhere/at/all\n\n"
           "[Profile2]\nName=broken\nIsRelative=1\nPath=def.broken\n");
     write(root / "abc.main/search.json.mozlz4", mozlz4(R"({"engines":[
-            {"_name":"Slot","_metaData":{"alias":"sl"},"_urls":[{"template":"https://s.example/f/{searchTerms}/x","params":[]}]},
+            {"_name":"Slot","_metaData":{"alias":"sl"},"_urls":[{"template":"https://s.example/ac","type":"application/x-suggestions+json","params":[{"name":"q","value":"{searchTerms}"}]},{"template":"https://s.example/f/{searchTerms}/x","params":[]}]},
             {"_name":"Params","_urls":[{"template":"https://p.example/s","params":[{"name":"q","value":"{searchTerms}"},{"name":"l","value":"de"}]}]},
             {"_name":"Posted","_urls":[{"template":"https://post.example/","method":"POST"}]},
             {"_name":"Google","_isConfigEngine":true,"_metaData":{"order":1}},
@@ -151,6 +151,8 @@ TEST(Firefox, ReadsEnginesAndKeywordBookmarksAndReportsDamage)
     ASSERT_EQ(main.engines.size(), 3u);
     EXPECT_EQ(main.engines[0].url, "https://s.example/f/{searchTerms}/x");
     EXPECT_EQ(main.engines[0].keyword, "sl");
+    EXPECT_EQ(main.engines[0].suggest, "https://s.example/ac?q={searchTerms}");
+    EXPECT_EQ(main.engines[1].suggest, "");
     EXPECT_EQ(main.engines[1].url, "https://p.example/s?q={searchTerms}&l=de");
     EXPECT_EQ(main.engines[2].name, "Keyworded");
     EXPECT_EQ(main.engines[2].url, "https://kw.example/?q={searchTerms}");
@@ -176,10 +178,12 @@ TEST(Chromium, ReadsWebDataAndTellsADatabaseOfAnotherKind)
     write(root / "Local State", R"({"profile":{"info_cache":{"Default":{"name":"Work"}}}})");
     sql(root / "Default/Web Data",
         "CREATE TABLE keywords (id INTEGER PRIMARY KEY, short_name TEXT, keyword TEXT, favicon_url TEXT, url TEXT,"
-        " input_encodings TEXT, search_url_post_params TEXT);"
-        "INSERT INTO keywords VALUES (1, 'Mid', 'md', '', 'https://m.example/s/{searchTerms}/r', 'UTF-8', ''),"
-        " (2, 'Posted', 'po', '', 'https://p.example/', '', 'q={searchTerms}'),"
-        " (3, 'Google', 'google.com', '', '{google:baseURL}search?q={searchTerms}&{google:searchClient}', '', '');");
+        " input_encodings TEXT, search_url_post_params TEXT, suggest_url TEXT);"
+        "INSERT INTO keywords VALUES (1, 'Mid', 'md', '', 'https://m.example/s/{searchTerms}/r', 'UTF-8', '',"
+        " 'https://m.example/ac?q={searchTerms}'),"
+        " (2, 'Posted', 'po', '', 'https://p.example/', '', 'q={searchTerms}', ''),"
+        " (3, 'Google', 'google.com', '', '{google:baseURL}search?q={searchTerms}&{google:searchClient}', '', '',"
+        " '{google:baseSuggestURL}search?q={searchTerms}');");
     sql(root / "Profile 1/Web Data", "CREATE TABLE other (a TEXT);");
     write(root / "Profile 2/Web Data", std::string(4096, 'x'));
     const std::vector<engine_source> sources = read_chromium_family(places_in(home));
@@ -188,6 +192,7 @@ TEST(Chromium, ReadsWebDataAndTellsADatabaseOfAnotherKind)
     ASSERT_EQ(sources[0].engines.size(), 1u);
     EXPECT_EQ(sources[0].engines[0].url, "https://m.example/s/{searchTerms}/r");
     EXPECT_EQ(sources[0].engines[0].keyword, "md");
+    EXPECT_EQ(sources[0].engines[0].suggest, "https://m.example/ac?q={searchTerms}");
     EXPECT_EQ(sources[0].skipped.size(), 2u);
     for (std::size_t i : {1u, 2u}) {
         EXPECT_TRUE(sources[i].engines.empty());
@@ -237,6 +242,7 @@ TEST(OpenSearch, ReadsADescriptionAndRefusesWhatIsNotOne)
     ASSERT_EQ(source.engines.size(), 1u) << source.problem;
     EXPECT_EQ(source.engines[0].name, "<script>alert(1)</script> Search");
     EXPECT_EQ(source.engines[0].url, "https://o.example/s?q={searchTerms}&ia=web");
+    EXPECT_EQ(source.engines[0].suggest, "https://o.example/suggest?q={searchTerms}");
 
     const fs::path huge = dir.path() / "huge.xml";
     {
@@ -300,10 +306,11 @@ TEST(EnginePage, AddsBlocksAfterTheLastEngineAndKeepsEveryOtherByte)
     EXPECT_EQ(before.engines[0].url, "https://one.example/?q=&x=1");
 
     const std::vector<found_engine> adding = {
-        {"<b>Bold</b> & \"quoted\"", "w", "https://b.example/s/{searchTerms}/?a=1&b=2", ""},
-        {"Icon", "ic", "https://i.example/?q={searchTerms}", "data:image/png;base64,AAAA"},
-        {"Again", "IC", "https://a.example/?q={searchTerms}", ""},
-        {"One & only", "", "https://o2.example/?q={searchTerms}", ""},
+        {"<b>Bold</b> & \"quoted\"", "w", "https://b.example/s/{searchTerms}/?a=1&b=2", "",
+         "https://b.example/ac?q={searchTerms}&t=1"},
+        {"Icon", "ic", "https://i.example/?q={searchTerms}", "data:image/png;base64,AAAA", ""},
+        {"Again", "IC", "https://a.example/?q={searchTerms}", "", ""},
+        {"One & only", "", "https://o2.example/?q={searchTerms}", "", ""},
     };
     const added_engines added = add_engines(hand_edited, adding);
     ASSERT_EQ(added.problem, "");
@@ -331,6 +338,9 @@ TEST(EnginePage, AddsBlocksAfterTheLastEngineAndKeepsEveryOtherByte)
     EXPECT_NE(after.engines[4].id, after.engines[0].id);
     EXPECT_EQ(added.text.find("<b>Bold"), std::string::npos);
     EXPECT_NE(added.text.find("&lt;b&gt;Bold&lt;/b&gt; &amp; \"quoted\""), std::string::npos);
+    // An engine's suggestions address goes with it; the others have none.
+    EXPECT_NE(added.text.find("data-suggest=\"https://b.example/ac?q={searchTerms}&amp;t=1\""), std::string::npos);
+    EXPECT_EQ(added.text.find("data-suggest=", added.text.find("data-suggest=") + 1), std::string::npos);
     // The blocks take the page's own indentation.
     EXPECT_NE(added.text.find("</label>\n        <label class=\"engine\" for=\"e-b-bold-b-quoted\">\n"
                               "          <input type=\"radio\""),
@@ -349,7 +359,7 @@ TEST(EnginePage, RefusesPagesWhoseEnginesAreNotInTheUsualForm)
         "<input name=\"engine\"/><input name=\"url\" value=\"x\"/>\xe9</label></div></body></html>",
     };
     for (const std::string& page : pages) {
-        const added_engines added = add_engines(page, {{"N", "", "https://n.example/?q={searchTerms}", ""}});
+        const added_engines added = add_engines(page, {{"N", "", "https://n.example/?q={searchTerms}", "", ""}});
         EXPECT_FALSE(added.problem.empty()) << page;
         EXPECT_TRUE(added.text.empty()) << page;
     }
@@ -359,10 +369,10 @@ TEST(EnginePage, PlansWhatIsNewAndWhatClashes)
 {
     const std::vector<page_engine> page = {{"e-a", "A", "dd", "https://a.example/?q=", ""}};
     engine_source one, two;
-    one.engines = {{"A again", "x", "https://a.example/?q={searchTerms}", ""},
-                   {"B", "DD", "https://b.example/{searchTerms}", ""}};
-    two.engines = {{"B twice", "y", "https://b.example/{searchTerms}", ""},
-                   {"C", "x", "https://c.example/{searchTerms}", ""}};
+    one.engines = {{"A again", "x", "https://a.example/?q={searchTerms}", "", ""},
+                   {"B", "DD", "https://b.example/{searchTerms}", "", ""}};
+    two.engines = {{"B twice", "y", "https://b.example/{searchTerms}", "", ""},
+                   {"C", "x", "https://c.example/{searchTerms}", "", ""}};
     const auto plan = plan_import(page, {one, two});
     ASSERT_EQ(plan.size(), 2u);
     EXPECT_TRUE(plan[0][0].present);

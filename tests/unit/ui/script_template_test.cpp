@@ -41,7 +41,7 @@ TEST(ScriptTemplate, BuiltInScriptsTakeTheirCallersValues)
         ui::script_values values;
         const char* filled; // what a value put in reads as
     } scripts[] = {
-        {"form_completion.js", {{"CHANNEL", "\"zembraForms\""}}, "handlers[\"zembraForms\"]"},
+        {"form_completion.js", {{"CHANNEL", "\"zembraForms\""}, {"SUGGESTED", "\"%s, suggestion\""}}, "handlers[\"zembraForms\"]"},
         {"focus_tab_end.js", {{"BACKWARD", "true"}}, "})(true);"},
         {"show_page_problem.js", {{"TEXT", "\"text\""}}, "b.textContent = \"text\";"},
         {"find_page_problem.js", {}, "parsererror"},

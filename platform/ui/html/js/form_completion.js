@@ -16,6 +16,15 @@
 // A click takes an entry without submitting. Matching ignores case; the
 // newest entries come first.
 //
+// Suggestions: at a pause in typing the script asks the layer for
+// suggestions of what the field holds; the layer decides whether anything is
+// asked and where, fetches the answer itself (this world has no network) and
+// gives back the entries, which follow the earlier entries in the list,
+// marked as suggestions to the eye and to a screen reader. An answer for
+// anything but what the field holds now is dropped, and nothing waits for
+// one: Return sends what the field holds. Delete forgets earlier entries
+// only. Entries are text, set as text, never as markup.
+//
 // Only the person's own keys and clicks drive the list (events the engine
 // marks trusted): the page's scripts share the document and can dispatch
 // events of their own, and must neither walk the list to read the entries
@@ -31,11 +40,16 @@
   var NS = "http://www.w3.org/1999/xhtml";
   var TEXT = { text: true, search: true, email: true, url: true, tel: true };
   var MOST = 50;
+  var PAUSE = 150; // after the last key, before suggestions are asked for
+  var MOST_SUGGESTED = 10;
+  var SUGGESTED = "@SUGGESTED@"; // a suggestion's name to a screen reader
   var CSS =
     ".list{box-sizing:border-box;margin:0;padding:2px 0;overflow-x:hidden;overflow-y:auto;" +
     "background:Field;color:FieldText;border:1px solid GrayText;border-radius:3px;" +
     "box-shadow:0 3px 8px rgba(0,0,0,0.35)}" +
     ".item{padding:3px 6px;white-space:pre;overflow:hidden;text-overflow:ellipsis;cursor:default}" +
+    ".item.suggested{font-style:italic}" +
+    ".item.first{border-top:1px solid GrayText;margin-top:2px}" +
     ".item.active{background:Highlight;color:HighlightText}";
 
   function off(value) {
@@ -84,6 +98,7 @@
   var shown = [];
   var active = -1;
   var asked = 0;
+  var fromHistory = 0; // how many of the entries shown are earlier ones (they come first)
 
   function itemOf(node) {
     while (node && node !== list) {
@@ -184,7 +199,11 @@
       option.setAttribute("aria-setsize", String(shown.length));
       option.id = stem + "-" + toldCount + "-" + i;
       if (i === index) {
-        option.textContent = shown[index].replace(/[\t\r\n]+/g, " ");
+        var text = shown[index].replace(/[\t\r\n]+/g, " ");
+        option.textContent = text;
+        if (i >= fromHistory) {
+          option.setAttribute("aria-label", SUGGESTED.split("%s").join(text));
+        }
         highlighted = option;
       }
       told.appendChild(option);
@@ -214,6 +233,7 @@
       told.parentNode.removeChild(told);
     }
     shown = [];
+    fromHistory = 0;
     active = -1;
     tellOpen(false);
     if (field) {
@@ -274,18 +294,28 @@
     }
   }
 
-  function show(entries) {
+  function itemClass(index) {
+    var name = "item";
+    if (index >= fromHistory) {
+      name += index === fromHistory && fromHistory > 0 ? " suggested first" : " suggested";
+    }
+    return index === active ? name + " active" : name;
+  }
+
+  // The entries, the first count of them earlier ones, the rest suggestions.
+  function show(entries, count) {
     if (!host) {
       build();
     }
     shown = entries;
+    fromHistory = count === undefined ? entries.length : count;
     active = -1;
     while (list.firstChild) {
       list.removeChild(list.firstChild);
     }
     entries.forEach(function (text, index) {
       var item = document.createElementNS(NS, "div");
-      item.setAttribute("class", "item");
+      item.setAttribute("class", itemClass(index));
       item.setAttribute("role", "option");
       item.setAttribute("data-index", String(index));
       item.textContent = text.replace(/[\t\r\n]+/g, " ");
@@ -304,7 +334,7 @@
     active = index >= 0 && index < shown.length ? index : -1;
     var items = list.childNodes;
     for (var i = 0; i < items.length; i++) {
-      items[i].setAttribute("class", i === active ? "item active" : "item");
+      items[i].setAttribute("class", itemClass(i));
       items[i].setAttribute("aria-selected", i === active ? "true" : "false");
     }
     if (active >= 0) {
@@ -347,10 +377,12 @@
       var matches = (Array.isArray(entries) ? entries : []).filter(function (entry) {
         return typeof entry === "string" && entry !== typed && entry.toLowerCase().startsWith(low);
       }).slice(0, MOST);
-      if (matches.length === 0) {
+      earlier = { field: target, text: typed, entries: matches };
+      var extra = suggestionsFor(target, typed, matches);
+      if (matches.length + extra.length === 0) {
         hide();
       } else {
-        show(matches);
+        show(matches.concat(extra), matches.length);
         if (highlightFirst) {
           highlight(0);
         }
@@ -359,6 +391,90 @@
     }, function () {
       hide();
       answered(ticket);
+    });
+  }
+
+  // The earlier entries last shown, and the last suggestions, each with the
+  // field and the text they were for.
+  var earlier = { field: null, text: null, entries: [] };
+  var suggested = null;
+  var suggestTimer = 0;
+  var suggestAsked = 0;
+  var suggestPending = false;
+
+  function suggestionsFor(target, typed, matches) {
+    if (!suggested || suggested.field !== target || suggested.text !== typed) {
+      return [];
+    }
+    var seen = {};
+    [typed].concat(matches).forEach(function (entry) {
+      seen[entry.toLowerCase()] = true;
+    });
+    return suggested.entries.filter(function (entry) {
+      if (typeof entry !== "string" || entry.trim() === "" || seen[entry.toLowerCase()] === true) {
+        return false;
+      }
+      seen[entry.toLowerCase()] = true;
+      return true;
+    }).slice(0, MOST_SUGGESTED);
+  }
+
+  // Nothing more comes of the suggestions asked for or about to be (those
+  // already here stay, for the text they are for).
+  function quiet() {
+    if (suggestTimer !== 0) {
+      window.clearTimeout(suggestTimer);
+      suggestTimer = 0;
+    }
+    ++suggestAsked;
+    if (suggestPending) {
+      suggestPending = false;
+      channel.postMessage({ op: "quiet" }).catch(function () {});
+    }
+  }
+
+  // The field's text changed: suggestions for it are asked once typing
+  // pauses, and those for the text before are no longer shown.
+  function suggestLater(target) {
+    quiet();
+    suggested = null;
+    suggestTimer = window.setTimeout(function () {
+      suggestTimer = 0;
+      askSuggestions(target);
+    }, PAUSE);
+  }
+
+  function askSuggestions(target) {
+    if (field !== target || document.activeElement !== target || target.value === "") {
+      return;
+    }
+    var text = target.value;
+    var ticket = ++suggestAsked;
+    suggestPending = true;
+    channel.postMessage({ op: "suggest", name: target.name, text: text }).then(function (entries) {
+      if (ticket !== suggestAsked) {
+        return;
+      }
+      suggestPending = false;
+      if (field !== target || document.activeElement !== target || target.value !== text ||
+          !Array.isArray(entries) || entries.length === 0) {
+        return;
+      }
+      suggested = { field: target, text: text, entries: entries };
+      var history = earlier.field === target && earlier.text === text ? earlier.entries : [];
+      var extra = suggestionsFor(target, text, history);
+      if (extra.length === 0) {
+        return;
+      }
+      var keep = isOpen() ? active : -1;
+      show(history.concat(extra), history.length);
+      if (keep >= 0) {
+        highlight(keep);
+      }
+    }, function () {
+      if (ticket === suggestAsked) {
+        suggestPending = false;
+      }
     });
   }
 
@@ -436,11 +552,16 @@
     var text = shown[index];
     channel.postMessage({ op: "forget", name: field.name, value: text }).catch(function () {});
     var rest = shown.slice(0, index).concat(shown.slice(index + 1));
+    if (earlier.field === field) {
+      earlier.entries = earlier.entries.filter(function (entry) {
+        return entry !== text;
+      });
+    }
     if (rest.length === 0) {
       hide();
       return;
     }
-    show(rest);
+    show(rest, fromHistory - 1);
     highlight(Math.min(index, rest.length - 1));
   }
 
@@ -478,7 +599,7 @@
       hide();
       return true;
     case "Delete":
-      if (!open || active < 0) {
+      if (!open || active < 0 || active >= fromHistory) {
         return false;
       }
       forget(active);
@@ -499,6 +620,9 @@
       return;
     }
     field = target;
+    if (event.key === "Enter" || event.key === "Escape" || event.key === "Tab") {
+      quiet();
+    }
     if (holdKey(event)) {
       event.preventDefault();
       event.stopImmediatePropagation();
@@ -522,10 +646,13 @@
     }
     field = target;
     if (target.value === "") {
+      quiet();
+      suggested = null;
       ++asked;
       hide();
       return;
     }
+    suggestLater(target);
     update(false, false);
   }, true);
 
@@ -560,6 +687,7 @@
     if (!event.isTrusted) {
       return;
     }
+    quiet();
     ++asked;
     hide();
     renew();
@@ -571,6 +699,7 @@
     if (!event.isTrusted) {
       return;
     }
+    quiet();
     ++asked;
     hide();
     if (event.target === window) {
