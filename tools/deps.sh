@@ -23,6 +23,9 @@ test_packages+=(firefox-esr)
 # quick start's tests there; its input through RemoteDesktop and the
 # recording window through the system's Python (python3-gi, GTK's typelib).
 test_packages+=(mutter gir1.2-gtk-3.0)
+# GNOME Shell headless on Wayland for the same walk; dbus (already above)
+# runs its private system bus.
+test_packages+=(gnome-shell)
 # KDE Plasma's compositor: kwin_x11 for focus-stealing prevention on X11,
 # kwin_wayland (with XWayland) for a Plasma Wayland session, its keys typed
 # by a small client of the fake-input protocol (libwayland-dev and
