@@ -26,6 +26,9 @@ test_packages+=(mutter gir1.2-gtk-3.0)
 # Another Wayland client's clipboard (wl-copy) for the selection read on a
 # native Wayland window.
 test_packages+=(wl-clipboard)
+# GNOME Shell headless on Wayland for the same walk; dbus (already above)
+# runs its private system bus.
+test_packages+=(gnome-shell)
 # KDE Plasma's compositor: kwin_x11 for focus-stealing prevention on X11,
 # kwin_wayland (with XWayland) for a Plasma Wayland session, its keys typed
 # by a small client of the fake-input protocol (libwayland-dev and

@@ -330,6 +330,31 @@ class SessionBus:
         self.proc.stdout.close()
 
 
+class LoggedServer:
+    """A server a test runs (self.proc) whose output goes to the file
+    self.log: what it has written, and its end reported with it."""
+
+    title = "the server"
+
+    def log_text(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def assert_running(self):
+        if self.proc.poll() is not None:
+            raise AssertionError("%s ended with %s:\n%s" % (self.title, self.proc.returncode, self.log_text()))
+
+    def log_match(self, pattern):
+        """The first group of pattern in the log so far, None before it is
+        there; an error once the server has ended."""
+        self.assert_running()
+        found = re.search(pattern, self.log_text())
+        return found.group(1) if found else None
+
+
 def unmount_below(folder):
     """Detaches whatever is mounted under folder. The desktop portal, which
     the desktop's libraries start on a session bus of the test's when it is

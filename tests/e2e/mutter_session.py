@@ -9,17 +9,20 @@ files under /tmp."""
 import glob
 import json
 import os
-import re
 import shutil
 import subprocess
 import tempfile
 
-from harness import START_BOUND, STEP_BOUND, Display, SessionBus, poll, stop_process
+from harness import START_BOUND, Display, LoggedServer, SessionBus, poll, stop_process
+from key_recorder import KeyRecorder
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # GObject introspection and GTK's Python bindings are the system's.
 SYSTEM_PYTHON = "/usr/bin/python3"
 WAYLAND_NAME = "zembra-wayland"
+# The keys of the chords the tests press (chord()).
+KEYSYMS = {"shift": 0xffe1, "alt": 0xffe9, "ctrl": 0xffe3, "F10": 0xffc7, "Menu": 0xff67, "Escape": 0xff1b,
+           "Return": 0xff0d, "Tab": 0xff09}
 SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
@@ -33,10 +36,11 @@ SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus
 """
 
 
-def why_mutter_cannot_run():
-    """None where mutter can run here, else the reason."""
-    if not shutil.which("mutter"):
-        return "mutter is not installed"
+def why_mutter_cannot_run(shell=False):
+    """None where mutter (or GNOME Shell) can run here, else the reason."""
+    for program in ("gnome-shell", "dbus-daemon") if shell else ("mutter",):
+        if not shutil.which(program):
+            return program + " is not installed"
     if not os.environ.get("ZEMBRA_PRIVATE_TMP"):
         return "not run in a private /tmp (private_tmp.sh)"
     if not os.path.exists(SYSTEM_PYTHON):
@@ -60,8 +64,9 @@ class XWayland(Display):
         pass
 
 
-class Mutter:
-    """mutter --headless --wayland, its XWayland and its RemoteDesktop."""
+class Mutter(LoggedServer):
+    """mutter --headless --wayland (or GNOME Shell, which is mutter with the
+    desktop's shell), its XWayland and its RemoteDesktop."""
 
     def __init__(self, shell=False, size="1280x800"):
         self.shell, self.size = shell, size
@@ -87,7 +92,7 @@ class Mutter:
         self.log = os.path.join(self.root, "mutter.log")
         with open(self.log, "wb") as log:
             self.proc = subprocess.Popen(
-                ["gnome-shell" if self.shell else "mutter", "--headless", "--wayland", "--virtual-monitor", self.size,
+                [self.title, "--headless", "--wayland", "--virtual-monitor", self.size,
                  "--wayland-display", WAYLAND_NAME],
                 env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
         self.socket = os.path.join(self.runtime, WAYLAND_NAME)
@@ -125,21 +130,12 @@ class Mutter:
              "the private system bus")
         return proc
 
+    @property
+    def title(self):
+        return "gnome-shell" if self.shell else "mutter"
+
     def _x_display(self):
-        self.assert_running()
-        found = re.search(r"Using public X11 display (:\d+)", self.log_text())
-        return found.group(1) if found else None
-
-    def log_text(self):
-        try:
-            with open(self.log, encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
-    def assert_running(self):
-        if self.proc.poll() is not None:
-            raise AssertionError("mutter ended with %s:\n%s" % (self.proc.returncode, self.log_text()))
+        return self.log_match(r"Using public X11 display (:\d+)")
 
     def client_env(self, base):
         """base with this session's displays: the X display of XWayland and
@@ -154,6 +150,11 @@ class Mutter:
         when each key was pressed (time.monotonic())."""
         self.send("keys %s %r" % (json.dumps(text), every))
         return self.answer()
+
+    def chord(self, keys):
+        """Presses keys such as "shift+F10" through mutter, as one chord."""
+        self.send("chord " + " ".join("%x" % KEYSYMS[key] for key in keys.split("+")))
+        self.answer()
 
     def send(self, line):
         self.keys.stdin.write(line + "\n")
@@ -184,29 +185,15 @@ class Mutter:
             shutil.rmtree(self.root, ignore_errors=True)
 
 
-class WaylandRecorder:
+class WaylandRecorder(KeyRecorder):
     """The native Wayland window a person typed in before pressing the key:
     it has the keyboard, and writes down each key typed into it."""
 
     def __init__(self, mutter, folder):
-        folder = tempfile.mkdtemp(prefix="recorder-", dir=folder)
-        self.record = os.path.join(folder, "typed-before")
-        self.ready = ready = os.path.join(folder, "ready")
         env = mutter.client_env(dict(os.environ))
         env["XDG_RUNTIME_DIR"] = mutter.runtime
-        self.proc = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "wayland_recorder.py"), self.record, ready],
-                                     env=env, stdin=subprocess.DEVNULL)
-        poll(lambda: os.path.exists(ready), STEP_BOUND, "the Wayland recording window to have the keyboard")
+        super().__init__(None, folder, [SYSTEM_PYTHON, os.path.join(HERE, "wayland_recorder.py")], env)
 
     def left(self):
         """Whether another window has taken the keyboard from it."""
         return os.path.exists(self.ready + ".left")
-
-    def typed(self):
-        if not os.path.exists(self.record):
-            return ""
-        with open(self.record, encoding="utf-8") as f:
-            return "".join(line[:-1] if line.endswith("\n") else line for line in f)
-
-    def stop(self):
-        stop_process(self.proc)

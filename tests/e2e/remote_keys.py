@@ -7,6 +7,8 @@ line on stdin, answers one line on stdout once it is done:
   keys TEXT_AS_JSON SECONDS   each character pressed and released, one every
                               SECONDS, the first SECONDS from now (as a
                               person types after the key that ran zembra)
+  chord KEYSYM...             the keys (X keysyms, in hex) pressed in this
+                              order and released the other way: shift+F10
   click BUTTON                the pointer's button pressed and released
 """
 
@@ -55,6 +57,13 @@ def main():
                 call("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym(character), True)))
                 call("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym(character), False)))
             print(json.dumps(stamps), flush=True)
+        elif words[0] == "chord":
+            keys = [int(word, 16) for word in words[1].split()]
+            for key in keys:
+                call("NotifyKeyboardKeysym", GLib.Variant("(ub)", (key, True)))
+            for key in reversed(keys):
+                call("NotifyKeyboardKeysym", GLib.Variant("(ub)", (key, False)))
+            print("[]", flush=True)
         elif words[0] == "click":
             button = int(words[1])
             call("NotifyPointerButton", GLib.Variant("(ib)", (button, True)))

@@ -19,6 +19,7 @@ import urllib.parse
 from harness import WAITING, START_BOUND, STEP_BOUND, Desktop, Screenshot, default_page, poll
 from mutter_session import Mutter, WaylandRecorder, why_mutter_cannot_run
 from resident_host import DDG, Host
+from window_menu import WindowMenu
 
 
 def ppm(data):
@@ -73,7 +74,7 @@ class MutterZembra(Host):
         return self.proc
 
 
-class QuickStartOnMutter(unittest.TestCase):
+class QuickStartOnMutter(WindowMenu, unittest.TestCase):
     shell = False
 
     @classmethod
@@ -90,8 +91,15 @@ class QuickStartOnMutter(unittest.TestCase):
         cls.mutter.stop()
 
     def setUp(self):
+        self.fresh_desktop()
+
+    def fresh_desktop(self):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.remove)
+
+    def wait_focused_dialog(self, app, what="the dialog to have the focus"):
+        app.window = poll(lambda: (app.assert_running(), app.windows())[1], START_BOUND, "the dialog")[0]
+        poll(lambda: self.mutter.focused_x_window() == app.window, STEP_BOUND, what)
 
     def left_behind(self, recorder, typed, every):
         """What stayed in the window typed in before, checked; the rest of
@@ -140,8 +148,7 @@ class QuickStartOnMutter(unittest.TestCase):
     def test_cold_start(self):
         for every in (0.025, 0.1):
             with self.subTest(every=every):
-                self.desktop = Desktop()
-                self.addCleanup(self.desktop.remove)
+                self.fresh_desktop()
                 recorder = self.recorder()
                 app = self.program()
                 phrase = "cold early bird" if every < 0.05 else "slow typist"
@@ -198,14 +205,12 @@ class QuickStartOnMutter(unittest.TestCase):
     def test_second_start_with_the_dialog_open(self):
         for every in (0.025, 0.1):
             with self.subTest(every=every):
-                self.desktop = Desktop()
-                self.addCleanup(self.desktop.remove)
+                self.fresh_desktop()
                 first_recorder = self.recorder()
                 app = self.program()
                 self.start_typing(app, "kept", every)
                 first = app.proc
-                app.window = poll(lambda: (app.assert_running(), app.windows())[1], START_BOUND, "the dialog")[0]
-                poll(lambda: self.mutter.focused_x_window() == app.window, STEP_BOUND, "the dialog to have the focus")
+                self.wait_focused_dialog(app)
                 # What a person sees before going back to the other window:
                 # the page ready and the first keys in the box, the caret
                 # after them.
@@ -221,6 +226,39 @@ class QuickStartOnMutter(unittest.TestCase):
                 self.assertEqual(second.wait(STEP_BOUND), 0)
                 app.proc = first
                 self.assert_searched(app, kept, " more\n", every, recorder)
+
+    def test_window_menu_keys(self):
+        """F10, Shift+F10 and the Menu key reach the dialog through the
+        compositor and open its window menu; Escape gives the dialog the
+        focus back, the phrase box its keys, and Enter searches what it
+        holds. (Alt+Space is the compositor's own here.) Each from a start
+        of its own."""
+        # After Shift+F10's menu the first key typed is at times lost on a
+        # loaded machine (being traced): there only the menu and the focus
+        # given back are checked.
+        for key, then_typed in (("F10", True), ("shift+F10", False), ("Menu", True)):
+            with self.subTest(key=key):
+                self.fresh_desktop()
+                recorder = self.recorder()
+                app = self.program()
+                self.start_typing(app, "menu", 0.1)
+                self.wait_focused_dialog(app)
+                # The menu's key once the dialog stands ready, as a person
+                # presses it on seeing the dialog.
+                poll(lambda: app.badge()[0] not in (None, WAITING), START_BOUND, "the page to be ready")
+                before = self.visible(app)
+                self.mutter.chord(key)
+                menu = self.menu_open(app, before)
+                self.mutter.chord("Escape")
+                poll(lambda: app.assert_running() or menu not in self.visible(app), STEP_BOUND, "the menu to close")
+                poll(lambda: self.mutter.focused_x_window() == app.window, STEP_BOUND, "the focus back")
+                if then_typed:
+                    self.mutter.type_keys(" keys\n", 0.1)
+                    self.assert_searched(app, "menu", " keys\n", 0.1, recorder)
+                else:
+                    # Its dialog stays open: the next start must be a cold one.
+                    app.stop()
+                recorder.stop()
 
 
 if __name__ == "__main__":

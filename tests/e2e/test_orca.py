@@ -96,7 +96,7 @@ class OrcaWalk(Session, unittest.TestCase):
 
         # Around by Tab, back to the phrase box past the title bar's button,
         # and the other way.
-        stops = [("radio", "DuckDuckGo.", "selected radio button", "Keyword dd, Alt+1."),
+        stops = [("radio", "DuckDuckGo.", "selected radio button", "1 of 7.", "Keyword dd, Alt+1."),
                  ("check box", "Open in a new window check box not checked."),
                  ("Search", "Search push button."),
                  ("window menu", "Window menu push button."),
@@ -133,9 +133,17 @@ class OrcaWalk(Session, unittest.TestCase):
 
         # The window menu by F10, closed by Escape: the focus is said.
         self.hear("Tab to the radio", *stops[0][1:], key="Tab")
+        # Each engine reached by the arrows: its name, state, place among
+        # the engines and keyword.
+        wikipedia = ("Wikipedia.", "selected radio button", "2 of 7.", "Keyword w, Alt+2.")
+        self.hear("Down to the second engine", *wikipedia, key="Down")
+        self.hear("Down to the third engine", "GitHub.", "selected radio button", "3 of 7.", "Keyword gh, Alt+3.",
+                  key="Down")
+        self.hear("Up to the second engine", *wikipedia, key="Up")
+        self.hear("Up to the first engine", *stops[0][1:], key="Up")
         self.hear("F10", "Close Alt+F4.", "1 of 8.", key="F10")
         # ("Zembra dialog." before it as the window comes back, most times.)
-        self.hear("Escape from the menu", "DuckDuckGo.", "selected radio button", key="Escape")
+        self.hear("Escape from the menu", *stops[0][1:], key="Escape")
 
         # The About box: a dialog whose lines are read, and a link that says
         # where it goes.

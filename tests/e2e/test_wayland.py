@@ -8,7 +8,6 @@ the dialog is an X11 client of XWayland or a native Wayland client.
 """
 
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -17,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from harness import (MARKS, START_BOUND, STEP_BOUND, AccessibilityBus, Desktop, Display, SessionBus, Zembra,
+from harness import (MARKS, START_BOUND, STEP_BOUND, AccessibilityBus, Desktop, Display, LoggedServer, SessionBus, Zembra,
                      atspi_probe, default_page, poll, stop_process)
 from resident_host import Host
 
@@ -42,13 +41,15 @@ keymap_layout=us
 CONTROL_MARKS = (".engines", ".options label")
 
 
-class NestedWeston:
+class NestedWeston(LoggedServer):
     """weston with XWayland in a window of a private Xvfb."""
 
     def __init__(self, size=(1024, 768)):
         self.outer = Display(size=size)
         self.proc = None
         self.root = None
+
+    title = "weston"
 
     def start(self):
         self.outer.start()
@@ -83,20 +84,10 @@ class NestedWeston:
         return self
 
     def _xwayland_display(self):
-        self.assert_running()
-        found = re.search(r"xserver listening on display (:\d+)", self.log_text())
-        return found.group(1) if found else None
-
-    def log_text(self):
-        try:
-            with open(self.log, encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        return self.log_match(r"xserver listening on display (:\d+)")
 
     def assert_running(self):
-        if self.proc.poll() is not None:
-            raise AssertionError("weston ended with %s:\n%s" % (self.proc.returncode, self.log_text()))
+        super().assert_running()
         if self.outer.procs[0].poll() is not None:
             raise AssertionError("the outer X server ended")
 
