@@ -164,6 +164,44 @@ class ColdManage(Manage, Session, unittest.TestCase):
         self.launched(default[0][2] + "dogs")
         self.assertEqual(app.wait_exit(), 0, app.output())
 
+    def test_the_last_engine_stays_selected_when_it_is_moved(self):
+        original = hand_edited()
+        default = engines(original)
+        app = self.open(desktop_setup=lambda d: write_user_page(d, original))
+        app.wait_ready()
+        app.type("gh abc")
+        app.key("Return")
+        self.launched("https://github.com/search?q=abc")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        page = user_page(self.desktop)
+
+        # GitHub, the third, moved to the top; the dialog closed unsearched.
+        app = self.open_again()
+        app.wait_ready()
+        dialog = self.manage(app)
+        app.key("Home", "Down", "Down", "alt+Up", "alt+Up", "Return")
+        self.wait_gone(app, dialog)
+        moved = [default[2]] + default[:2] + default[3:]
+        poll(lambda: engines(read(page)) == moved or None, STEP_BOUND, "the page written")
+        app.focus()
+        app.key("Escape")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+
+        # The next start selects GitHub where it is now, and so does the
+        # dialog that shows the page anew after GitHub is moved once more.
+        app = self.open_again()
+        app.wait_ready()
+        dialog = self.manage(app)
+        app.key("Home", "alt+Down", "alt+Down", "alt+Down", "Return")
+        self.wait_gone(app, dialog)
+        moved = moved[1:4] + [moved[0]] + moved[4:]
+        poll(lambda: engines(read(page)) == moved or None, STEP_BOUND, "the page written")
+        app.focus()
+        app.type("def")
+        app.key("Return")
+        self.launched("https://github.com/search?q=def")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+
 
 KDE_SHORTCUTS = {
     # One new, one whose keyword the page has, one the page has already.
