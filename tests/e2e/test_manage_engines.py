@@ -11,10 +11,12 @@ import re
 import unittest
 
 import shutil
+from urllib.parse import unquote, urlparse
 
 from harness import PROBE, START_BOUND, STEP_BOUND, Session, default_page, poll, probed_page
 from resident_host import HostSession
-from window_menu import WindowMenu
+from test_user_page import register_editor
+from window_menu import WindowMenu, message_text
 
 MINE = "https://mine.example/s/{searchTerms}/x"
 
@@ -267,6 +269,67 @@ class ColdImport(Manage, Session, unittest.TestCase):
         app.type("km owls")
         app.key("Return")
         self.launched("https://kde.example/?q=owls&x=1")
+
+
+def loose_radio(text):
+    """GitHub's radio and url taken out of its label, into the box: the
+    dialog still searches with it, Manage Engines cannot edit it."""
+    block = BLOCK.findall(text[text.index('<div class="engines">'):])[2]
+    assert "github" in block
+    loose = ('<input type="radio" name="engine" id="e-github" value="github" data-keyword="gh"/>'
+             '<input type="hidden" name="url" value="https://github.com/search?q="/>'
+             '<label for="e-github">GitHub</label>')
+    return text.replace(block, loose, 1)
+
+
+def split_box(text):
+    """The last engine in a box of its own within the engines' box."""
+    block = BLOCK.findall(text[text.index('<div class="engines">'):])[-1]
+    return text.replace(block, "<div>" + block + "</div>", 1)
+
+
+class NotTheUsualForm(Manage, Session, unittest.TestCase):
+    """A page whose engines are not in the usual form: Manage and Import
+    Engines say why and open it in the editor, changing nothing."""
+    window_manager = True
+
+    def test_the_page_opens_in_the_editor_with_the_reason(self):
+        cases = [
+            ("m", loose_radio, 'input outside a <label class="engine">'),
+            ("i", split_box, "the engines are not side by side in one box"),
+        ]
+        for item, change, reason in cases:
+            with self.subTest(item=item):
+                text = change(hand_edited())
+
+                def setup(desktop, text=text):
+                    write_user_page(desktop, text)
+                    register_editor(desktop)
+                app = self.open(desktop_setup=setup)
+                app.wait_ready()
+                page = user_page(self.desktop)
+                self.open_menu_by_keyboard(app, self.menu_key)
+                app.key(item)
+                boxes = app.poll_message_boxes()
+                said = message_text(app, boxes[0])
+                self.assertIn("cannot find the engines of your page in the usual form", said)
+                self.assertIn(reason, said)
+                # Not before the person has read why.
+                self.assertEqual([r for r in self.desktop.records() if r["handler"] == "editor"], [])
+                app.key("Return")
+                edits = poll(lambda: [r for r in self.desktop.records() if r["handler"] == "editor"] or None,
+                             STEP_BOUND, "the editor to be asked")
+                self.assertEqual(len(edits), 1, edits)
+                argv = edits[0]["argv"]
+                opened = unquote(urlparse(argv[0]).path) if argv[0].startswith("file:") else argv[0]
+                self.assertEqual([opened], [page] + argv[1:])
+                self.assertEqual(read(page), text)
+                # The dialog goes on searching with the page as it is.
+                app.focus()
+                app.type("gh abc")
+                app.key("Return")
+                self.launched("https://github.com/search?q=abc")
+                self.assertEqual(app.wait_exit(), 0, app.output())
 
 
 class HostManage(Manage, HostSession, unittest.TestCase):
