@@ -11,6 +11,7 @@ import re
 import unittest
 
 import shutil
+import subprocess
 from urllib.parse import unquote, urlparse
 
 from harness import PROBE, START_BOUND, STEP_BOUND, Session, default_page, poll, probed_page
@@ -203,6 +204,70 @@ class ColdManage(Manage, Session, unittest.TestCase):
         app.key("Return")
         self.launched("https://github.com/search?q=def")
         self.assertEqual(app.wait_exit(), 0, app.output())
+
+    def test_an_engines_browser_chosen_among_the_installed_ones(self):
+        original = hand_edited()
+
+        def setup(desktop):
+            write_user_page(desktop, original)
+            # Two browsers the menus show, and one they do not.
+            for entry, name, shown in (("zembra-test-other", "Other browser", True),
+                                       ("zembra-test-third", "Third browser", True),
+                                       ("zembra-test-hidden", "Hidden browser", False)):
+                program = os.path.join(desktop.bin, entry.replace("zembra-test-", "") + "-browser")
+                shutil.copy(os.path.join(desktop.bin, "web-browser"), program)
+                with open(os.path.join(desktop.data, "applications", entry + ".desktop"), "w",
+                          encoding="utf-8") as f:
+                    f.write("[Desktop Entry]\nType=Application\nName=%s\nExec=%s %%u\n"
+                            "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n%s"
+                            % (name, program, "" if shown else "NoDisplay=true\n"))
+            # The index of types that installing a desktop entry brings.
+            subprocess.run(["update-desktop-database", os.path.join(desktop.data, "applications")], check=True)
+        app = self.open(desktop_setup=setup)
+        app.wait_ready()
+        page = user_page(self.desktop)
+
+        def radio(text, value):
+            return re.search(r'<input type="radio"[^>]*value="%s"[^>]*/>' % value, text).group(0)
+
+        # DuckDuckGo's browser: the first after the default one, Other
+        # browser, by keyboard from its Address.
+        dialog = self.manage(app)
+        app.key("Home", "Tab", "Tab", "Tab", "Tab", "Down", "Return")
+        self.wait_gone(app, dialog)
+        chosen = poll(lambda: (lambda t: t if t != original else None)(read(page)), STEP_BOUND, "the page written")
+        self.assertEqual(radio(chosen, "duckduckgo"),
+                         radio(original, "duckduckgo").replace("/>", ' data-browser="zembra-test-other.desktop"/>'))
+        self.assertEqual(without_blocks(chosen), without_blocks(original))
+        blocks = BLOCK.findall(original[original.index('<div class="engines">'):])
+        for block in blocks[1:]:
+            self.assertIn(block, chosen)
+        app.focus()
+        app.type("dd cats")
+        app.key("Return")
+        poll(lambda: [r for r in self.desktop.records()
+                      if r == {"handler": "other", "argv": ["https://duckduckgo.com/?q=cats"]}] or None,
+             STEP_BOUND, "the other browser asked for the search")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+
+        # Three browsers offered after the desktop's own: End reaches Third
+        # browser; Home the desktop's browser again, which is no attribute.
+        for keys, expected in ((("End",), ' data-browser="zembra-test-third.desktop"/>'), (("Home",), "/>")):
+            with self.subTest(keys=keys):
+                app = self.open_again()
+                app.wait_ready()
+                before = read(page)
+                dialog = self.manage(app)
+                app.key("Home", "Tab", "Tab", "Tab", "Tab", *keys)
+                app.key("Return")
+                self.wait_gone(app, dialog)
+                written = poll(lambda: (lambda t: t if t != before else None)(read(page)), STEP_BOUND,
+                               "the page written")
+                self.assertEqual(radio(written, "duckduckgo"), radio(original, "duckduckgo").replace("/>", expected))
+                app.focus()
+                app.key("Escape")
+                self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(read(page), original)
 
 
 KDE_SHORTCUTS = {
