@@ -15,6 +15,7 @@ import subprocess
 from urllib.parse import unquote, urlparse
 
 from harness import PROBE, START_BOUND, STEP_BOUND, Session, default_page, poll, probed_page
+import many_engines
 from resident_host import HostSession
 from test_user_page import register_editor
 from window_menu import WindowMenu, message_text
@@ -334,6 +335,25 @@ class ColdImport(Manage, Session, unittest.TestCase):
         app.type("km owls")
         app.key("Return")
         self.launched("https://kde.example/?q=owls&x=1")
+
+    def test_thirty_imported_engines_with_icons_moved_by_keyboard(self):
+        original = many_engines.page(hand_edited(), 30)
+        app = self.open(desktop_setup=lambda d: write_user_page(d, original))
+        app.wait_ready()
+        page = user_page(self.desktop)
+        # The last one, far down the list, moved above the one before it.
+        dialog = self.manage(app)
+        app.key("End", "alt+Up", "Return")
+        self.wait_gone(app, dialog)
+        moved = poll(lambda: (lambda t: t if t != original else None)(read(page)), STEP_BOUND, "the page written")
+        blocks = BLOCK.findall(original[original.index('<div class="engines">'):])
+        self.assertEqual(BLOCK.findall(moved[moved.index('<div class="engines">'):]),
+                         blocks[:-2] + [blocks[-1], blocks[-2]])
+        self.assertEqual(without_blocks(moved), without_blocks(original))
+        app.focus()
+        app.type("ya cats")
+        app.key("Return")
+        self.launched("https://yandex.com/search/?text=cats")
 
 
 def loose_radio(text):
