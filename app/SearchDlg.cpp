@@ -278,12 +278,15 @@ void CSearchDlg::OpenEnginesDialog(bool bImport)
         page_files::edit();
         return;
     }
-    if (dlgEngines.DoModal() != IDOK || IsClosing())
-        return;
-    // This dialog shows the engines as saved at once, keeping the phrase
-    // and the selected engine, wherever it was moved to.
+    // Read while nothing can be typed here, so that the page shown anew
+    // keeps the phrase and the selected engine, wherever it was moved to:
+    // read after, it would wait for the page while the keys typed at once
+    // went into it, to be lost with it.
     UpdateData(TRUE);
     m_strEngineValue = GetEngineValue(m_nEngine);
+    if (dlgEngines.DoModal() != IDOK || IsClosing())
+        return;
+    // This dialog shows the engines as saved at once.
     m_strPagePath = page_files::current_page();
     Navigate(m_strPagePath.c_str(), 0, nullptr, nullptr, nullptr, 0);
 }

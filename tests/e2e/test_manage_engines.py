@@ -246,9 +246,13 @@ class ColdManage(Manage, Session, unittest.TestCase):
         app.focus()
         app.type("dd cats")
         app.key("Return")
-        poll(lambda: [r for r in self.desktop.records()
-                      if r == {"handler": "other", "argv": ["https://duckduckgo.com/?q=cats"]}] or None,
-             STEP_BOUND, "the other browser asked for the search")
+        try:
+            poll(lambda: [r for r in self.desktop.records()
+                          if r == {"handler": "other", "argv": ["https://duckduckgo.com/?q=cats"]}] or None,
+                 STEP_BOUND, "the other browser asked for the search")
+        except AssertionError as e:
+            raise AssertionError("%s\nrecords: %r\nboxes: %r\n%s" % (e, self.desktop.records(), app.message_boxes(),
+                                                                   app.output()))
         self.assertEqual(app.wait_exit(), 0, app.output())
 
         # Three browsers offered after the desktop's own: End reaches Third
@@ -269,6 +273,25 @@ class ColdManage(Manage, Session, unittest.TestCase):
                 app.key("Escape")
                 self.assertEqual(app.wait_exit(), 0, app.output())
         self.assertEqual(read(page), original)
+
+    def test_thirty_imported_engines_with_icons_moved_by_keyboard(self):
+        original = many_engines.page(hand_edited(), 30)
+        app = self.open(desktop_setup=lambda d: write_user_page(d, original))
+        app.wait_ready()
+        page = user_page(self.desktop)
+        # The last one, far down the list, moved above the one before it.
+        dialog = self.manage(app)
+        app.key("End", "alt+Up", "Return")
+        self.wait_gone(app, dialog)
+        moved = poll(lambda: (lambda t: t if t != original else None)(read(page)), STEP_BOUND, "the page written")
+        blocks = BLOCK.findall(original[original.index('<div class="engines">'):])
+        self.assertEqual(BLOCK.findall(moved[moved.index('<div class="engines">'):]),
+                         blocks[:-2] + [blocks[-1], blocks[-2]])
+        self.assertEqual(without_blocks(moved), without_blocks(original))
+        app.focus()
+        app.type("ya cats")
+        app.key("Return")
+        self.launched("https://yandex.com/search/?text=cats")
 
 
 KDE_SHORTCUTS = {
@@ -335,25 +358,6 @@ class ColdImport(Manage, Session, unittest.TestCase):
         app.type("km owls")
         app.key("Return")
         self.launched("https://kde.example/?q=owls&x=1")
-
-    def test_thirty_imported_engines_with_icons_moved_by_keyboard(self):
-        original = many_engines.page(hand_edited(), 30)
-        app = self.open(desktop_setup=lambda d: write_user_page(d, original))
-        app.wait_ready()
-        page = user_page(self.desktop)
-        # The last one, far down the list, moved above the one before it.
-        dialog = self.manage(app)
-        app.key("End", "alt+Up", "Return")
-        self.wait_gone(app, dialog)
-        moved = poll(lambda: (lambda t: t if t != original else None)(read(page)), STEP_BOUND, "the page written")
-        blocks = BLOCK.findall(original[original.index('<div class="engines">'):])
-        self.assertEqual(BLOCK.findall(moved[moved.index('<div class="engines">'):]),
-                         blocks[:-2] + [blocks[-1], blocks[-2]])
-        self.assertEqual(without_blocks(moved), without_blocks(original))
-        app.focus()
-        app.type("ya cats")
-        app.key("Return")
-        self.launched("https://yandex.com/search/?text=cats")
 
 
 def loose_radio(text):
