@@ -436,6 +436,27 @@ class HostManage(Manage, HostSession, unittest.TestCase):
         self.search(host, "mk owls")
         self.launched("https://mine.example/s/owls/x")
 
+    def test_the_hosts_next_dialog_keeps_the_last_engine_moved(self):
+        original = hand_edited()
+        default = engines(original)
+        write_user_page(self.desktop, original)
+        host = self.host()
+        self.search(host, "gh abc")
+        self.launched("https://github.com/search?q=abc")
+        # GitHub moved to the top in the next dialog, which closes unsearched.
+        host.ask()
+        host.wait_ready()
+        dialog = self.manage(host)
+        host.key("Home", "Down", "Down", "alt+Up", "alt+Up", "Return")
+        self.wait_gone(host, dialog)
+        moved = [default[2]] + default[:2] + default[3:]
+        poll(lambda: engines(read(user_page(self.desktop))) == moved or None, STEP_BOUND, "the page written")
+        host.focus()
+        host.key("Escape")
+        host.wait_dialog_gone()
+        self.search(host, "def")
+        self.launched("https://github.com/search?q=def")
+
 
 if __name__ == "__main__":
     unittest.main()
