@@ -207,7 +207,8 @@ class ColdManage(Manage, Session, unittest.TestCase):
         self.assertEqual(app.wait_exit(), 0, app.output())
 
     def test_an_engines_browser_chosen_among_the_installed_ones(self):
-        original = hand_edited()
+        # GitHub names a browser that is not installed: it keeps it.
+        original = hand_edited().replace('value="github"', 'value="github" data-browser="gone.desktop"', 1)
 
         def setup(desktop):
             write_user_page(desktop, original)
@@ -232,9 +233,9 @@ class ColdManage(Manage, Session, unittest.TestCase):
             return re.search(r'<input type="radio"[^>]*value="%s"[^>]*/>' % value, text).group(0)
 
         # DuckDuckGo's browser: the first after the default one, Other
-        # browser, by keyboard from its Address.
+        # browser, by keyboard from its Address; GitHub shown on the way.
         dialog = self.manage(app)
-        app.key("Home", "Tab", "Tab", "Tab", "Tab", "Down", "Return")
+        app.key("Down", "Down", "Home", "Tab", "Tab", "Tab", "Tab", "Down", "Return")
         self.wait_gone(app, dialog)
         chosen = poll(lambda: (lambda t: t if t != original else None)(read(page)), STEP_BOUND, "the page written")
         self.assertEqual(radio(chosen, "duckduckgo"),
