@@ -149,7 +149,7 @@ void CSearchDlg::OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl)
     // Found before the members are written into the page, wherever the
     // engine has moved since.
     if (pDisp && pDisp == static_cast<IDispatch*>(m_pBrowserApp) && !m_strEngineValue.IsEmpty() && m_spHtmlDoc) {
-        if (const LONG nFound = FindEngine(m_strEngineValue); nFound >= 0)
+        if (const LONG nFound = FindEngine(m_strEngineValue, m_nEngine); nFound >= 0)
             m_nEngine = nFound;
     }
     CDHtmlDialog::OnDocumentComplete(pDisp, szUrl);
@@ -429,7 +429,7 @@ CString CSearchDlg::GetEngineValue(LONG nEngine)
     return value.m_str ? CString(std::wstring(value.m_str, value.Length())) : CString();
 }
 
-LONG CSearchDlg::FindEngine(const CString& strValue)
+LONG CSearchDlg::FindEngine(const CString& strValue, LONG nPreferred)
 {
     CComPtr<IDispatch> spNamed;
     CComPtr<IHTMLElementCollection> spCollection;
@@ -438,6 +438,7 @@ LONG CSearchDlg::FindEngine(const CString& strValue)
         FAILED(spNamed.QueryInterface(IID_IHTMLElementCollection, &spCollection)) || !spCollection ||
         FAILED(spCollection->get_length(&nCount)))
         return -1;
+    LONG nFound = -1;
     for (LONG i = 0; i < nCount; ++i) {
         CComPtr<IDispatch> spItem;
         CComPtr<IHTMLInputElement> spInput;
@@ -446,10 +447,16 @@ LONG CSearchDlg::FindEngine(const CString& strValue)
             continue;
         CComBSTR value;
         spInput->get_value(&value);
-        if (value.m_str && strValue.str() == std::wstring(value.m_str, value.Length()))
+        if (!value.m_str || strValue.str() != std::wstring(value.m_str, value.Length()))
+            continue;
+        // Of engines sharing a value (a block copied by hand), the one at
+        // the stored position.
+        if (i == nPreferred)
             return i;
+        if (nFound < 0)
+            nFound = i;
     }
-    return -1;
+    return nFound;
 }
 
 std::wstring CSearchDlg::GetEnginePrefix(LONG nEngine)

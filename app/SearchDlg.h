@@ -82,8 +82,9 @@ private:
     // The value of the engine's radio button at nEngine; empty when it has
     // none.
     CString GetEngineValue(LONG nEngine);
-    // The position of the engine whose radio has the value; -1 when none.
-    LONG FindEngine(const CString& strValue);
+    // The position of the engine whose radio has the value, nPreferred
+    // when that one has it; -1 when none has.
+    LONG FindEngine(const CString& strValue, LONG nPreferred);
     // The "url" value of the engine at nEngine; empty when there is none.
     std::wstring GetEnginePrefix(LONG nEngine);
     // The attribute of the engine's radio button at nEngine; empty when it

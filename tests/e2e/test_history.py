@@ -407,14 +407,20 @@ class Engines(Runs, unittest.TestCase):
             ("EngineValue=wikipedia\n", WIKIPEDIA),
             ("Engine=99\nEngineValue=youtube\n", YOUTUBE),
         ]
-        for stored, address in cases:
-            with self.subTest(stored=stored):
+        # YouTube's block copied from GitHub's by hand, its value kept: of
+        # the two, the one at the stored position.
+        with open(default_page(), encoding="utf-8") as f:
+            twice = f.read().replace('value="youtube"', 'value="github"', 1)
+        cases += [("Engine=5\nEngineValue=github\n", YOUTUBE, twice),
+                  ("Engine=0\nEngineValue=github\n", GITHUB, twice)]
+        for stored, address, *page in cases:
+            with self.subTest(stored=stored, page=bool(page)):
                 def store(desktop, stored=stored):
                     folder = os.path.join(desktop.config, "Varnholt Software")
                     os.makedirs(folder)
                     with open(os.path.join(folder, "Zembra.conf"), "w", encoding="utf-8") as f:
                         f.write("[Settings]\n" + stored)
-                app = self.open(desktop_setup=store)
+                app = self.open(page[0] if page else None, desktop_setup=store)
                 app.wait_ready()
                 app.type("abc")
                 app.key("Return")
