@@ -162,9 +162,13 @@ BOOL CSearchDlg::OnInitDialog()
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
-    // The engine of the last search launched is selected again.
-    if (CWinApp* pApp = AfxGetApp())
+    // The engine of the last search launched is selected again: by its
+    // value where the page still has it, else by its position (all that a
+    // profile from before the value was kept holds).
+    if (CWinApp* pApp = AfxGetApp()) {
         m_nEngine = static_cast<LONG>(pApp->GetProfileInt(L"Settings", L"Engine", 0));
+        m_strEngineValue = pApp->GetProfileString(L"Settings", L"EngineValue", L"");
+    }
 
     Navigate(m_strPagePath.c_str(), 0, nullptr, nullptr, nullptr, 0);
     return TRUE;
@@ -186,6 +190,12 @@ void CSearchDlg::OnBeforeNavigate(LPDISPATCH pDisp, LPCWSTR szUrl)
 
 void CSearchDlg::OnDocumentComplete(LPDISPATCH pDisp, LPCWSTR szUrl)
 {
+    // Found before the members are written into the page, wherever the
+    // engine has moved since.
+    if (pDisp && pDisp == static_cast<IDispatch*>(m_pBrowserApp) && !m_strEngineValue.IsEmpty() && m_spHtmlDoc) {
+        if (const LONG nFound = FindEngine(m_strEngineValue, m_nEngine); nFound >= 0)
+            m_nEngine = nFound;
+    }
     CDHtmlDialog::OnDocumentComplete(pDisp, szUrl);
     if (!pDisp || pDisp != static_cast<IDispatch*>(m_pBrowserApp) || IsClosing())
         return;
@@ -347,10 +357,15 @@ void CSearchDlg::OpenEnginesDialog(bool bImport)
         page_files::edit();
         return;
     }
+    // Read while nothing can be typed here, so that the page shown anew
+    // keeps the phrase and the selected engine, wherever it was moved to:
+    // read after, it would wait for the page while the keys typed at once
+    // went into it, to be lost with it.
+    UpdateData(TRUE);
+    m_strEngineValue = GetEngineValue(m_nEngine);
     if (dlgEngines.DoModal() != IDOK || IsClosing())
         return;
-    // This dialog shows the engines as saved at once, keeping the phrase.
-    UpdateData(TRUE);
+    // This dialog shows the engines as saved at once.
     m_strPagePath = page_files::current_page();
     Navigate(m_strPagePath.c_str(), 0, nullptr, nullptr, nullptr, 0);
 }
@@ -483,6 +498,8 @@ void CSearchDlg::LaunchSearch()
     RefetchDocument();
     if (!UpdateData(TRUE))
         return;
+    // The page that comes back after the submission shows the engine read.
+    m_strEngineValue = GetEngineValue(m_nEngine);
     // Reading the page may have waited for a busy page, long enough for the
     // user to close the dialog.
     if (m_strPhrase.GetLength() == 0 || IsClosing())
@@ -525,8 +542,10 @@ void CSearchDlg::LaunchSearch()
     m_bLaunching = false;
     const DWORD dwError = bOpened ? 0 : GetLastError();
     if (bOpened) {
-        if (CWinApp* pApp = AfxGetApp())
+        if (CWinApp* pApp = AfxGetApp()) {
             pApp->WriteProfileInt(L"Settings", L"Engine", static_cast<int>(m_nEngine));
+            pApp->WriteProfileString(L"Settings", L"EngineValue", m_strEngineValue.GetString());
+        }
         if (nNamed > urls.size()) {
             CString strText;
             AfxFormatString1(strText, IDS_GROUP_CUT, std::to_wstring(nNamed).c_str());
@@ -564,6 +583,44 @@ CComPtr<IHTMLInputElement> CSearchDlg::GetInputAt(LPCWSTR szId, LONG nIndex)
         FAILED(spItem.QueryInterface(IID_IHTMLInputElement, &spInput)))
         return nullptr;
     return spInput;
+}
+
+CString CSearchDlg::GetEngineValue(LONG nEngine)
+{
+    CComBSTR value;
+    if (CComPtr<IHTMLInputElement> spInput = GetInputAt(L"engine", nEngine))
+        spInput->get_value(&value);
+    return value.m_str ? CString(std::wstring(value.m_str, value.Length())) : CString();
+}
+
+LONG CSearchDlg::FindEngine(const CString& strValue, LONG nPreferred)
+{
+    CComPtr<IDispatch> spNamed;
+    CComPtr<IHTMLElementCollection> spCollection;
+    LONG nCount = 0;
+    if (FAILED(GetElement(L"engine", &spNamed)) || !spNamed ||
+        FAILED(spNamed.QueryInterface(IID_IHTMLElementCollection, &spCollection)) || !spCollection ||
+        FAILED(spCollection->get_length(&nCount)))
+        return -1;
+    LONG nFound = -1;
+    for (LONG i = 0; i < nCount; ++i) {
+        CComPtr<IDispatch> spItem;
+        CComPtr<IHTMLInputElement> spInput;
+        if (FAILED(spCollection->item(CComVariant(i), CComVariant(), &spItem)) || !spItem ||
+            FAILED(spItem.QueryInterface(IID_IHTMLInputElement, &spInput)) || !spInput)
+            continue;
+        CComBSTR value;
+        spInput->get_value(&value);
+        if (!value.m_str || strValue.str() != std::wstring(value.m_str, value.Length()))
+            continue;
+        // Of engines sharing a value (a block copied by hand), the one at
+        // the stored position.
+        if (i == nPreferred)
+            return i;
+        if (nFound < 0)
+            nFound = i;
+    }
+    return nFound;
 }
 
 std::wstring CSearchDlg::GetEnginePrefix(LONG nEngine)

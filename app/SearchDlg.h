@@ -67,6 +67,10 @@ protected:
     void LaunchSearch();
 
     LONG m_nEngine;
+    // The value of the engine to select when the page loads: the one last
+    // searched with, or the one selected when the page was loaded anew. It
+    // outlives moves and removals that shift m_nEngine's position.
+    CString m_strEngineValue;
     int m_bNewWin;
     HICON m_hIcon;
     std::wstring m_strPagePath;
@@ -91,6 +95,12 @@ private:
     // The input at position nIndex among the elements szId names; null
     // unless the name gives a collection with an input there.
     CComPtr<IHTMLInputElement> GetInputAt(LPCWSTR szId, LONG nIndex);
+    // The value of the engine's radio button at nEngine; empty when it has
+    // none.
+    CString GetEngineValue(LONG nEngine);
+    // The position of the engine whose radio has the value, nPreferred
+    // when that one has it; -1 when none has.
+    LONG FindEngine(const CString& strValue, LONG nPreferred);
     // The "url" value of the engine at nEngine; empty when there is none.
     std::wstring GetEnginePrefix(LONG nEngine);
     // The attribute of the engine's radio button at nEngine; empty when it

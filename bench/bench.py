@@ -638,6 +638,11 @@ METRICS = [
     ("ready", "start -> page ready for typing", "ms"),
     ("enter_to_browser", "Enter -> browser invoked", "ms"),
     ("enter_to_exit", "Enter -> zembra ended", "ms"),
+    ("mapped_engines", "... mapped, with the --engines page", "ms"),
+    ("ready_engines", "... ready, with the --engines page", "ms"),
+    ("enter_to_browser_engines", "... Enter -> browser, --engines page", "ms"),
+    ("enter_to_exit_engines", "... Enter -> ended, --engines page", "ms"),
+    ("pss_cold_engines", "... peak PSS, with the --engines page", "MiB"),
     ("exec", "start -> zembra exec'd (bus start)", "ms"),
     ("recorder", "recorder's own start (in Enter ->)", "ms"),
     ("loss_map", "keys lost of 11, typed from the map", "keys"),
@@ -734,6 +739,10 @@ def main():
     parser.add_argument("--bang", action="store_true",
                         help="type the phrase with a bang of the first engine at its end (%r), which opens the "
                              "same address: what resolving a bang costs" % (PHRASE + " !dd"))
+    parser.add_argument("--engines", type=int, metavar="N",
+                        help="also, each round, the cold start with the build's page and N engines added as "
+                             "Import Engines adds them, each with a 32-pixel PNG icon (tests/e2e/many_engines.py): "
+                             "its figures in the rows marked --engines, beside the build's page's")
     parser.add_argument("--host-only", action="store_true",
                         help="only the resident host's runs (and --host-key's): no cold starts, no hand-over")
     parser.add_argument("--soak", type=int, metavar="N",
@@ -756,6 +765,10 @@ def main():
     os.environ["ZEMBRA_EXE"] = exe
     with open(page, encoding="utf-8") as f:
         page_text = f.read()
+    engines_text = None
+    if args.engines:
+        import many_engines
+        engines_text = many_engines.page(page_text, args.engines)
 
     display = harness.Display(window_manager=not args.no_wm).start()
     x = XConnection(display.name)
@@ -787,6 +800,10 @@ def main():
                     # Straight after zembra's, so that both meet the machine alike.
                     with executable(os.path.abspath(args.bare)):
                         theirs = one_run(display, x, page_text, focus_by_hand=args.no_wm)
+                if engines_text is not None:
+                    many = one_run(display, x, engines_text, focus_by_hand=args.no_wm)
+                    for key in ("mapped", "ready", "enter_to_browser", "enter_to_exit", "pss_cold"):
+                        result[key + "_engines"] = many[key]
             if not args.timed_only:
                 if not args.host_only:
                     for typing in ("map", "start") + (("start_quick",) if zembra else ()):
@@ -836,6 +853,9 @@ def main():
         samples["client_start"] = program_start_cost(exe, args.runs)
     print("program: %s; window manager: %s; %d cores; Xvfb 1024x768x24, software rendering" % (
         os.path.basename(exe), "none" if args.no_wm else "openbox", os.cpu_count()))
+    if engines_text is not None:
+        print("--engines page: the build's page and %d engines with icons, %d bytes (the build's page %d)" % (
+            args.engines, len(engines_text.encode("utf-8")), len(page_text.encode("utf-8"))))
     bare = gathered(bare_runs)
     print(table(samples, len(runs), bare if args.bare else None))
     if args.json:

@@ -199,6 +199,7 @@ engine_blocks find_engines(xmlDoc* doc)
                 ++radios;
                 engine.id = attribute(child, "id");
                 engine.keyword = attribute(child, "data-keyword");
+                engine.browser = attribute(child, "data-browser");
             } else if (is_element(child, "input") && attribute(child, "name") == "url") {
                 ++urls;
                 engine.url = attribute(child, "value");
@@ -275,7 +276,7 @@ std::string xml_text(const std::string& text)
 
 // One engine block, indented as the page's are, as libxml2 writes it.
 std::string engine_block(xmlDoc* doc, xmlNode* box, const std::string& indent, const found_engine& engine,
-                         const std::string& id, const std::string& keyword)
+                         const std::string& id, const std::string& keyword, const std::string& browser = "")
 {
     xmlNode* label = xmlNewDocNode(doc, box->ns, x("label"), nullptr);
     xmlAddChild(box, label);
@@ -296,6 +297,8 @@ std::string engine_block(xmlDoc* doc, xmlNode* box, const std::string& indent, c
     // Nothing is sent there until the person agrees for its host.
     if (!engine.suggest.empty())
         xmlSetProp(radio, x("data-suggest"), x(xml_text(engine.suggest).c_str()));
+    if (!browser.empty())
+        xmlSetProp(radio, x("data-browser"), x(xml_text(browser).c_str()));
     xmlNode* url = add_element("input");
     xmlSetProp(url, x("type"), x("hidden"));
     xmlSetProp(url, x("name"), x("url"));
@@ -349,6 +352,11 @@ std::string edited_block(xmlDoc* doc, xmlNode* label, const edited_engine& engin
                 xmlUnsetProp(child, x("data-keyword"));
             else
                 xmlSetProp(child, x("data-keyword"), x(xml_text(engine.keyword).c_str()));
+            // No attribute is the desktop's browser.
+            if (engine.browser.empty())
+                xmlUnsetProp(child, x("data-browser"));
+            else
+                xmlSetProp(child, x("data-browser"), x(xml_text(engine.browser).c_str()));
         } else if (is_element(child, "input") && attribute(child, "name") == "url") {
             xmlSetProp(child, x("value"), x(xml_text(engine.url).c_str()));
         }
@@ -605,13 +613,14 @@ edited_page set_engines(const std::string& page_text, const std::vector<edited_e
         const std::string indent = k < count ? indent_before(blocks.labels[k]) : last_indent;
         if (engine.from < 0) {
             const found_engine found{engine.name, engine.keyword, engine.url, engine.icon, ""};
-            texts.push_back(
-                engine_block(page.doc, blocks.box, indent, found, new_id(engine.name, blocks.ids), engine.keyword));
+            texts.push_back(engine_block(page.doc, blocks.box, indent, found, new_id(engine.name, blocks.ids),
+                                         engine.keyword, engine.browser));
             continue;
         }
         xmlNode* label = blocks.labels[engine.from];
         const page_engine& was = blocks.engines[engine.from];
-        if (plain_name(engine.name) == was.name && engine.keyword == was.keyword && engine.url == was.url) {
+        if (plain_name(engine.name) == was.name && engine.keyword == was.keyword && engine.url == was.url &&
+            engine.browser == was.browser) {
             const std::size_t start = page.starts.at(label);
             texts.push_back(page_text.substr(start, page.ends.at(label) - start));
         } else {
@@ -691,7 +700,7 @@ std::vector<edited_engine> as_they_are(const std::string& page_text, std::string
     std::vector<edited_engine> engines;
     for (std::size_t i = 0; i < read.engines.size(); ++i) {
         const page_engine& engine = read.engines[i];
-        engines.push_back({static_cast<int>(i), engine.name, engine.keyword, engine.url, engine.icon});
+        engines.push_back({static_cast<int>(i), engine.name, engine.keyword, engine.url, engine.icon, engine.browser});
     }
     return engines;
 }
@@ -706,7 +715,7 @@ edited_page edit_engine(const std::string& page_text, std::size_t index, const p
         result.problem = result.problem.empty() ? "no such engine" : result.problem;
         return result;
     }
-    engines[index] = {static_cast<int>(index), engine.name, engine.keyword, engine.url, engine.icon};
+    engines[index] = {static_cast<int>(index), engine.name, engine.keyword, engine.url, engine.icon, engine.browser};
     return set_engines(page_text, engines);
 }
 

@@ -17,6 +17,7 @@ struct page_engine {
     std::string keyword;
     std::string url;
     std::string icon; // the icon's src, or empty
+    std::string browser; // the radio's data-browser (a desktop entry), or empty
 };
 
 struct page_engines {
@@ -51,6 +52,7 @@ struct edited_engine {
     std::string keyword;
     std::string url;
     std::string icon; // a new engine's; the page's keep theirs
+    std::string browser; // its data-browser: empty for the desktop's browser
 };
 struct edited_page {
     std::string text;

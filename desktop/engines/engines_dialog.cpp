@@ -36,7 +36,7 @@ form { display: flex; flex-direction: column; gap: 6px; height: calc(100vh - 16p
 .buttons { display: flex; gap: 6px; flex-wrap: wrap; }
 .end { justify-content: flex-end; }
 .fields { display: grid; grid-template-columns: auto 1fr; gap: 4px 6px; align-items: center; }
-.fields input { min-width: 0; }
+.fields input, .fields select { min-width: 0; }
 .problem { color: #c01c28; min-height: 1.2em; margin: 0; grid-column: 2; }
 [aria-invalid="true"] { outline: 2px solid #c01c28; }
 .sources { flex: 1 1 auto; overflow-y: auto; }
@@ -54,7 +54,7 @@ constexpr const char* manage_script = R"(
   var data = JSON.parse(document.getElementById("data").textContent);
   var t = data.texts;
   var engines = data.engines.map(function (e, i) {
-    return { from: i, name: e.name, keyword: e.keyword, url: e.url, icon: e.icon };
+    return { from: i, name: e.name, keyword: e.keyword, url: e.url, icon: e.icon, browser: e.browser };
   });
   var current = engines.length ? 0 : -1;
   var form = document.getElementById("engines");
@@ -123,11 +123,43 @@ constexpr const char* manage_script = R"(
     el("down").disabled = current < 0 || current === engines.length - 1;
     check();
   }
+  // The installed browsers to choose from, the desktop's first (no
+  // attribute); an engine's browser that is not among them is offered as
+  // well, as it stands, so that nothing changes it unasked.
+  var browser = el("browser");
+  function option(value, text) {
+    var o = document.createElement("option");
+    o.value = value;
+    o.textContent = text;
+    return o;
+  }
+  browser.append(option("", t.defaultBrowser));
+  data.browsers.forEach(function (b) { browser.append(option(b.id, b.name)); });
+  var listed = browser.options.length;
+  function fillBrowser() {
+    while (browser.options.length > listed) browser.remove(listed);
+    var wanted = current >= 0 ? engines[current].browser : "";
+    var found = -1;
+    for (var i = 0; i < listed; i++)
+      if (browser.options[i].value === wanted || browser.options[i].value === wanted + ".desktop") found = i;
+    if (found < 0) {
+      browser.append(option(wanted, t.notListed.replace("%s", wanted)));
+      found = listed;
+    }
+    browser.selectedIndex = found;
+    browser.disabled = current < 0;
+  }
+  browser.addEventListener("change", function () {
+    if (current < 0) return;
+    engines[current].browser = browser.value;
+    render();
+  });
   function fill() {
     fields.forEach(function (f) {
       el(f).value = current >= 0 ? engines[current][f] : "";
       el(f).disabled = current < 0;
     });
+    fillBrowser();
   }
   function check() {
     var f = current >= 0 ? fault(current) : null;
@@ -152,7 +184,7 @@ constexpr const char* manage_script = R"(
     el("status").textContent = t.moved.replace("%s", words(e.name)).replace("%s", String(to + 1));
   }
   function add() {
-    engines.push({ from: -1, name: "", keyword: "", url: "https://", icon: "" });
+    engines.push({ from: -1, name: "", keyword: "", url: "https://", icon: "", browser: "" });
     select(engines.length - 1);
     el("name").focus();
   }
@@ -211,7 +243,7 @@ constexpr const char* manage_script = R"(
       }
     }
     result.value = JSON.stringify(engines.map(function (e) {
-      return { from: e.from, name: words(e.name), keyword: e.keyword, url: e.url };
+      return { from: e.from, name: words(e.name), keyword: e.keyword, url: e.url, browser: e.browser };
     }));
   });
   fill();
@@ -352,6 +384,35 @@ std::vector<std::string> openable_schemes()
     return schemes;
 }
 
+struct browser_entry {
+    std::string id; // the desktop entry's, as data-browser names it
+    std::string name;
+};
+
+// The programs the desktop has for web addresses that it shows in its menus,
+// by name.
+std::vector<browser_entry> installed_browsers()
+{
+    std::vector<browser_entry> browsers;
+    std::set<std::string> seen;
+    for (const char* type : {"x-scheme-handler/https", "x-scheme-handler/http"}) {
+        GList* programs = g_app_info_get_all_for_type(type);
+        for (GList* p = programs; p; p = p->next) {
+            GAppInfo* program = G_APP_INFO(p->data);
+            const char* id = g_app_info_get_id(program);
+            if (!id || !g_app_info_should_show(program) || !seen.insert(id).second)
+                continue;
+            const char* name = g_app_info_get_name(program);
+            browsers.push_back({id, name && *name ? name : id});
+        }
+        g_list_free_full(programs, g_object_unref);
+    }
+    std::stable_sort(browsers.begin(), browsers.end(), [](const browser_entry& a, const browser_entry& b) {
+        return g_utf8_collate(a.name.c_str(), b.name.c_str()) < 0;
+    });
+    return browsers;
+}
+
 std::string page_html(const char* title, const std::string& data, const std::string& body, const char* script)
 {
     return std::string("<!DOCTYPE html>\n<html lang=\"") + escaped(translate(N_("en"))) +
@@ -451,6 +512,16 @@ std::string make_manage_page(const std::string& page_path, std::string& problem)
         add_string(b, "keyword", engine.keyword);
         add_string(b, "url", engine.url);
         add_string(b, "icon", engine.icon);
+        add_string(b, "browser", engine.browser);
+        json_builder_end_object(b);
+    }
+    json_builder_end_array(b);
+    json_builder_set_member_name(b, "browsers");
+    json_builder_begin_array(b);
+    for (const browser_entry& browser : installed_browsers()) {
+        json_builder_begin_object(b);
+        add_string(b, "id", browser.id);
+        add_string(b, "name", browser.name);
         json_builder_end_object(b);
     }
     json_builder_end_array(b);
@@ -471,6 +542,9 @@ std::string make_manage_page(const std::string& page_path, std::string& problem)
     // TRANSLATORS: the engine's name, then its place in the list.
     add_string(b, "moved", translate(N_("%s moved to place %s.")));
     add_string(b, "removed", translate(N_("%s removed.")));
+    add_string(b, "defaultBrowser", translate(N_("The default browser")));
+    // TRANSLATORS: a desktop entry's file name, as the page names it.
+    add_string(b, "notListed", translate(N_("%s (not among the installed browsers)")));
     json_builder_end_object(b);
     const std::string data = to_json(b);
 
@@ -494,7 +568,8 @@ std::string make_manage_page(const std::string& page_path, std::string& problem)
     fields += "<p class=\"problem\" id=\"url-hint\" style=\"color: inherit\">" +
               escaped(translate(N_("{searchTerms} in the address stands for what you search for; without it, the "
                                    "search is added at the end."))) +
-              "</p>\n";
+              "</p>\n<label for=\"browser\">" + escaped(translate(N_("Open in:"))) +
+              "</label><select id=\"browser\"></select>\n";
     // The fields come right after the list, the buttons after them: Tab
     // from the list reaches the name, then the keyword.
     const std::string buttons = std::string("</div>\n<div class=\"buttons\">\n<button type=\"button\" id=\"add\">") +
@@ -603,6 +678,7 @@ bool save_managed(const std::string& page_path, const std::string& user_path, co
         engine.name = member(object, "name");
         engine.keyword = member(object, "keyword");
         engine.url = member(object, "url");
+        engine.browser = member(object, "browser");
         engines.push_back(std::move(engine));
     }
     json_node_unref(root);

@@ -364,6 +364,7 @@ class Engines(Runs, unittest.TestCase):
         profile.optionxform = str
         profile.read(self.profile_path(), encoding="utf-8")
         self.assertEqual(profile["Settings"]["Engine"], "2")
+        self.assertEqual(profile["Settings"]["EngineValue"], "github")
         self.assertEqual(self.search("def"), [self.web(GITHUB + "def")])
         # Chosen by keyword, it is kept the same way.
         self.assertEqual(self.search("w ghi"), [self.web(WIKIPEDIA + "ghi")])
@@ -395,6 +396,36 @@ class Engines(Runs, unittest.TestCase):
         app.key("Return")
         self.assertEqual(app.wait_exit(), 0, app.output())
         self.assertEqual(self.desktop.records(), [self.web(YOUTUBE + "abc")])
+
+    def test_the_stored_value_wins_over_the_position_and_the_position_stands_in(self):
+        cases = [
+            # A profile from before the value was kept.
+            ("Engine=2\n", GITHUB),
+            ("Engine=2\nEngineValue=nosuch\n", GITHUB),
+            ("Engine=2\nEngineValue=\n", GITHUB),
+            ("Engine=5\nEngineValue=github\n", GITHUB),
+            ("EngineValue=wikipedia\n", WIKIPEDIA),
+            ("Engine=99\nEngineValue=youtube\n", YOUTUBE),
+        ]
+        # YouTube's block copied from GitHub's by hand, its value kept: of
+        # the two, the one at the stored position.
+        with open(default_page(), encoding="utf-8") as f:
+            twice = f.read().replace('value="youtube"', 'value="github"', 1)
+        cases += [("Engine=5\nEngineValue=github\n", YOUTUBE, twice),
+                  ("Engine=0\nEngineValue=github\n", GITHUB, twice)]
+        for stored, address, *page in cases:
+            with self.subTest(stored=stored, page=bool(page)):
+                def store(desktop, stored=stored):
+                    folder = os.path.join(desktop.config, "Varnholt Software")
+                    os.makedirs(folder)
+                    with open(os.path.join(folder, "Zembra.conf"), "w", encoding="utf-8") as f:
+                        f.write("[Settings]\n" + stored)
+                app = self.open(page[0] if page else None, desktop_setup=store)
+                app.wait_ready()
+                app.type("abc")
+                app.key("Return")
+                self.assertEqual(app.wait_exit(), 0, app.output())
+                self.assertEqual(self.desktop.records(), [self.web(address + "abc")])
 
 
 if __name__ == "__main__":

@@ -14,12 +14,14 @@ engines of the default page:
 
 Contrast is WCAG's: (L1 + 0.05) / (L2 + 0.05) of the relative luminances."""
 
+import os
 import re
 import subprocess
 import time
 import unittest
 
 import harness
+import many_engines
 from desktop_setups import no_caret_blink
 from harness import Session, poll, STEP_BOUND
 
@@ -30,7 +32,7 @@ from harness import Session, poll, STEP_BOUND
 # if nothing cut them. Colours change no layout.
 MEASURE = """
 <style>
-  html.measure .hint { color: #FF00FF !important; }
+  html.measure .hint.measured, html.measure .hint-copies .hint { color: #FF00FF !important; }
   .hint-copies { position: fixed; top: 24px; left: 0; right: 0; z-index: 1; display: flex;
                  flex-wrap: wrap; gap: 2px 30px; padding: 2px 10px; background: var(--bg); }
   html.measure .hint-copies .hint { flex: none; overflow: visible; text-overflow: clip; max-width: none;
@@ -43,22 +45,38 @@ MEASURE = """
       return;
     }
     event.preventDefault();
+    // The hints in sight in the engines' box (all of them when it does not
+    // scroll), and not under the copies.
+    var box = document.querySelector(".engines").getBoundingClientRect();
+    var hints = Array.prototype.filter.call(document.querySelectorAll("label .hint"), function (hint) {
+      var r = hint.getBoundingClientRect();
+      return r.top >= box.top && r.bottom <= box.bottom;
+    });
     var copies = document.createElement("div");
     copies.className = "hint-copies";
-    var hints = document.querySelectorAll("label .hint");
-    for (var i = 0; i < hints.length; i++) {
-      var copy = document.createElement("span");
-      copy.className = "hint";
-      copy.textContent = hints[i].textContent;
-      copies.appendChild(copy);
-    }
     document.body.appendChild(copies);
+    var measured = [];
+    for (var round = 0; round < 2; round++) {
+      copies.textContent = "";
+      var below = round ? copies.getBoundingClientRect().bottom : 0;
+      measured = hints.filter(function (hint) { return hint.getBoundingClientRect().top >= below; });
+      for (var i = 0; i < measured.length; i++) {
+        var copy = document.createElement("span");
+        copy.className = "hint";
+        copy.textContent = measured[i].textContent;
+        copies.appendChild(copy);
+      }
+    }
+    for (var j = 0; j < measured.length; j++) {
+      measured[j].classList.add("measured");
+    }
     document.documentElement.classList.add("measure");
   });
 //]]>
 </script>
 """
 MARK = (0xFF, 0x00, 0xFF)
+ACCENT = (0x1F, 0x5F, 0xA8)  # the Search button
 
 
 def luminance(rgb):
@@ -218,7 +236,7 @@ CASES = [
 class Checks:
     """What every look is checked for; mixed into the test classes."""
 
-    def open_with(self, setup, dpi_reset=True):
+    def open_with(self, setup, dpi_reset=True, engines=0, marks=()):
         if dpi_reset:
             self.addCleanup(lambda: subprocess.run(["xrdb", "-remove"], env=self.display.env()))
 
@@ -230,8 +248,10 @@ class Checks:
         # The six engines of their own; the example group's hint sits so
         # close to its neighbour's that the measure cannot tell them apart.
         page = re.sub(r'\s*<label class="engine" for="e-wikipedia-wiktionary">.*?</label>', "", page, flags=re.S)
+        if engines:
+            page = many_engines.page(page, engines)
         at = page.rfind("</body>")
-        app = self.open(page_text=page[:at] + MEASURE + page[at:], desktop_setup=desktop_setup)
+        app = self.open(page_text=page[:at] + MEASURE + page[at:], desktop_setup=desktop_setup, marks=marks)
         x0, y0 = app.wait_ready()
         x, y, w, h = app.geometry(app.window)
         # The page's zoom, from the probe's badge (8 pixels a half at 96 dpi).
@@ -269,7 +289,9 @@ class Checks:
             in_title = in_title or any(p[1] < self.origin[1] for p in own)
         self.assertTrue(in_title, "no Tab stop in the title bar")
 
-    def check_hints_whole(self, app, shot):
+    def check_hints_whole(self, app, shot, hints=6):
+        """hints: how many are measured, or None for as many as are in
+        sight (at least six)."""
         app.key("F2")
         measured = settled(app.display)
         self.assertNotEqual(measured.data, shot.data, "the hints' copies did not come")
@@ -278,8 +300,10 @@ class Checks:
         gap = int(12 * self.zoom)
         texts = runs(marker_ink(pixels, background, MARK), gap)
         # The copies come first, above the form.
-        self.assertEqual(len(texts), 12, "the six hints' copies and the six hints: %s" % texts)
-        copies, hints = sorted(texts[:6]), sorted(texts[6:])
+        count = hints if hints is not None else len(texts) // 2
+        self.assertGreaterEqual(count, 6, texts)
+        self.assertEqual(len(texts), 2 * count, "the %d hints' copies and the hints: %s" % (count, texts))
+        copies, hints = sorted(texts[:count]), sorted(texts[count:])
         for hint, copy in zip(hints, copies):
             self.assertGreater(hint, 0.9 * copy, "a hint cut short: %s against %s whole" % (hints, copies))
 
@@ -319,6 +343,44 @@ class Legibility(Checks, Session, unittest.TestCase):
                 finally:
                     app.stop()
                     subprocess.run(["xrdb", "-remove"], env=self.display.env())
+
+
+class ManyEngines(Checks, Session, unittest.TestCase):
+    """Thirty imported engines with their icons beside the default page's
+    six: the engines scroll in their box, the phrase box and the Search
+    button stay in sight, no hint in sight is cut, and the engine checked
+    (by the profile, by a keyword) is brought into sight."""
+
+    def test_thirty_engines_scroll_in_their_box_with_their_hints_whole(self):
+        for name, setup in (("96 dpi", lambda display, desktop: None), ("Xft.dpi 144", large_text(144))):
+            with self.subTest(look=name):
+                app = self.open_with(setup, engines=30)
+                try:
+                    self.assertTrue(app.fits(), "the page scrolls as a whole")
+                    shot = settled(app.display)
+                    self.assertTrue(shot.bbox(ACCENT, self.page), "the Search button out of sight")
+                    self.check_hints_whole(app, shot, hints=None)
+                finally:
+                    app.stop()
+                    subprocess.run(["xrdb", "-remove"], env=self.display.env())
+
+    def test_the_checked_engine_is_brought_into_sight(self):
+        last = 'label[for="e-i29"]'
+
+        def stored(display, desktop):
+            folder = os.path.join(desktop.config, "Varnholt Software")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "Zembra.conf"), "w", encoding="utf-8") as f:
+                f.write("[Settings]\nEngine=36\nEngineValue=i29\n")
+        app = self.open_with(lambda display, desktop: None, engines=30, marks=(last,))
+        self.assertIsNone(settled(app.display).bbox(harness.MARKS[0], self.page), "the last engine in sight at first")
+        app.type("ya ")
+        poll(lambda: app.display.screenshot().bbox(harness.MARKS[0], self.page), STEP_BOUND,
+             "the engine a keyword checked to come into sight")
+        app.stop()
+        app = self.open_with(stored, engines=30, marks=(last,))
+        poll(lambda: app.display.screenshot().bbox(harness.MARKS[0], self.page), STEP_BOUND,
+             "the engine of the last search to be in sight")
 
 
 class DesktopTitleBar(Checks, Session, unittest.TestCase):

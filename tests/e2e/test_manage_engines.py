@@ -11,10 +11,14 @@ import re
 import unittest
 
 import shutil
+import subprocess
+from urllib.parse import unquote, urlparse
 
 from harness import PROBE, START_BOUND, STEP_BOUND, Session, default_page, poll, probed_page
+import many_engines
 from resident_host import HostSession
-from window_menu import WindowMenu
+from test_user_page import register_editor
+from window_menu import WindowMenu, message_text
 
 MINE = "https://mine.example/s/{searchTerms}/x"
 
@@ -164,6 +168,132 @@ class ColdManage(Manage, Session, unittest.TestCase):
         self.launched(default[0][2] + "dogs")
         self.assertEqual(app.wait_exit(), 0, app.output())
 
+    def test_the_last_engine_stays_selected_when_it_is_moved(self):
+        original = hand_edited()
+        default = engines(original)
+        app = self.open(desktop_setup=lambda d: write_user_page(d, original))
+        app.wait_ready()
+        app.type("gh abc")
+        app.key("Return")
+        self.launched("https://github.com/search?q=abc")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+        page = user_page(self.desktop)
+
+        # GitHub, the third, moved to the top; the dialog closed unsearched.
+        app = self.open_again()
+        app.wait_ready()
+        dialog = self.manage(app)
+        app.key("Home", "Down", "Down", "alt+Up", "alt+Up", "Return")
+        self.wait_gone(app, dialog)
+        moved = [default[2]] + default[:2] + default[3:]
+        poll(lambda: engines(read(page)) == moved or None, STEP_BOUND, "the page written")
+        app.focus()
+        app.key("Escape")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+
+        # The next start selects GitHub where it is now, and so does the
+        # dialog that shows the page anew after GitHub is moved once more.
+        app = self.open_again()
+        app.wait_ready()
+        dialog = self.manage(app)
+        app.key("Home", "alt+Down", "alt+Down", "alt+Down", "Return")
+        self.wait_gone(app, dialog)
+        moved = moved[1:4] + [moved[0]] + moved[4:]
+        poll(lambda: engines(read(page)) == moved or None, STEP_BOUND, "the page written")
+        app.focus()
+        app.type("def")
+        app.key("Return")
+        self.launched("https://github.com/search?q=def")
+        self.assertEqual(app.wait_exit(), 0, app.output())
+
+    def test_an_engines_browser_chosen_among_the_installed_ones(self):
+        # GitHub names a browser that is not installed: it keeps it.
+        original = hand_edited().replace('value="github"', 'value="github" data-browser="gone.desktop"', 1)
+
+        def setup(desktop):
+            write_user_page(desktop, original)
+            # Two browsers the menus show, and one they do not.
+            for entry, name, shown in (("zembra-test-other", "Other browser", True),
+                                       ("zembra-test-third", "Third browser", True),
+                                       ("zembra-test-hidden", "Hidden browser", False)):
+                program = os.path.join(desktop.bin, entry.replace("zembra-test-", "") + "-browser")
+                shutil.copy(os.path.join(desktop.bin, "web-browser"), program)
+                with open(os.path.join(desktop.data, "applications", entry + ".desktop"), "w",
+                          encoding="utf-8") as f:
+                    f.write("[Desktop Entry]\nType=Application\nName=%s\nExec=%s %%u\n"
+                            "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n%s"
+                            % (name, program, "" if shown else "NoDisplay=true\n"))
+            # The index of types that installing a desktop entry brings.
+            subprocess.run(["update-desktop-database", os.path.join(desktop.data, "applications")], check=True)
+        app = self.open(desktop_setup=setup)
+        app.wait_ready()
+        page = user_page(self.desktop)
+
+        def radio(text, value):
+            return re.search(r'<input type="radio"[^>]*value="%s"[^>]*/>' % value, text).group(0)
+
+        # DuckDuckGo's browser: the first after the default one, Other
+        # browser, by keyboard from its Address; GitHub shown on the way.
+        dialog = self.manage(app)
+        app.key("Down", "Down", "Home", "Tab", "Tab", "Tab", "Tab", "Down", "Return")
+        self.wait_gone(app, dialog)
+        chosen = poll(lambda: (lambda t: t if t != original else None)(read(page)), STEP_BOUND, "the page written")
+        self.assertEqual(radio(chosen, "duckduckgo"),
+                         radio(original, "duckduckgo").replace("/>", ' data-browser="zembra-test-other.desktop"/>'))
+        self.assertEqual(without_blocks(chosen), without_blocks(original))
+        blocks = BLOCK.findall(original[original.index('<div class="engines">'):])
+        for block in blocks[1:]:
+            self.assertIn(block, chosen)
+        app.focus()
+        app.type("dd cats")
+        app.key("Return")
+        try:
+            poll(lambda: [r for r in self.desktop.records()
+                          if r == {"handler": "other", "argv": ["https://duckduckgo.com/?q=cats"]}] or None,
+                 STEP_BOUND, "the other browser asked for the search")
+        except AssertionError as e:
+            raise AssertionError("%s\nrecords: %r\nboxes: %r\n%s" % (e, self.desktop.records(), app.message_boxes(),
+                                                                   app.output()))
+        self.assertEqual(app.wait_exit(), 0, app.output())
+
+        # Three browsers offered after the desktop's own: End reaches Third
+        # browser; Home the desktop's browser again, which is no attribute.
+        for keys, expected in ((("End",), ' data-browser="zembra-test-third.desktop"/>'), (("Home",), "/>")):
+            with self.subTest(keys=keys):
+                app = self.open_again()
+                app.wait_ready()
+                before = read(page)
+                dialog = self.manage(app)
+                app.key("Home", "Tab", "Tab", "Tab", "Tab", *keys)
+                app.key("Return")
+                self.wait_gone(app, dialog)
+                written = poll(lambda: (lambda t: t if t != before else None)(read(page)), STEP_BOUND,
+                               "the page written")
+                self.assertEqual(radio(written, "duckduckgo"), radio(original, "duckduckgo").replace("/>", expected))
+                app.focus()
+                app.key("Escape")
+                self.assertEqual(app.wait_exit(), 0, app.output())
+        self.assertEqual(read(page), original)
+
+    def test_thirty_imported_engines_with_icons_moved_by_keyboard(self):
+        original = many_engines.page(hand_edited(), 30)
+        app = self.open(desktop_setup=lambda d: write_user_page(d, original))
+        app.wait_ready()
+        page = user_page(self.desktop)
+        # The last one, far down the list, moved above the one before it.
+        dialog = self.manage(app)
+        app.key("End", "alt+Up", "Return")
+        self.wait_gone(app, dialog)
+        moved = poll(lambda: (lambda t: t if t != original else None)(read(page)), STEP_BOUND, "the page written")
+        blocks = BLOCK.findall(original[original.index('<div class="engines">'):])
+        self.assertEqual(BLOCK.findall(moved[moved.index('<div class="engines">'):]),
+                         blocks[:-2] + [blocks[-1], blocks[-2]])
+        self.assertEqual(without_blocks(moved), without_blocks(original))
+        app.focus()
+        app.type("ya cats")
+        app.key("Return")
+        self.launched("https://yandex.com/search/?text=cats")
+
 
 KDE_SHORTCUTS = {
     # One new, one whose keyword the page has, one the page has already.
@@ -231,6 +361,67 @@ class ColdImport(Manage, Session, unittest.TestCase):
         self.launched("https://kde.example/?q=owls&x=1")
 
 
+def loose_radio(text):
+    """GitHub's radio and url taken out of its label, into the box: the
+    dialog still searches with it, Manage Engines cannot edit it."""
+    block = BLOCK.findall(text[text.index('<div class="engines">'):])[2]
+    assert "github" in block
+    loose = ('<input type="radio" name="engine" id="e-github" value="github" data-keyword="gh"/>'
+             '<input type="hidden" name="url" value="https://github.com/search?q="/>'
+             '<label for="e-github">GitHub</label>')
+    return text.replace(block, loose, 1)
+
+
+def split_box(text):
+    """The last engine in a box of its own within the engines' box."""
+    block = BLOCK.findall(text[text.index('<div class="engines">'):])[-1]
+    return text.replace(block, "<div>" + block + "</div>", 1)
+
+
+class NotTheUsualForm(Manage, Session, unittest.TestCase):
+    """A page whose engines are not in the usual form: Manage and Import
+    Engines say why and open it in the editor, changing nothing."""
+    window_manager = True
+
+    def test_the_page_opens_in_the_editor_with_the_reason(self):
+        cases = [
+            ("m", loose_radio, 'input outside a <label class="engine">'),
+            ("i", split_box, "the engines are not side by side in one box"),
+        ]
+        for item, change, reason in cases:
+            with self.subTest(item=item):
+                text = change(hand_edited())
+
+                def setup(desktop, text=text):
+                    write_user_page(desktop, text)
+                    register_editor(desktop)
+                app = self.open(desktop_setup=setup)
+                app.wait_ready()
+                page = user_page(self.desktop)
+                self.open_menu_by_keyboard(app, self.menu_key)
+                app.key(item)
+                boxes = app.poll_message_boxes()
+                said = message_text(app, boxes[0])
+                self.assertIn("cannot find the engines of your page in the usual form", said)
+                self.assertIn(reason, said)
+                # Not before the person has read why.
+                self.assertEqual([r for r in self.desktop.records() if r["handler"] == "editor"], [])
+                app.key("Return")
+                edits = poll(lambda: [r for r in self.desktop.records() if r["handler"] == "editor"] or None,
+                             STEP_BOUND, "the editor to be asked")
+                self.assertEqual(len(edits), 1, edits)
+                argv = edits[0]["argv"]
+                opened = unquote(urlparse(argv[0]).path) if argv[0].startswith("file:") else argv[0]
+                self.assertEqual([opened], [page] + argv[1:])
+                self.assertEqual(read(page), text)
+                # The dialog goes on searching with the page as it is.
+                app.focus()
+                app.type("gh abc")
+                app.key("Return")
+                self.launched("https://github.com/search?q=abc")
+                self.assertEqual(app.wait_exit(), 0, app.output())
+
+
 class HostManage(Manage, HostSession, unittest.TestCase):
 
     def test_the_hosts_next_dialog_has_what_was_saved(self):
@@ -245,6 +436,27 @@ class HostManage(Manage, HostSession, unittest.TestCase):
         host.wait_dialog_gone()
         self.search(host, "mk owls")
         self.launched("https://mine.example/s/owls/x")
+
+    def test_the_hosts_next_dialog_keeps_the_last_engine_moved(self):
+        original = hand_edited()
+        default = engines(original)
+        write_user_page(self.desktop, original)
+        host = self.host()
+        self.search(host, "gh abc")
+        self.launched("https://github.com/search?q=abc")
+        # GitHub moved to the top in the next dialog, which closes unsearched.
+        host.ask()
+        host.wait_ready()
+        dialog = self.manage(host)
+        host.key("Home", "Down", "Down", "alt+Up", "alt+Up", "Return")
+        self.wait_gone(host, dialog)
+        moved = [default[2]] + default[:2] + default[3:]
+        poll(lambda: engines(read(user_page(self.desktop))) == moved or None, STEP_BOUND, "the page written")
+        host.focus()
+        host.key("Escape")
+        host.wait_dialog_gone()
+        self.search(host, "def")
+        self.launched("https://github.com/search?q=def")
 
 
 if __name__ == "__main__":

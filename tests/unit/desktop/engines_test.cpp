@@ -367,7 +367,7 @@ TEST(EnginePage, RefusesPagesWhoseEnginesAreNotInTheUsualForm)
 
 TEST(EnginePage, PlansWhatIsNewAndWhatClashes)
 {
-    const std::vector<page_engine> page = {{"e-a", "A", "dd", "https://a.example/?q=", ""}};
+    const std::vector<page_engine> page = {{"e-a", "A", "dd", "https://a.example/?q=", "", ""}};
     engine_source one, two;
     one.engines = {{"A again", "x", "https://a.example/?q={searchTerms}", "", ""},
                    {"B", "DD", "https://b.example/{searchTerms}", "", ""}};
@@ -406,6 +406,12 @@ const char* const three_engines = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 // The page with its engine blocks taken out: what no edit may change.
+std::string replace_once(std::string text, const std::string& what, const std::string& with)
+{
+    const std::size_t at = text.find(what);
+    return at == std::string::npos ? text : text.replace(at, what.size(), with);
+}
+
 std::string without_blocks(const std::string& text)
 {
     std::string rest;
@@ -493,9 +499,9 @@ TEST(EnginePage, SetsTheWholeListAtOnceAndRefusesWhatCannotBeAnEngine)
 {
     // Reversed, one removed, one added, one edited.
     const edited_page set = set_engines(
-        three_engines, {{2, "C", "cc", "https://c.example/?q=", ""},
-                        {-1, "New <b>", "n", "https://n.example/?q={searchTerms}", "data:image/png;base64,AA"},
-                        {0, "A & co", "a", "https://a.example/?q=", ""}});
+        three_engines, {{2, "C", "cc", "https://c.example/?q=", "", ""},
+                        {-1, "New <b>", "n", "https://n.example/?q={searchTerms}", "data:image/png;base64,AA", ""},
+                        {0, "A & co", "a", "https://a.example/?q=", "", ""}});
     ASSERT_EQ(set.problem, "");
     EXPECT_EQ(names(set.text),
               (std::vector<std::string>{"C|cc|https://c.example/?q=", "New <b>|n|https://n.example/?q={searchTerms}",
@@ -506,18 +512,18 @@ TEST(EnginePage, SetsTheWholeListAtOnceAndRefusesWhatCannotBeAnEngine)
     EXPECT_NE(set.text.find("<style>/* mine */</style>"), std::string::npos);
     // Into a page whose box is empty.
     const std::string empty = "<html><body><div class=\"engines\">\n</div></body></html>";
-    const edited_page first = set_engines(empty, {{-1, "One", "", "https://one.example/?q=", ""}});
+    const edited_page first = set_engines(empty, {{-1, "One", "", "https://one.example/?q=", "", ""}});
     ASSERT_EQ(first.problem, "");
     EXPECT_EQ(names(first.text), (std::vector<std::string>{"One||https://one.example/?q="}));
 
     const std::vector<std::vector<edited_engine>> bad = {
-        {{-1, " ", "", "https://x.example/", ""}}, // no name
-        {{-1, "X", "two words", "https://x.example/", ""}},
-        {{-1, "X", "A", "https://x.example/", ""}, {0, "A & co", "a", "https://a.example/?q=", ""}}, // keyword twice
-        {{-1, "X", "", "x.example/?q=", ""}}, // not absolute
-        {{-1, "X", "", "https:///?q=", ""}}, // no site
-        {{0, "A", "", "https://a.example/", ""}, {0, "A", "", "https://a.example/", ""}}, // one engine twice
-        {{7, "A", "", "https://a.example/", ""}},
+        {{-1, " ", "", "https://x.example/", "", ""}}, // no name
+        {{-1, "X", "two words", "https://x.example/", "", ""}},
+        {{-1, "X", "A", "https://x.example/", "", ""}, {0, "A & co", "a", "https://a.example/?q=", "", ""}}, // keyword twice
+        {{-1, "X", "", "x.example/?q=", "", ""}}, // not absolute
+        {{-1, "X", "", "https:///?q=", "", ""}}, // no site
+        {{0, "A", "", "https://a.example/", "", ""}, {0, "A", "", "https://a.example/", "", ""}}, // one engine twice
+        {{7, "A", "", "https://a.example/", "", ""}},
     };
     for (const auto& engines : bad) {
         const edited_page refused = set_engines(three_engines, engines);
@@ -525,6 +531,58 @@ TEST(EnginePage, SetsTheWholeListAtOnceAndRefusesWhatCannotBeAnEngine)
         EXPECT_TRUE(refused.text.empty());
     }
     EXPECT_FALSE(set_engines("<html><body><p>no engines</p></body></html>", {}).problem.empty());
+}
+
+TEST(EnginePage, KeepsSetsAndTakesOffAnEnginesBrowser)
+{
+    // B opens in a browser of its own; moving and removing others keeps it.
+    const std::string page = replace_once(three_engines, "value=\"b\" data-keyword=\"b\"",
+                                          "value=\"b\" data-keyword=\"b\" data-browser=\"work.desktop\"");
+    ASSERT_EQ(read_page_engines(page).engines[1].browser, "work.desktop");
+    for (const edited_page& kept : {move_engine(page, 0, 2), remove_engine(page, 2)}) {
+        ASSERT_EQ(kept.problem, "");
+        EXPECT_EQ(block(kept.text, "e-b"), block(page, "e-b"));
+    }
+
+    struct change {
+        const char* browser_of_b;
+        const char* browser_of_c;
+        const char* expected_b; // the attribute in B's radio, or "" for none
+        const char* expected_c;
+    };
+    const change cases[] = {
+        {"work.desktop", "firefox-esr.desktop", "work.desktop", "firefox-esr.desktop"},
+        {"", "", "", ""},
+        {"chromium.desktop", "", "chromium.desktop", ""},
+        {"a&b\".desktop", "", "a&amp;b&quot;.desktop", ""},
+    };
+    for (const change& c : cases) {
+        const edited_page set =
+            set_engines(page, {{0, "A & co", "a", "https://a.example/?q=", "", ""},
+                               {1, "B", "b", "https://b.example/{searchTerms}/x", "", c.browser_of_b},
+                               {2, "C", "", "https://c.example/?q=", "", c.browser_of_c},
+                               {-1, "New", "n", "https://n.example/?q=", "", c.browser_of_c}});
+        ASSERT_EQ(set.problem, "") << c.browser_of_b;
+        const page_engines read = read_page_engines(set.text);
+        ASSERT_EQ(read.engines.size(), 4u);
+        EXPECT_EQ(read.engines[1].browser, c.browser_of_b);
+        EXPECT_EQ(read.engines[2].browser, c.browser_of_c);
+        EXPECT_EQ(read.engines[3].browser, c.browser_of_c);
+        const std::string attribute_b = block(set.text, "e-b");
+        EXPECT_EQ(attribute_b.find("data-browser") != std::string::npos, *c.expected_b != '\0') << attribute_b;
+        if (*c.expected_b) {
+            EXPECT_NE(attribute_b.find(std::string("data-browser=\"") + c.expected_b + "\""), std::string::npos)
+                << attribute_b;
+        }
+        // A's block was not touched.
+        EXPECT_EQ(block(set.text, "e-a"), block(page, "e-a"));
+    }
+    // Unchanged, B keeps its bytes.
+    const edited_page same = set_engines(page, {{0, "A & co", "a", "https://a.example/?q=", "", ""},
+                                                {1, "B", "b", "https://b.example/{searchTerms}/x", "", "work.desktop"},
+                                                {2, "C", "", "https://c.example/?q=", "", ""}});
+    ASSERT_EQ(same.problem, "");
+    EXPECT_EQ(same.text, page);
 }
 
 TEST(EnginePage, TellsWhichFieldIsWrong)
