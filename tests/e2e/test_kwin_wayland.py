@@ -100,8 +100,7 @@ class KWinWayland(unittest.TestCase):
     def run_typing_at_once(self, app, text, delay, cold=False):
         """zembra (the quick start, as a desktop's binding runs it) and the
         person's keys from the same moment, then Enter. A cold start's
-        program is the app's own, which stops it at the end; its Enter waits
-        for the dialog to have the keyboard (see dropped_in_kwins_gap)."""
+        program is the app's own, which stops it at the end."""
         if cold:
             app.open_log()
         proc = subprocess.Popen([app.start_exe], cwd=app.cwd, env=app.environment(self.bus.address),
@@ -110,46 +109,17 @@ class KWinWayland(unittest.TestCase):
         if cold:
             app.proc = proc
         self.keys.type(text, delay)
-        if cold:
-            self.dialog_active(app)
         self.keys.press("Return")
         self.keys.sync()
         if not cold:
             _, err = proc.communicate(timeout=STEP_BOUND)
             self.desktop.note_output("zembra-start", err.decode("utf-8", "replace"))
 
-    @staticmethod
-    def dropped_in_kwins_gap(typed, searched):
-        """The key KWin dropped, if searched is typed but for one key (None
-        when it is typed whole).
-
-        KWin makes an X11 window active as it manages it on its map, before
-        XWayland's surface for it has reached KWin (KWin reads its X
-        connection first); until that surface comes, KWin's keyboard focus
-        is on no surface at all, and a key typed in that millisecond or so
-        goes nowhere. In KWin's WAYLAND_DEBUG=server log: the leave of the
-        quick start's surface, then the fake key, then XWayland's
-        create_surface and its enter. A person's key is lost the same way,
-        as for any X11 window KWin activates before its surface is there.
-        Asking for the focus only once KWin has that surface would mend it,
-        but nothing an X client sees tells when KWin has read it: the gap is
-        KWin's, and the tests allow that one key, and no other difference.
-        A cold start's Enter waits for the dialog, or a dropped Enter would
-        leave nothing to compare."""
-        if searched == typed:
-            return None
-        for i in range(len(typed)):
-            if typed[:i] + typed[i + 1:] == searched:
-                return typed[i]
-        raise AssertionError("searched %r for %r typed: more than the one key KWin may drop is missing or out "
-                             "of order" % (searched, typed))
-
     def assert_searched(self, native, text, delay, before, app=None):
         """text searched but for what stayed in the native window: at 100 ms
         a key nothing does; faster, the keys typed before KWin showed the
-        quick start's surface (its next frame) stay where they were typed.
-        None is reordered, and none is lost but the one KWin may drop while
-        the dialog it made active has no surface yet (dropped_in_kwins_gap)."""
+        quick start's surface (its next frame) stay where they were typed,
+        and none is lost or reordered."""
         try:
             poll(lambda: len(self.desktop.records()) > before, STEP_BOUND, "the search")
         except AssertionError as e:
@@ -162,12 +132,7 @@ class KWinWayland(unittest.TestCase):
             self.assertEqual(there, text[:len(there)], "the native window has other keys")
             if there:
                 print("left in the native window, at %d ms a key: %r" % (delay * 1000, there))
-        searched = self.desktop.records()[-1]["argv"][-1]
-        self.assertTrue(searched.startswith(DDG), searched)
-        rest = text[len(there):]
-        dropped = self.dropped_in_kwins_gap(rest, searched[len(DDG):].replace("%20", " "))
-        if dropped:
-            print("KWin dropped %r, at %d ms a key, of %r" % (dropped, delay * 1000, rest))
+        self.assertEqual(self.desktop.records()[-1]["argv"][-1], DDG + text[len(there):].replace(" ", "%20"))
 
     @AT_ONCE
     def test_keys_typed_at_once_through_the_host_and_on_a_second_start(self):
