@@ -29,8 +29,12 @@ wl_display* compositor()
 {
     static wl_display* display = [] {
         const char* name = g_getenv("WAYLAND_DISPLAY");
-        wl_display* d = name && *name ? wl_display_connect(nullptr) : nullptr;
-        if (d) {
+        if (!name || !*name)
+            return static_cast<wl_display*>(nullptr);
+        wl_display* d = wl_display_connect(nullptr);
+        if (!d) {
+            g_debug("no connection to the compositor %s: windows take the keyboard as they map", name);
+        } else {
             g_unix_fd_add(wl_display_get_fd(d), G_IO_IN, +[](gint, GIOCondition, gpointer data) -> gboolean {
                 auto* d = static_cast<wl_display*>(data);
                 if (wl_display_dispatch(d) < 0)
@@ -103,6 +107,8 @@ gboolean on_mapped(GtkWidget* top, GdkEvent*, gpointer)
         auto* top = static_cast<GtkWidget*>(data);
         if (auto* w = static_cast<waiting*>(g_object_get_data(G_OBJECT(top), waiting_name))) {
             w->bound = 0;
+            g_debug("the compositor did not answer within %u ms of the map; the keyboard is asked for all the same",
+                    answer_bound_ms);
             ask_for_focus(top);
         }
         return G_SOURCE_REMOVE;
