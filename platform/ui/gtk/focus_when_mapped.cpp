@@ -47,6 +47,16 @@ wl_display* compositor()
     return display && wl_display_get_error(display) == 0 ? display : nullptr;
 }
 
+// KWin's XWayland windows only: mutter gives an X11 window the keyboard
+// once its surface is there, and a window waiting for the focus there only
+// comes later (and now and then not at all) to the person's keys.
+bool activates_before_the_surface(GtkWidget* top)
+{
+    GdkScreen* screen = gtk_widget_get_screen(top);
+    return screen && GDK_IS_X11_SCREEN(screen) &&
+           g_strcmp0(gdk_x11_screen_get_window_manager_name(screen), "KWin") == 0;
+}
+
 // Leaves top as it was before it waited; gives the time asked for.
 std::uint32_t stop_waiting(GtkWidget* top)
 {
@@ -126,7 +136,8 @@ bool focus_once_mapped(GtkWindow* top)
     if (g_object_get_data(G_OBJECT(top), waiting_name))
         return true;
     if (gtk_widget_get_mapped(widget) || !gtk_window_get_focus_on_map(top) ||
-        !GDK_IS_X11_DISPLAY(gtk_widget_get_display(widget)) || !compositor())
+        !GDK_IS_X11_DISPLAY(gtk_widget_get_display(widget)) || !activates_before_the_surface(widget) ||
+        !compositor())
         return false;
     auto* w = new waiting;
     g_object_set_data_full(G_OBJECT(top), waiting_name, w, +[](gpointer p) {

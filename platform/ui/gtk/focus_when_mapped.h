@@ -5,8 +5,8 @@
 // asked to), reading its X connection before what XWayland sent meanwhile on
 // the Wayland one, the window's new surface among it: until it reads that,
 // its keyboard focus is on no surface, and keys typed then, which the window
-// before would have had, go nowhere. So on a Wayland session such a window
-// is mapped without the focus, and asks for it once mapped and once the
+// before would have had, go nowhere. So on KWin's Wayland session such a
+// window is mapped without the focus, and asks for it once mapped and once the
 // compositor has answered a request of this program's own connection to it,
 // by when it has read the surface: the keyboard goes from the window before
 // straight to this one.
@@ -19,8 +19,8 @@
 namespace ui {
 
 // Before top first shows: true when it will be mapped without the focus and
-// ask for it as above (an X11 window on a Wayland session, which would have
-// taken the focus on its map).
+// ask for it as above (an X11 window on KWin's Wayland session, which would
+// have taken the focus on its map).
 bool focus_once_mapped(GtkWindow* top);
 // A request for the focus of top at the given X server time (the person's
 // request) while it waits to be mapped: made once it is, and true; false
