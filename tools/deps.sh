@@ -13,7 +13,7 @@ set -euo pipefail
 # not installed here. weston and xwayland give the tests a Wayland session.
 # gettext extracts the texts to translate and compiles the catalogues.
 # libwayland-dev and wayland-protocols: the quick start's own surface on a
-# Wayland session.
+# Wayland session, and the dialog's own connection to the compositor there.
 build_packages=(cmake g++ make pkg-config gettext libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxcb1-dev libxcb-xtest0-dev libsqlite3-dev liblz4-dev libjson-glib-dev libsoup-3.0-dev libxml2-dev libgdk-pixbuf-2.0-dev fonts-dejavu-core librsvg2-common libgl1-mesa-dri libwayland-dev wayland-protocols)
 test_packages=(googletest libgtest-dev libglib2.0-bin xvfb xauth xdotool x11-xserver-utils openbox xcompmgr imagemagick python3 dbus x11-utils libx11-dev desktop-file-utils xclip chromium weston xwayland xserver-xorg-core xserver-xorg-video-dummy)
 # The engines are imported in the tests from profiles that Debian's own

@@ -109,6 +109,10 @@ constexpr unsigned most_kept_offers = 16;
 constexpr int keys_on_line_ms = focus_ms + 300 * slowness;
 // The full program's first window, for the holder of a cold start.
 constexpr int cold_start_ms = 3000 * slowness;
+// Keys held on a Wayland surface for a full program slower than that: the
+// keyboard goes back, and the keys wait this much longer for the program's
+// window (a native Wayland window would take them from nobody else).
+constexpr int late_window_ms = 2 * cold_start_ms;
 // Keys typed back wait this long for another client to let the keyboard go
 // (one that asks whether it is free holds it for a moment).
 constexpr int type_back_wait_ms = cold_start_ms;

@@ -150,6 +150,20 @@ void give_back(keyboard_hold& keys, wayland_hold& surface)
     type_back(keys, from_surface ? surface.release() : keys.release(), from_surface);
 }
 
+// A full program slower than its bound on a Wayland session, where the keys
+// cannot be typed back into a native Wayland window: the keyboard goes back
+// to the window the person was in, and the keys typed so far wait for the
+// program's window a while longer, which takes them as typed ahead.
+void hold_keys_for_a_late_window(keyboard_hold& keys, wayland_hold& surface, int line)
+{
+    const std::vector<typed_key> typed = surface.release();
+    std::uint32_t window = 0;
+    if (typed.empty() || (held_keys::read_answer(line, &window, late_window_ms) == held_keys::answer::shown &&
+                          held_keys::pass_keys(line, typed, claim_ms, delivery_ms)))
+        return;
+    type_back(keys, typed, true);
+}
+
 // The child is waited for a moment (patience_ms), and ended when it does not
 // end by itself (stopped, or stuck on the bus): nothing waits on it longer.
 void end_child(pid_t child, int patience_ms)
@@ -195,8 +209,11 @@ void hold_for_the_program(keyboard_hold& keys, wayland_hold& surface)
         }
         wait_holding(keys, surface, line[1], monotonic_ms() + cold_start_ms);
         std::uint32_t window = 0;
-        if (held_keys::read_answer(line[1], &window, 0) == held_keys::answer::shown)
+        const held_keys::answer answer = held_keys::read_answer(line[1], &window, 0);
+        if (answer == held_keys::answer::shown)
             hand_over(keys, surface, line[1], window);
+        else if (answer == held_keys::answer::lost && surface.shown() && !keys.client_focused())
+            hold_keys_for_a_late_window(keys, surface, line[1]); // too slow, or ended
         else
             give_back(keys, surface); // the program ended, or was too slow
         _exit(0);

@@ -100,9 +100,15 @@ void leave(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface)
     o->down.clear();
 }
 
-void key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t time, std::uint32_t code, std::uint32_t pressed)
+void key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t code, std::uint32_t pressed)
 {
     auto* o = static_cast<objects*>(data);
+    // The time the dialog orders these keys by among those XWayland gave it
+    // is XWayland's, the monotonic clock in milliseconds as it read the key.
+    // The compositor's own time of the key is not always on that clock (KWin
+    // stamps keys of its fake-input protocol on another), so the key is
+    // stamped as XWayland would have stamped it.
+    const auto time = static_cast<std::uint32_t>(monotonic_ms());
     // XWayland's key codes are the kernel's plus 8, and the core protocol
     // has no codes beyond 255.
     if (code + 8 > 255)

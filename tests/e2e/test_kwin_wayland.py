@@ -6,6 +6,7 @@ kglobalaccel, all real), and Zembra run through the host and on a second
 start. Skipped (77) only where kwin_wayland cannot run."""
 
 import os
+import signal
 import subprocess
 import sys
 import unittest
@@ -154,11 +155,7 @@ class KWinWayland(unittest.TestCase):
     @AT_ONCE
     def test_keys_typed_at_once_through_the_host_and_on_a_second_start(self):
         host = self.host()
-        # At 25 ms a key KWin now and then (about one run in six here) gives
-        # the first key to neither window while the host's dialog takes the
-        # keyboard from the native one: not yet mended, so the host's cases
-        # type at the pace of a quick person, not of a burst.
-        for delay, text, second in ((0.05, "early bird", False), (0.1, "slow typist", False),
+        for delay, text, second in ((0.025, "early bird", False), (0.1, "slow typist", False),
                                     (0.1, "kept more", True)):
             with self.subTest(delay=delay, text=text, second_start=second):
                 host.wait_host_answers()
@@ -174,8 +171,6 @@ class KWinWayland(unittest.TestCase):
                 native.stop()
 
     @AT_ONCE
-    @unittest.skip("now and then (about 1 run in 12 here) the cold start on KWin never searches and no key "
-                   "reaches the native window: being traced, not yet mended")
     def test_keys_typed_at_once_on_a_cold_start(self):
         with open(default_page(), encoding="utf-8") as f:
             app = Host(self.session, self.desktop, f.read())
@@ -188,6 +183,44 @@ class KWinWayland(unittest.TestCase):
             self.assert_searched(native, text, delay, before, app)
             app.wait_exit()
             native.stop()
+
+    @AT_ONCE
+    def test_keys_wait_for_a_cold_start_slower_than_the_hold(self):
+        """A full program whose window comes only after the quick start has
+        let the keyboard go (stopped meanwhile): a native Wayland window
+        takes no keys typed back, so the keys held wait for the window, and
+        the keyboard is the native window's again meanwhile."""
+        with open(default_page(), encoding="utf-8") as f:
+            app = Host(self.session, self.desktop, f.read())
+        self.addCleanup(app.stop)
+        app.bus = self.bus
+        native = self.native_window()
+        app.open_log()
+        proc = subprocess.Popen([app.start_exe], cwd=app.cwd, env=app.environment(self.bus.address),
+                                stdin=subprocess.DEVNULL, stdout=app.log, stderr=app.log, start_new_session=True)
+        app.proc = proc
+
+        def full_program():
+            assert proc.poll() is None, "zembra ended: %s" % app.output()
+            return os.path.basename(os.readlink("/proc/%d/exe" % proc.pid)) == "zembra"
+        poll(full_program, STEP_BOUND, "zembra-start to become the full program")
+        os.kill(proc.pid, signal.SIGSTOP)
+        self.addCleanup(lambda: proc.poll() is None and os.kill(proc.pid, signal.SIGCONT))
+        self.keys.type("late bird", 0.025)
+        self.keys.press("Return")
+        self.keys.sync()
+        # The native window says again that it has the keyboard.
+        os.remove(native.ready)
+        poll(lambda: os.path.exists(native.ready), STEP_BOUND, "the keyboard to go back to the native window")
+        self.keys.type("x", 0.025)
+        self.keys.sync()
+        poll(lambda: native.typed() == "x", STEP_BOUND, "the key typed meanwhile in the native window")
+        self.assertEqual(self.desktop.records(), [])
+        os.kill(proc.pid, signal.SIGCONT)
+        poll(self.desktop.records, STEP_BOUND, "the search")
+        self.assertEqual([r["argv"][-1] for r in self.desktop.records()], [DDG + "late%20bird"])
+        app.wait_exit()
+        self.assertEqual(native.typed(), "x")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // Showing a window, its state and where it is: ShowWindow, the placement
 // calls on the normal frame rectangle, centring, window and client
 // rectangles, coordinate mapping and the screen's metrics.
+#include "gtk/focus_when_mapped.h"
 #include "gtk/monitor.h"
 #include "gtk/window_geometry.h"
 #include "win/placement_rules.h"
@@ -183,6 +184,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     default:
         break;
     }
+    if (!was_visible && nCmdShow != SW_SHOWMINIMIZED && nCmdShow != SW_MINIMIZE)
+        ui::focus_once_mapped(GTK_WINDOW(w->toplevel));
     gtk_widget_show(w->toplevel);
     // The keys typed while this program started, if zembra-start held them.
     if (!was_visible)

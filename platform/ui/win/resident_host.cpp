@@ -4,6 +4,7 @@
 #include "win/host_hot_key.h"
 #include "win/window_object.h"
 #include "win/attached.h"
+#include "gtk/focus_when_mapped.h"
 #include "desktop/host/resident_host.h"
 #include "desktop/keys/typed_ahead.h"
 #include "desktop/selection/selection_text.h"
@@ -151,7 +152,9 @@ void present(GtkWindow* top, const std::string& startup_id)
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(top));
     if (gdk && GDK_IS_X11_WINDOW(gdk)) {
         const std::uint32_t asked_at = handover::startup_id_time(startup_id);
-        gtk_window_present_with_time(top, asked_at ? asked_at : gdk_x11_get_server_time(gdk));
+        const std::uint32_t time = asked_at ? asked_at : gdk_x11_get_server_time(gdk);
+        if (!focus_when_mapped(top, time))
+            gtk_window_present_with_time(top, time);
     } else {
         gtk_window_present(top);
     }
