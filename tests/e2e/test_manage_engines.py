@@ -230,7 +230,9 @@ class ColdManage(Manage, Session, unittest.TestCase):
         page = user_page(self.desktop)
 
         def radio(text, value):
-            return re.search(r'<input type="radio"[^>]*value="%s"[^>]*/>' % value, text).group(0)
+            # The edited radio is written anew, its attributes on one line.
+            found = re.search(r'<input type="radio"[^>]*value="%s"[^>]*/>' % value, text).group(0)
+            return re.sub(r"\s+", " ", found)
 
         # DuckDuckGo's browser: the first after the default one, Other
         # browser, by keyboard from its Address; GitHub shown on the way.
@@ -273,7 +275,11 @@ class ColdManage(Manage, Session, unittest.TestCase):
                 app.focus()
                 app.key("Escape")
                 self.assertEqual(app.wait_exit(), 0, app.output())
-        self.assertEqual(read(page), original)
+        # Back to the page as it was, but for the line breaks between the
+        # edited radio's attributes.
+        def one_line_radios(text):
+            return re.sub(r'<input type="radio"[^>]*/>', lambda m: re.sub(r"\s+", " ", m.group(0)), text)
+        self.assertEqual(one_line_radios(read(page)), one_line_radios(original))
 
     def test_thirty_imported_engines_with_icons_moved_by_keyboard(self):
         original = many_engines.page(hand_edited(), 30)
