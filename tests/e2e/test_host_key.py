@@ -226,6 +226,14 @@ class ShortcutDialog(WindowMenu, HostSession, unittest.TestCase):
             return boxes[0] if boxes else None
         return poll(opened, STEP_BOUND, "the Keyboard Shortcut dialog")
 
+    def refusal(self, host, box):
+        """The message box the Keyboard Shortcut dialog box answers with."""
+        def shown():
+            host.assert_running()
+            boxes = [w for w in host.message_boxes() if w != box and host.name_of(w) == "Zembra"]
+            return boxes[0] if boxes else None
+        return poll(shown, STEP_BOUND, "the refusal")
+
     def host_dialog(self):
         host = self.host()
         host.ask()
@@ -279,11 +287,7 @@ class ShortcutDialog(WindowMenu, HostSession, unittest.TestCase):
         host.key(PRESS)
         host.key("Return")
 
-        def refusal():
-            host.assert_running()
-            boxes = [w for w in host.message_boxes() if w != box and host.name_of(w) == "Zembra"]
-            return boxes[0] if boxes else None
-        message = poll(refusal, STEP_BOUND, "the refusal")
+        message = self.refusal(host, box)
         self.assertIn(KEY + " cannot be both", message_text(host, message))
         self.assertIsNone(stored_key(self.desktop))
         host.focus(message)
@@ -316,11 +320,7 @@ class ShortcutDialog(WindowMenu, HostSession, unittest.TestCase):
         self.addCleanup(grab.close)
         host.key("Return")
 
-        def refusal():
-            host.assert_running()
-            boxes = [w for w in host.message_boxes() if w != box and host.name_of(w) == "Zembra"]
-            return boxes[0] if boxes else None
-        message = poll(refusal, STEP_BOUND, "the refusal")
+        message = self.refusal(host, box)
         self.assertIn(KEY, message_text(host, message))
         self.assertIsNone(stored_key(self.desktop))
         # The key stays in the dialog, which stays open for another choice.
