@@ -20,14 +20,7 @@ import urllib.parse
 from harness import WAITING, START_BOUND, STEP_BOUND, Desktop, Screenshot, default_page, poll
 from mutter_session import Mutter, WaylandRecorder, why_mutter_cannot_run
 from resident_host import DDG, Host
-from window_menu import WindowMenu
-
-# A page that takes its time over a Shift pressed (a quarter of a second of
-# work), as a loaded machine's does.
-SLOW_SHIFT = """<script>document.addEventListener("keydown", function (event) {
-  if (event.key === "Shift") { var end = Date.now() + 250; while (end > Date.now()) { } }
-}, true);</script>
-"""
+from window_menu import WindowMenu, slow_shift_page
 
 
 def ppm(data):
@@ -245,10 +238,7 @@ class QuickStartOnMutter(WindowMenu, unittest.TestCase):
         compositor's own here.) Each from a start of its own, on a page slow
         to read a Shift: as on a loaded machine, the page leaves Shift+F10's
         Shift alone only once F10 has opened the menu."""
-        with open(default_page(), encoding="utf-8") as f:
-            page = f.read()
-        at = page.rfind("</body>")
-        page = page[:at] + SLOW_SHIFT + page[at:]
+        page = slow_shift_page()
         for key in ("F10", "shift+F10", "Menu"):
             with self.subTest(key=key):
                 self.fresh_desktop()
