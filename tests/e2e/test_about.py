@@ -7,12 +7,13 @@ import ctypes
 import json
 import os
 import subprocess
+import time
 import unittest
 
 import harness
 from desktop_setups import dark, no_caret_blink
 from harness import Session, poll, STEP_BOUND
-from window_menu import WindowMenu
+from window_menu import WindowMenu, slow_shift_page
 
 MAKER = "http://www.example.com/?zembra"
 OWNERSHIP = "\u00a9 2026 Varnholt Software"
@@ -205,6 +206,25 @@ class AboutBox(AboutSession, unittest.TestCase):
                 app.key("Escape")
                 self.wait_about_gone(app)
         self.phrase_still_searches(app, "keys")
+
+    def test_keys_typed_after_the_menu_reach_the_box(self):
+        # On a page slow to take a Shift, as on a loaded machine: Shift+F10's
+        # Shift is left alone by the page only once the menu is open.
+        for key in ("F10", "shift+F10", "Menu"):
+            with self.subTest(key=key):
+                app = self.start(page_text=slow_shift_page())
+                app.type("menu")
+                before = self.visible(app)
+                app.focus()
+                app.key(key)
+                menu = self.menu_open(app, before)
+                # Read for a moment, as a person does before Escape; the
+                # page is done with the Shift meanwhile.
+                time.sleep(1)
+                app.key("Escape")
+                poll(lambda: app.assert_running() or menu not in self.visible(app), STEP_BOUND, "the menu to close")
+                app.type(" keys")
+                self.phrase_still_searches(app, "menu keys")
 
     def test_menu_by_arrow_keys_and_ok_by_enter(self):
         app = self.start()

@@ -13,13 +13,14 @@ Run through private_tmp.sh (a /tmp of its own for mutter's XWayland); exits
 import os
 import subprocess
 import sys
+import time
 import unittest
 import urllib.parse
 
 from harness import WAITING, START_BOUND, STEP_BOUND, Desktop, Screenshot, default_page, poll
 from mutter_session import Mutter, WaylandRecorder, why_mutter_cannot_run
 from resident_host import DDG, Host
-from window_menu import WindowMenu
+from window_menu import WindowMenu, slow_shift_page
 
 
 def ppm(data):
@@ -42,9 +43,11 @@ class MutterZembra(Host):
     """The program's folder (zembra-start, zembra-ask, zembra) on mutter's
     session: its bus, XWayland and Wayland socket."""
 
-    def __init__(self, mutter, desktop):
-        with open(default_page(), encoding="utf-8") as f:
-            super().__init__(mutter.x, desktop, f.read())
+    def __init__(self, mutter, desktop, page_text=None):
+        if page_text is None:
+            with open(default_page(), encoding="utf-8") as f:
+                page_text = f.read()
+        super().__init__(mutter.x, desktop, page_text)
         self.mutter = mutter
         self.bus = mutter.bus
 
@@ -122,8 +125,8 @@ class QuickStartOnMutter(WindowMenu, unittest.TestCase):
         self.addCleanup(recorder.stop)
         return recorder
 
-    def program(self):
-        app = MutterZembra(self.mutter, self.desktop)
+    def program(self, page_text=None):
+        app = MutterZembra(self.mutter, self.desktop, page_text)
         self.addCleanup(app.stop)
         return app
 
@@ -231,16 +234,16 @@ class QuickStartOnMutter(WindowMenu, unittest.TestCase):
         """F10, Shift+F10 and the Menu key reach the dialog through the
         compositor and open its window menu; Escape gives the dialog the
         focus back, the phrase box its keys, and Enter searches what it
-        holds. (Alt+Space is the compositor's own here.) Each from a start
-        of its own."""
-        # After Shift+F10's menu the first key typed is at times lost on a
-        # loaded machine (being traced): there only the menu and the focus
-        # given back are checked.
-        for key, then_typed in (("F10", True), ("shift+F10", False), ("Menu", True)):
+        holds, the first key after the menu among it. (Alt+Space is the
+        compositor's own here.) Each from a start of its own, on a page slow
+        to read a Shift: as on a loaded machine, the page leaves Shift+F10's
+        Shift alone only once F10 has opened the menu."""
+        page = slow_shift_page()
+        for key in ("F10", "shift+F10", "Menu"):
             with self.subTest(key=key):
                 self.fresh_desktop()
                 recorder = self.recorder()
-                app = self.program()
+                app = self.program(page)
                 self.start_typing(app, "menu", 0.1)
                 self.wait_focused_dialog(app)
                 # The menu's key once the dialog stands ready, as a person
@@ -249,15 +252,14 @@ class QuickStartOnMutter(WindowMenu, unittest.TestCase):
                 before = self.visible(app)
                 self.mutter.chord(key)
                 menu = self.menu_open(app, before)
+                # Read for a moment, as a person does before Escape; the
+                # page is done with the Shift meanwhile.
+                time.sleep(1)
                 self.mutter.chord("Escape")
                 poll(lambda: app.assert_running() or menu not in self.visible(app), STEP_BOUND, "the menu to close")
                 poll(lambda: self.mutter.focused_x_window() == app.window, STEP_BOUND, "the focus back")
-                if then_typed:
-                    self.mutter.type_keys(" keys\n", 0.1)
-                    self.assert_searched(app, "menu", " keys\n", 0.1, recorder)
-                else:
-                    # Its dialog stays open: the next start must be a cold one.
-                    app.stop()
+                self.mutter.type_keys(" keys\n", 0.1)
+                self.assert_searched(app, "menu", " keys\n", 0.1, recorder)
                 recorder.stop()
 
 

@@ -3,7 +3,23 @@
 a person copies it: what the About box's, the host's, the user page's and
 the broken pages' tests share."""
 
-from harness import STEP_BOUND, poll
+from harness import STEP_BOUND, default_page, poll
+
+# What a page slow to take a Shift (a quarter of a second of work on it)
+# has after the build's page: on a loaded machine the page leaves
+# Shift+F10's Shift alone only once F10 has opened the menu.
+SLOW_SHIFT = """<script>document.addEventListener("keydown", function (event) {
+  if (event.key === "Shift") { var end = Date.now() + 250; while (end > Date.now()) { } }
+}, true);</script>
+"""
+
+
+def slow_shift_page():
+    """The build's page, slow to take a Shift."""
+    with open(default_page(), encoding="utf-8") as f:
+        page = f.read()
+    at = page.rfind("</body>")
+    return page[:at] + SLOW_SHIFT + page[at:]
 
 
 def message_text(app, box):

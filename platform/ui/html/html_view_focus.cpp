@@ -2,6 +2,7 @@
 // order at the page's ends leaves the focus on nothing or moves it twice.
 #include "html/html_view_parts.h"
 #include "gtk/accessible_focus.h"
+#include "gtk/keys_given_back.h"
 #include "html/page_scripts.h"
 
 #include <string>
@@ -68,6 +69,7 @@ void connect_tab_focus(GtkWidget* view)
 {
     mark_as_page_wrapper(view);
     on_focus_again(view, focus_page_again);
+    note_keys_given_back(view);
     g_signal_connect(view, "focus", G_CALLBACK(on_view_focus), nullptr);
     g_signal_connect(view, "key-press-event", G_CALLBACK(on_view_key), nullptr);
     if (GtkWidget* top = gtk_widget_get_toplevel(view); GTK_IS_WINDOW(top))

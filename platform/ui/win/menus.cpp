@@ -5,6 +5,7 @@
 // window menu). Choosing an item sends
 // WM_SYSCOMMAND with its id to the window, once the menu has closed.
 #include "gtk/accessible_focus.h"
+#include "gtk/keys_given_back.h"
 #include "text/accelerator.h"
 #include "text/mnemonic.h"
 #include "win/window_object.h"
@@ -93,6 +94,17 @@ gboolean focus_again_after_menu(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+// The menu's grab takes what the window's view gives back meanwhile (the
+// Shift of Shift+F10, read by the page after F10 opened the menu): the view
+// must have it, or it drops the next key typed after the menu.
+gboolean on_menu_key(GtkWidget*, GdkEventKey* event, gpointer window_handle)
+{
+    window* w = from_handle(static_cast<HWND>(window_handle));
+    if (!w || !w->toplevel)
+        return FALSE;
+    return take_key_given_back(gtk_window_get_focus(GTK_WINDOW(w->toplevel)), event);
+}
+
 void popup_window_menu(window* w, GtkWidget* anchor, bool from_keyboard)
 {
     const HWND h = to_handle(w);
@@ -138,6 +150,8 @@ void popup_window_menu(window* w, GtkWidget* anchor, bool from_keyboard)
         }, shell);
         g_idle_add(focus_again_after_menu, window_handle);
     }), h);
+    g_signal_connect(gm, "key-press-event", G_CALLBACK(on_menu_key), h);
+    g_signal_connect(gm, "key-release-event", G_CALLBACK(on_menu_key), h);
     GdkEvent* trigger = gtk_get_current_event();
     if (anchor)
         gtk_menu_popup_at_widget(GTK_MENU(gm), anchor, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
