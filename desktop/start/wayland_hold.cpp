@@ -350,10 +350,6 @@ std::vector<typed_key> wayland_hold::release()
 {
     if (!m)
         return {};
-    if (m->display && wl_display_get_error(m->display) == 0) {
-        // What came before the surface goes is taken first.
-        wl_display_roundtrip(m->display);
-    }
     if (m->toplevel)
         xdg_toplevel_destroy(m->toplevel);
     if (m->shell_surface)
@@ -366,8 +362,11 @@ std::vector<typed_key> wayland_hold::release()
     m->shell_surface = nullptr;
     m->surface = nullptr;
     m->buffer = nullptr;
-    if (m->display)
-        wl_display_flush(m->display);
+    // Keys the compositor sent before it read that the surface went were
+    // typed into it, for this program: the answer to a request made after
+    // the surface's end comes after them.
+    if (m->display && wl_display_get_error(m->display) == 0)
+        wl_display_roundtrip(m->display);
     m_shown = false;
     m->focused = false;
     m->down.clear();

@@ -168,17 +168,24 @@ class QuickStartOnMutter(WindowMenu, unittest.TestCase):
             with self.subTest(every=every):
                 recorder = self.recorder()
                 phrase = "host quick" if every < 0.05 else "host slow"
-                start = app.run_start()
-                self.mutter.type_keys(phrase + "\n", every)
-                app.proc = host
-                self.assertEqual(start.wait(STEP_BOUND), 0)
-                poll(lambda: self.desktop.records(), STEP_BOUND, "the search")
-                searched = self.left_behind(recorder, phrase + "\n", every).rstrip("\n")
-                self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": [DDG + urllib.parse.quote(searched)]}],
-                                 app.output())
-                os.unlink(self.desktop.record)
-                recorder.stop()
-                app.wait_host_answers()
+                try:
+                    start = app.run_start()
+                    self.mutter.type_keys(phrase + "\n", every)
+                    app.proc = host
+                    self.assertEqual(start.wait(STEP_BOUND), 0)
+                    poll(lambda: self.desktop.records(), STEP_BOUND, "the search")
+                    searched = self.left_behind(recorder, phrase + "\n", every).rstrip("\n")
+                    self.assertEqual(self.desktop.records(),
+                                     [{"handler": "web", "argv": [DDG + urllib.parse.quote(searched)]}], app.output())
+                finally:
+                    # The same host serves the next case: a search this one
+                    # made, right or wrong, is not the next one's, and the
+                    # next asks once the host answers again.
+                    app.proc = host
+                    if os.path.exists(self.desktop.record):
+                        os.unlink(self.desktop.record)
+                    recorder.stop()
+                    app.wait_host_answers()
 
     def test_a_native_window_reads_the_primary_selection_before_the_clipboard(self):
         env = self.mutter.client_env(dict(os.environ))
