@@ -632,8 +632,17 @@ class Zembra:
     # Windows ---------------------------------------------------------------
 
     def windows(self):
-        out = self.display.xdotool("search", "--onlyvisible", "--class", "zembra", check=False)
-        return [int(w) for w in out.split()]
+        """The program's visible windows. A search that X failed (a window,
+        such as an ended web process's, went away while xdotool walked the
+        tree: BadWindow) says nothing of them and is made again; xdotool
+        finding none fails without a word."""
+        def search():
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "zembra"],
+                                    env=self.display.env(), capture_output=True, text=True, timeout=STEP_BOUND)
+            if result.returncode != 0 and result.stderr.strip():
+                return None
+            return ([int(w) for w in result.stdout.split()],)
+        return poll(search, STEP_BOUND, "a search of the windows that X does not fail")[0]
 
     def transient_for(self, window):
         out = subprocess.run(["xprop", "-id", str(window), "WM_TRANSIENT_FOR"],
