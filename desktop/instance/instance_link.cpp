@@ -21,6 +21,12 @@
 namespace handover {
 namespace {
 
+// A key's record on the bus carries the core state, which leaves its top bit
+// unused: set, the record is of the holder's surface's entry (typed_key.h).
+// A host that knows nothing of it takes it for a release, which types
+// nothing.
+constexpr guint16 entry_bit = 0x8000;
+
 // A connection being made: shared by the waiting caller and the callback,
 // which may come long after the caller stopped waiting.
 struct connecting {
@@ -140,7 +146,8 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
         guint16 state = 0;
         guint32 time = 0;
         while (g_variant_iter_next(&iter, "(byqu)", &press, &keycode, &state, &time))
-            keys.push_back({press != FALSE, keycode, state, time});
+            keys.push_back({press != FALSE, keycode, static_cast<std::uint16_t>(state & ~entry_bit), time,
+                            (state & entry_bit) != 0});
         g_variant_unref(list);
         const bool claimed = h.keys.offer(offer_name(offer), keys);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", claimed));
@@ -309,7 +316,8 @@ bool offer_keys(GDBusConnection* bus, const char* app_id, std::uint64_t offer, c
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("a(byqu)"));
     for (const typed_key& key : keys)
-        g_variant_builder_add(&list, "(byqu)", key.press, key.keycode, key.state, key.time);
+        g_variant_builder_add(&list, "(byqu)", key.press, key.keycode,
+                              static_cast<guint16>(key.entry ? key.state | entry_bit : key.state), key.time);
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(bus, app_id, object_path(app_id).c_str(),
                                                   show_interface(app_id).c_str(), "HandOverKeys",

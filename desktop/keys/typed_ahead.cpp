@@ -39,7 +39,7 @@ awaiting_state& the_key_wait()
 }
 
 // What a view gave to take the keys handed over into its window.
-using taker = std::function<void(std::vector<GdkEvent*> keys)>;
+using taker = std::function<void(std::vector<GdkEvent*> keys, std::optional<surface_entry> entry)>;
 constexpr char taker_name[] = "zembra-typed-ahead-taker";
 
 // A window that showed and is not destroyed.
@@ -68,12 +68,25 @@ void stop_awaiting_next()
 void deliver(GtkWidget* top, const std::vector<typed_key>& keys)
 {
     std::vector<GdkEvent*> events;
+    std::optional<surface_entry> entry;
     if (GdkWindow* gdk = gtk_widget_get_realized(top) ? gtk_widget_get_window(top) : nullptr)
-        for (const typed_key& key : keys)
-            if (GdkEvent* event = key_event_for(gdk, key))
-                events.push_back(event);
+        for (const typed_key& key : keys) {
+            if (!key.entry) {
+                if (GdkEvent* event = key_event_for(gdk, key))
+                    events.push_back(event);
+                continue;
+            }
+            if (!entry && !key.keycode && !key.press)
+                entry.emplace().time = key.time;
+            if (!entry)
+                continue;
+            if (key.keycode)
+                entry->down.push_back(key.keycode);
+            else if (key.press)
+                entry->leaves.push_back({key.time, events.size()});
+        }
     if (auto* take = static_cast<taker*>(g_object_get_data(G_OBJECT(top), taker_name))) {
-        (*take)(std::move(events));
+        (*take)(std::move(events), std::move(entry));
         return;
     }
     for (GdkEvent* event : events) {
@@ -266,7 +279,8 @@ void typed_ahead_given_up()
 
 bool awaiting_typed_ahead(GtkWidget* top) { return top && the_key_wait().window == top; }
 
-void on_typed_ahead(GtkWidget* top, std::function<void(std::vector<GdkEvent*> keys)> take)
+void on_typed_ahead(GtkWidget* top,
+                    std::function<void(std::vector<GdkEvent*> keys, std::optional<surface_entry> entry)> take)
 {
     if (take)
         g_object_set_data_full(G_OBJECT(top), taker_name, new taker(std::move(take)),

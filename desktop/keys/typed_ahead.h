@@ -6,12 +6,14 @@
 // the window itself wait behind them.
 #pragma once
 
+#include "desktop/keys/orphan_keys.h"
 #include "desktop/start/typed_key.h"
 
 #include <gtk/gtk.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,8 +50,10 @@ bool settle_typed_ahead(const std::string& offer, bool commit);
 void typed_ahead_given_up();
 
 // The view that keeps the keys typed ahead into top takes those handed over
-// through take (null: nothing takes them; they are typed into the window).
-void on_typed_ahead(GtkWidget* top, std::function<void(std::vector<GdkEvent*> keys)> take);
+// through take (null: nothing takes them; they are typed into the window),
+// with what the holder's Wayland surface saw as it got the keyboard.
+void on_typed_ahead(GtkWidget* top,
+                    std::function<void(std::vector<GdkEvent*> keys, std::optional<surface_entry> entry)> take);
 
 // Called once as the program starts with the line zembra-start left, when
 // it still holds the keyboard for this program (else -1).

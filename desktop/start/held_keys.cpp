@@ -97,7 +97,7 @@ std::optional<std::vector<typed_key>> read_keys(int fd, int bound_ms)
         key_record r{};
         if (!read_all(fd, &r, sizeof r, deadline))
             return std::nullopt;
-        keys.push_back({r.press != 0, r.keycode, r.state, r.time});
+        keys.push_back({r.press == 1 || r.press == 3, r.keycode, r.state, r.time, r.press >= 2});
     }
     return keys;
 }
@@ -155,7 +155,9 @@ bool write_keys(int fd, const std::vector<typed_key>& keys)
     const auto count = static_cast<std::uint32_t>(keys.size());
     out.append(reinterpret_cast<const char*>(&count), sizeof count);
     for (const typed_key& key : keys) {
-        const key_record r{key.press ? std::uint8_t(1) : std::uint8_t(0), key.keycode, key.state, key.time};
+        // 2 more for a record of the holder's surface's keyboard.
+        const auto press = static_cast<std::uint8_t>((key.press ? 1 : 0) + (key.entry ? 2 : 0));
+        const key_record r{press, key.keycode, key.state, key.time};
         out.append(reinterpret_cast<const char*>(&r), sizeof r);
     }
     return write_all(fd, out.data(), out.size());

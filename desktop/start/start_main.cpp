@@ -106,8 +106,10 @@ void wait_holding(keyboard_hold& keys, wayland_hold& surface, int line, long lon
 // grab that is XTEST's; keys taken on a Wayland surface can be typed back
 // only into an X client of XWayland (a native Wayland window takes no
 // keys from another client), so they are when one has the focus.
-void type_back(keyboard_hold& keys, const std::vector<typed_key>& typed, bool from_surface)
+void type_back(keyboard_hold& keys, std::vector<typed_key> typed, bool from_surface)
 {
+    // What the surface had down as it got the keyboard was never typed.
+    std::erase_if(typed, [](const typed_key& k) { return k.entry; });
     if (!from_surface || typed.empty() || keys.client_focused())
         keys.type_back(typed);
     else
@@ -158,7 +160,8 @@ void hold_keys_for_a_late_window(keyboard_hold& keys, wayland_hold& surface, int
 {
     const std::vector<typed_key> typed = surface.release();
     std::uint32_t window = 0;
-    if (typed.empty() || (held_keys::read_answer(line, &window, late_window_ms) == held_keys::answer::shown &&
+    const bool none = std::none_of(typed.begin(), typed.end(), [](const typed_key& k) { return !k.entry; });
+    if (none || (held_keys::read_answer(line, &window, late_window_ms) == held_keys::answer::shown &&
                           held_keys::pass_keys(line, typed, claim_ms, delivery_ms)))
         return;
     type_back(keys, typed, true);

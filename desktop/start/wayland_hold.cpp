@@ -78,15 +78,34 @@ void keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t)
     close(fd);
 }
 
-void enter(void* data, wl_keyboard*, std::uint32_t serial, wl_surface* surface, wl_array*)
+void enter(void* data, wl_keyboard*, std::uint32_t serial, wl_surface* surface, wl_array* keys)
 {
     // Keys already down (the one that started this program) are no keys
-    // typed here; their releases are left out below.
+    // typed here; their releases are left out below. They go with the keys,
+    // so that the dialog does not take their releases for keys typed.
     auto* o = static_cast<objects*>(data);
     if (surface != o->surface)
         return;
     o->serial = serial;
     o->focused = o->entered = true;
+    // In turn with the keys: when it came, and the keys down then.
+    const auto time = static_cast<std::uint32_t>(monotonic_ms());
+    const auto* code = static_cast<const std::uint32_t*>(keys->data);
+    const std::size_t count = keys->size / sizeof *code;
+    if (o->keys.size() + 1 + count > most_held_keys)
+        return;
+    o->keys.push_back({false, 0, 0, time, true});
+    for (std::size_t i = 0; i < count; ++i)
+        if (code[i] + 8 <= 255)
+            o->keys.push_back({false, static_cast<std::uint8_t>(code[i] + 8), 0, time, true});
+}
+
+// A key pressed from now until another surface has the keyboard goes to
+// none: the dialog hears only its release, and places its press here.
+void left_at(objects* o)
+{
+    if (o->keys.size() < most_held_keys)
+        o->keys.push_back({true, 0, 0, static_cast<std::uint32_t>(monotonic_ms()), true});
 }
 
 void leave(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface)
@@ -98,6 +117,7 @@ void leave(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface)
     o->left = true;
     // Keys down here go up elsewhere: their releases never come.
     o->down.clear();
+    left_at(o);
 }
 
 void key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t code, std::uint32_t pressed)
@@ -368,6 +388,8 @@ std::vector<typed_key> wayland_hold::release()
     if (m->display && wl_display_get_error(m->display) == 0)
         wl_display_roundtrip(m->display);
     m_shown = false;
+    if (m->focused)
+        left_at(m);
     m->focused = false;
     m->down.clear();
     return std::move(m->keys);

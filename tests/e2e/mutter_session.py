@@ -156,6 +156,11 @@ class Mutter(LoggedServer):
         self.send("chord " + " ".join("%x" % KEYSYMS[key] for key in keys.split("+")))
         self.answer()
 
+    def hold(self, key, down):
+        """Presses (down) or releases a key such as "x" through mutter."""
+        self.send("%s %x" % ("down" if down else "up", KEYSYMS[key] if key in KEYSYMS else ord(key)))
+        self.answer()
+
     def send(self, line):
         self.keys.stdin.write(line + "\n")
         self.keys.stdin.flush()

@@ -64,6 +64,9 @@ def main():
             for key in reversed(keys):
                 call("NotifyKeyboardKeysym", GLib.Variant("(ub)", (key, False)))
             print("[]", flush=True)
+        elif words[0] in ("down", "up"):
+            call("NotifyKeyboardKeysym", GLib.Variant("(ub)", (int(words[1], 16), words[0] == "down")))
+            print("[]", flush=True)
         elif words[0] == "click":
             button = int(words[1])
             call("NotifyPointerButton", GLib.Variant("(ib)", (button, True)))

@@ -187,6 +187,27 @@ class QuickStartOnMutter(WindowMenu, unittest.TestCase):
                     recorder.stop()
                     app.wait_host_answers()
 
+    def test_a_key_held_across_the_start_is_not_typed(self):
+        # Down in the window typed in before, and still as the start's
+        # surface and then the dialog get the keyboard: its release alone
+        # reaches the dialog, first of all, and types nothing.
+        app = self.program()
+        app.start_host(self.mutter.bus)
+        app.wait_host_answers()
+        host = app.proc
+        recorder = self.recorder()
+        self.mutter.hold("x", True)
+        try:
+            start = app.run_start()
+            app.proc = host
+            self.wait_focused_dialog(app)
+        finally:
+            self.mutter.hold("x", False)
+        self.mutter.type_keys("held\n", 0.1)
+        self.assertEqual(start.wait(STEP_BOUND), 0)
+        poll(lambda: self.desktop.records(), STEP_BOUND, "the search")
+        self.assertEqual(self.desktop.records(), [{"handler": "web", "argv": [DDG + "held"]}], app.output())
+
     def test_a_native_window_reads_the_primary_selection_before_the_clipboard(self):
         env = self.mutter.client_env(dict(os.environ))
         env.pop("DISPLAY", None)

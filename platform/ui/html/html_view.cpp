@@ -115,7 +115,10 @@ bool html_view::create(GtkWidget* client)
     m_toplevel = GTK_WIDGET(g_object_ref(top));
     g_signal_connect(m_toplevel, "key-press-event", G_CALLBACK(on_window_key), this);
     g_signal_connect(m_toplevel, "key-release-event", G_CALLBACK(on_window_key), this);
-    desktop::keys::on_typed_ahead(m_toplevel, [this](std::vector<GdkEvent*> keys) { take_handed_over(std::move(keys)); });
+    desktop::keys::on_typed_ahead(m_toplevel, [this](std::vector<GdkEvent*> keys,
+                                                      std::optional<desktop::keys::surface_entry> entry) {
+        take_handed_over(std::move(keys), entry);
+    });
     if (window* w = from_handle(m_dialog->m_hWnd); w && held_hidden(w)) {
         // Prepared while hidden: the page is loaded now, and looked at again
         // when the dialog is asked for.

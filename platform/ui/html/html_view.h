@@ -7,6 +7,7 @@
 #include "html/form_completion.h"
 #include "html/html_objects.h"
 #include "desktop/file_stamp.h"
+#include "desktop/keys/orphan_keys.h"
 
 #include <webkit2/webkit2.h>
 
@@ -90,9 +91,11 @@ private:
     // Whether a start that asked for the window still holds keys typed
     // ahead, before it got the keyboard.
     bool awaiting_typed_ahead() const;
-    // Those keys, handed over: ahead of what waits already; each is then
-    // delivered.
-    void take_handed_over(std::vector<GdkEvent*> keys);
+    // Those keys, handed over: merged with what waits already (with the
+    // presses rebuilt that went between the holder's Wayland surface and
+    // this window); each is then delivered.
+    void take_handed_over(std::vector<GdkEvent*> keys, const std::optional<desktop::keys::surface_entry>& entry);
+    desktop::keys::gap_keys m_gapKeys;
     // Whether a navigation is the person's (html_view_gesture.cpp).
     static gboolean on_view_input(GtkWidget*, GdkEvent*, gpointer);
     bool person_asked(const window* w, WebKitNavigationAction* action) const;

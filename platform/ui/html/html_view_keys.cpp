@@ -3,6 +3,7 @@
 // text view WebKit gives each view for the desktop's key bindings.
 #include "html/html_view.h"
 #include "html/html_view_parts.h"
+#include "desktop/keys/orphan_keys.h"
 #include "desktop/keys/typed_ahead.h"
 #include "win/window_object.h"
 
@@ -63,6 +64,13 @@ gboolean html_view::on_window_key(GtkWidget*, GdkEventKey* event, gpointer data)
     auto* self = static_cast<html_view*>(data);
     if (self->m_failed)
         return FALSE;
+    // A press lost between the holder's surface and this window goes
+    // ahead of its release.
+    if (!self->m_delivering)
+        if (GdkEvent* press = self->m_gapKeys.press_for(reinterpret_cast<GdkEvent*>(event))) {
+            self->m_typedAhead.push_back(press);
+            self->deliver_typed_ahead();
+        }
     // A key kept to be typed later counts with what it was pressed with.
     if (event->type == GDK_KEY_PRESS)
         self->m_inputModifiers = static_cast<GdkModifierType>(event->state);
@@ -199,20 +207,17 @@ bool html_view::awaiting_typed_ahead() const
     return m_toplevel && desktop::keys::awaiting_typed_ahead(m_toplevel);
 }
 
-void html_view::take_handed_over(std::vector<GdkEvent*> keys)
+void html_view::take_handed_over(std::vector<GdkEvent*> keys,
+                                 const std::optional<desktop::keys::surface_entry>& entry)
 {
     // In the order they were typed among the keys this window kept
     // meanwhile: under X the holder had the keyboard until this window took
     // it, so all of them come first; on Wayland the dialog may have had the
     // keyboard for a moment before the holder's surface took it, and its
     // keys typed then come before. Both carry the compositor's clock.
-    std::vector<GdkEvent*> merged;
-    merged.reserve(keys.size() + m_typedAhead.size());
-    std::merge(keys.begin(), keys.end(), m_typedAhead.begin(), m_typedAhead.end(), std::back_inserter(merged),
-               [](const GdkEvent* a, const GdkEvent* b) {
-                   return static_cast<std::int32_t>(a->key.time - b->key.time) < 0;
-               });
-    m_typedAhead = std::move(merged);
+    std::vector<GdkEvent*> kept;
+    kept.swap(m_typedAhead);
+    m_typedAhead = m_gapKeys.merge(std::move(keys), std::move(kept), entry);
     // An Escape among them closes at once when the page is not ready or
     // not answering, as one typed now would.
     bool escape = false;

@@ -47,8 +47,11 @@ TEST(HeldKeys, TheWholeExchangeCarriesTheWindowTheKeysInOrderAndTheirArrival)
     EXPECT_EQ(held_keys::read_answer(l.holding, &window, 1000), held_keys::answer::shown);
     EXPECT_EQ(window, 0x4200017u);
 
-    const std::vector<typed_key> typed{{true, 38, 0, 100}, {false, 38, 0, 130}, {true, 50, 1, 160},
-                                       {true, 39, 1, 170}, {false, 39, 1, 200}, {false, 50, 0, 220}};
+    // With what the holder's surface heard of the keyboard: it came with a
+    // key down, and left.
+    const std::vector<typed_key> typed{{false, 0, 0, 90, true}, {false, 36, 0, 90, true}, {true, 38, 0, 100},
+                                       {false, 38, 0, 130},     {true, 50, 1, 160},       {true, 39, 1, 170},
+                                       {false, 39, 1, 200},     {false, 50, 0, 220},      {true, 0, 0, 230, true}};
     ASSERT_TRUE(held_keys::write_keys(l.holding, typed));
     const auto keys = held_keys::read_keys(l.asking, 1000);
     ASSERT_TRUE(keys);
