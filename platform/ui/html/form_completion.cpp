@@ -27,6 +27,18 @@ namespace {
 constexpr char form_completion_world[] = "zembra-forms";
 constexpr char form_completion_channel[] = "zembraForms";
 
+// Answers the script's message with a list of strings.
+void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std::vector<std::string>& entries)
+{
+    std::vector<const char*> strv;
+    for (const std::string& entry : entries)
+        strv.push_back(entry.c_str());
+    strv.push_back(nullptr);
+    JSCValue* value = jsc_value_new_array_from_strv(context, strv.data());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+}
+
 } // namespace
 
 struct form_completion::state {
@@ -70,13 +82,7 @@ struct form_completion::state {
         JSCContext* in = context;
         reply = nullptr;
         context = nullptr;
-        std::vector<const char*> strv;
-        for (const std::string& entry : entries)
-            strv.push_back(entry.c_str());
-        strv.push_back(nullptr);
-        JSCValue* value = jsc_value_new_array_from_strv(in, strv.data());
-        webkit_script_message_reply_return_value(to, value);
-        g_object_unref(value);
+        reply_with(to, in, entries);
         g_object_unref(in);
         webkit_script_message_reply_unref(to);
     }
@@ -179,14 +185,7 @@ gboolean form_completion::on_message(WebKitUserContentManager*, JSCValue* messag
     const std::string name = string_property(message, "name");
     JSCContext* context = jsc_value_get_context(message);
     if (op == "entries") {
-        const std::vector<std::string> entries = self->m_state->file.entries(name);
-        std::vector<const char*> strv;
-        for (const std::string& entry : entries)
-            strv.push_back(entry.c_str());
-        strv.push_back(nullptr);
-        JSCValue* answer = jsc_value_new_array_from_strv(context, strv.data());
-        webkit_script_message_reply_return_value(reply, answer);
-        g_object_unref(answer);
+        reply_with(reply, context, self->m_state->file.entries(name));
     } else if (op == "record") {
         // Pairs of name and value, as the page script sent them.
         self->m_state->file.record(string_items(message, "fields"));
