@@ -17,16 +17,12 @@ README.md.
 import argparse
 import configparser
 import datetime
-import json
 import os
 import re
 import statistics
 import sys
-import threading
 import time
 import ctypes
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import parse_qs, urlsplit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -34,44 +30,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 
 import bench  # noqa: E402
 import harness  # noqa: E402
+import suggestion_server  # noqa: E402
 import xwatch  # noqa: E402
 
 MARK = (0xFE, 0x01, 0xFD)
 DDG_SUGGEST = 'data-suggest="https://duckduckgo.com/ac/?type=list&amp;q="'
 
 
-class Server:
-    """Answers every phrase at once with three suggestions; notes when each
-    request came (monotonic)."""
-
-    def __init__(self):
-        self.arrivals = []
-        server = self
-
-        class Handler(BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                server.arrivals.append(time.monotonic())
-                phrase = (parse_qs(urlsplit(self.path).query).get("q") or [""])[0]
-                body = json.dumps([phrase, [phrase + " one", phrase + " two", phrase + " three"]]).encode()
-                self.send_response(200)
-                self.send_header("Content-Type", "application/x-suggestions+json")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.httpd.daemon_threads = True
-        self.port = self.httpd.server_address[1]
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+def three_suggestions(phrase):
+    return [phrase + " one", phrase + " two", phrase + " three"]
 
 
 def consenting_desktop(on):
@@ -153,20 +120,20 @@ def typing_run(display, x, page_text, server):
             None), harness.START_BOUND, "the ready dialog", cadence=bench.LOOK)
         x.focus(window)
         before = harness.poll(lambda: region_below_mark(x, window), harness.STEP_BOUND, "the marked box")
-        sent = len(server.arrivals)
+        sent = len(server.requests)
         app.display.bind_keysyms("zem")
         app.display.xdotool("type", "--delay", 20, "--", "zem")
         t_key, wall_key = time.monotonic(), time.time()
         harness.poll(lambda: listed(before, region_below_mark(x, window)), harness.STEP_BOUND,
                      "the list", cadence=bench.WATCH)
         t_list = time.monotonic()
-        harness.poll(lambda: len(server.arrivals) > sent, harness.STEP_BOUND, "the request")
-        t_request = server.arrivals[sent]
+        harness.poll(lambda: len(server.requests) > sent, harness.STEP_BOUND, "the request")
+        t_request = server.requests[sent]["at"]
         taken = harness.poll(lambda: next((line for line in app.output().splitlines()
                                            if "3 suggestions from 127.0.0.1" in line), None),
                              harness.STEP_BOUND, "the answer taken")
         return {"key_to_request": t_request - t_key, "key_to_answer": debug_time(taken) - wall_key,
-                "key_to_list": t_list - t_key, "requests": len(server.arrivals) - sent}
+                "key_to_list": t_list - t_key, "requests": len(server.requests) - sent}
     finally:
         app.stop()
         desktop.remove()
@@ -186,7 +153,7 @@ def main():
     args = parser.parse_args()
     page = os.path.join(os.path.abspath(args.build_dir), "Zembra.xml")
     os.environ["ZEMBRA_EXE"] = os.path.join(os.path.dirname(page), "zembra")
-    server = Server()
+    server = suggestion_server.SuggestionServer("127.0.0.1", three_suggestions)
     with open(page, encoding="utf-8") as f:
         text = f.read()
     if DDG_SUGGEST not in text:
